@@ -1,0 +1,32 @@
+// The codes that CGSMModem::GetLastError reports.
+#ifndef ATSMS_ERROR_CODES_H
+#define ATSMS_ERROR_CODES_H
+
+#include <cstdint>
+
+namespace atsms {
+
+constexpr std::uint32_t ERR_NONE_YET = 0xFFFFFFFFu;  // the cell before the first failure
+constexpr std::uint32_t ERR_COMPORT_NOT_AVAILABLE = 1;
+constexpr std::uint32_t ERR_MODEM_NOT_AVAILABLE = 2;
+constexpr std::uint32_t ERR_COMPORT_WRITE = 3;
+constexpr std::uint32_t ERR_COMPORT_READ = 4;
+constexpr std::uint32_t ERR_MODEM_ANSWER_ERROR = 5;
+constexpr std::uint32_t ERR_PIN_EMPTY = 6;
+constexpr std::uint32_t ERR_ENTER_PUK = 7;
+constexpr std::uint32_t ERR_ENTER_PIN2 = 8;
+constexpr std::uint32_t ERR_ENTER_PUK2 = 9;
+constexpr std::uint32_t ERR_INVALID_SMS_REFERENCE = 10;
+constexpr std::uint32_t ERR_INVALID_SMS_INDEX = 11;
+constexpr std::uint32_t ERR_INVALID_SMS_LENGTH = 12;
+constexpr std::uint32_t ERR_COMPORT_TIMEOUT = 13;
+constexpr std::uint32_t ERR_SMS_TOO_LONG = 14;
+constexpr std::uint32_t ERR_UNDEFINED_SMS_REFERENCE = 15;
+// A command argument holds a control character that would end or alter the command.
+constexpr std::uint32_t ERR_INVALID_ARGUMENT = 16;
+constexpr std::uint32_t ERR_CME_BASE = 1000;  // + the "+CME ERROR:" number
+constexpr std::uint32_t ERR_CMS_BASE = 2000;  // + the "+CMS ERROR:" number
+
+}  // namespace atsms
+
+#endif

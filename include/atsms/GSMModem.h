@@ -1,0 +1,126 @@
+// atsms: send and receive SMS text messages through a GSM modem on a serial port.
+//
+// CGSMModem is the whole interface of the library. Every operation blocks the calling
+// thread until the modem has answered or a time limit has passed, reports failure through
+// its result and leaves the reason in an error cell read by GetLastError(). Nothing is
+// thrown. Texts are narrow strings of Windows-1252 characters.
+#ifndef ATSMS_GSM_MODEM_H
+#define ATSMS_GSM_MODEM_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <atsms/ErrorCodes.h>
+#include <atsms/Export.h>
+#include <atsms/ModemAnswer.h>
+#include <atsms/Platform.h>
+
+namespace atsms {
+class CGSMComPort;
+}
+
+class ATSMS_API CGSMModem {
+public:
+    // Uses the system's serial device and clock.
+    CGSMModem();
+    // Uses the given device and clock (a logging device, a test double); a null argument
+    // takes the system's own.
+    CGSMModem(std::shared_ptr<atsms::ISerialDevice> device, std::shared_ptr<atsms::IClock> clock);
+    ~CGSMModem();
+
+    // A modem object owns its port and error cell, so it cannot be copied; it can be moved.
+    // A moved-from object has neither and fails every operation with
+    // ERR_COMPORT_NOT_AVAILABLE.
+    CGSMModem(const CGSMModem&) = delete;
+    CGSMModem& operator=(const CGSMModem&) = delete;
+    CGSMModem(CGSMModem&& other) noexcept;
+    CGSMModem& operator=(CGSMModem&& other) noexcept;
+
+    static std::shared_ptr<atsms::ISerialDevice> MakeSystemSerialDevice();
+    static std::shared_ptr<atsms::IClock> MakeSystemClock();
+
+    // Connection and settings.
+    bool Connect();
+    bool Connect(const char* portName, int baudRate, int dataBits, int stopBits, int parity);
+    bool Disconnect();
+    void SetComPort(const char* portName, int baudRate, int dataBits, int stopBits, int parity);
+    void SetReadTimeout(std::uint32_t timeoutMs);
+    void SetPIN(const char* pin);
+    void SetServiceCenterAddress(const char* address);
+    void SetNewPIN(const char* newPin);
+
+    // The AT exchange.
+    bool DoATCommand(const char* command);
+    _ModemAnswerEnum DoReadModemAnswer();
+    std::string GetModemReadBuffer();
+
+    std::string GetComPortName() const;
+    int GetComPortBaudRate() const;
+    int GetComPortDataBits() const;
+    int GetComPortParity() const;
+    std::uint32_t GetLastError() const;
+
+    // SIM codes, service centre, modem identity.
+    bool DoEnterPIN(const char* pin);
+    bool DoEnterPUK(const char* puk);
+    bool DoEnterPIN2(const char* pin2);
+    bool DoEnterPUK2(const char* puk2);
+    bool DoEnterServiceCenterAddress(const char* address);
+    std::string GetModemManufacturer();
+    std::string GetModemModel();
+
+    // Messages.
+    int DoSendSMS(const char* number, const char* text, bool statusReport, std::uint8_t attempts);
+    int DoReadSMS();
+    std::string GetRecvSMSTimestamp() const;
+    std::string GetRecvSMSServiceCentreTimestamp() const;
+    int GetRecvSMSStatusReport() const;
+    int GetRecvSMSReferenceNumber() const;
+    std::string GetRecvSMSSenderPhoneNumber() const;
+    std::string GetRecvSMSText() const;
+
+    // Texts of error codes and delivery states.
+    static std::string GetErrorMessage(std::uint32_t code);
+    static std::string GetDeliveryStatusText(int status);
+
+protected:
+    bool DoAT();
+    bool DoSetDefaultConfigurationZ();
+    bool DoSetEcho(bool on);
+    bool DoSetReportMobileEquipementErrors(bool on);
+    int _DoSendSMS(const char* number, const char* text, bool statusReport);
+    bool DoGetSMSIndex(int& index);
+    int _DoReadSMS(int index);
+    bool DoDeleteSMS(int index);
+
+private:
+    std::string DoReadModemAnswerData();
+    void SetLastError(std::uint32_t code);
+    void SetLastError(_ModemAnswerEnum answer);
+    bool DoInitModem();
+    bool DoSetPreferredMessageFormat(int format);
+    _ModemAnswerEnum DoGetNetworkOperator();
+    bool PrepareModem(bool* pinFailed);
+    // Refuses a value bound for a command line when it holds a control character.
+    bool IsSafeArgument(const std::string& value);
+    bool SingleCommand(const std::string& command, std::uint32_t waitMs);
+    void Pause(std::uint32_t ms);
+
+    atsms::CGSMComPort* m_pComPort;
+    std::uint32_t* m_pdwLastError;
+    std::uint32_t m_dwReadTimeout;
+    std::string m_strPIN;
+    std::string m_strServiceCenterAddress;
+    std::string m_strNewPIN;
+    std::string m_strRecvTimestamp;
+    std::string m_strRecvServiceCentreTimestamp;
+    std::string m_strRecvSenderPhoneNumber;
+    std::string m_strRecvText;
+    int m_nRecvStatusReport;
+    int m_nRecvReferenceNumber;
+    bool m_bModemReady;
+    std::shared_ptr<atsms::IClock> m_pClock;
+};
+
+#endif

@@ -1,0 +1,274 @@
+// The modem object: settings, the connection and the AT exchange with its error cell.
+#include <atsms/GSMModem.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "modem/TextUtil.h"
+#include "platform/SerialDevice.h"
+#include "platform/SystemClock.h"
+#include "serial/GSMComPort.h"
+
+using atsms::CGSMComPort;
+
+namespace {
+constexpr std::uint32_t kDefaultReadTimeoutMs = 10000;
+constexpr const char* kDefaultNewPIN = "7395";
+}  // namespace
+
+std::shared_ptr<atsms::ISerialDevice> CGSMModem::MakeSystemSerialDevice() {
+    return atsms::MakeSystemSerialDevice();
+}
+
+std::shared_ptr<atsms::IClock> CGSMModem::MakeSystemClock() {
+    return std::make_shared<atsms::SystemClock>();
+}
+
+CGSMModem::CGSMModem() : CGSMModem(nullptr, nullptr) {}
+
+CGSMModem::CGSMModem(std::shared_ptr<atsms::ISerialDevice> device,
+                     std::shared_ptr<atsms::IClock> clock)
+    : m_pComPort(nullptr),
+      m_pdwLastError(nullptr),
+      m_dwReadTimeout(kDefaultReadTimeoutMs),
+      m_strNewPIN(kDefaultNewPIN),
+      m_nRecvStatusReport(-1),
+      m_nRecvReferenceNumber(-1),
+      m_bModemReady(false),
+      m_pClock(clock ? std::move(clock) : MakeSystemClock()) {
+    if (!device) {
+        device = MakeSystemSerialDevice();
+    }
+    m_pComPort = new (std::nothrow) CGSMComPort(std::move(device), m_pClock);
+    m_pdwLastError = new (std::nothrow) std::uint32_t(atsms::ERR_NONE_YET);
+}
+
+CGSMModem::~CGSMModem() {
+    delete m_pComPort;
+    m_pComPort = nullptr;
+    delete m_pdwLastError;
+    m_pdwLastError = nullptr;
+}
+
+CGSMModem::CGSMModem(CGSMModem&& other) noexcept
+    : m_pComPort(other.m_pComPort),
+      m_pdwLastError(other.m_pdwLastError),
+      m_dwReadTimeout(other.m_dwReadTimeout),
+      m_strPIN(std::move(other.m_strPIN)),
+      m_strServiceCenterAddress(std::move(other.m_strServiceCenterAddress)),
+      m_strNewPIN(std::move(other.m_strNewPIN)),
+      m_strRecvTimestamp(std::move(other.m_strRecvTimestamp)),
+      m_strRecvServiceCentreTimestamp(std::move(other.m_strRecvServiceCentreTimestamp)),
+      m_strRecvSenderPhoneNumber(std::move(other.m_strRecvSenderPhoneNumber)),
+      m_strRecvText(std::move(other.m_strRecvText)),
+      m_nRecvStatusReport(other.m_nRecvStatusReport),
+      m_nRecvReferenceNumber(other.m_nRecvReferenceNumber),
+      m_bModemReady(other.m_bModemReady),
+      m_pClock(other.m_pClock) {
+    other.m_pComPort = nullptr;
+    other.m_pdwLastError = nullptr;
+    other.m_bModemReady = false;
+}
+
+CGSMModem& CGSMModem::operator=(CGSMModem&& other) noexcept {
+    if (this != &other) {
+        delete m_pComPort;
+        delete m_pdwLastError;
+        m_pComPort = other.m_pComPort;
+        m_pdwLastError = other.m_pdwLastError;
+        other.m_pComPort = nullptr;
+        other.m_pdwLastError = nullptr;
+        m_dwReadTimeout = other.m_dwReadTimeout;
+        m_strPIN = std::move(other.m_strPIN);
+        m_strServiceCenterAddress = std::move(other.m_strServiceCenterAddress);
+        m_strNewPIN = std::move(other.m_strNewPIN);
+        m_strRecvTimestamp = std::move(other.m_strRecvTimestamp);
+        m_strRecvServiceCentreTimestamp = std::move(other.m_strRecvServiceCentreTimestamp);
+        m_strRecvSenderPhoneNumber = std::move(other.m_strRecvSenderPhoneNumber);
+        m_strRecvText = std::move(other.m_strRecvText);
+        m_nRecvStatusReport = other.m_nRecvStatusReport;
+        m_nRecvReferenceNumber = other.m_nRecvReferenceNumber;
+        m_bModemReady = other.m_bModemReady;
+        other.m_bModemReady = false;
+        m_pClock = other.m_pClock;
+    }
+    return *this;
+}
+
+void CGSMModem::SetComPort(const char* portName, int baudRate, int dataBits, int stopBits,
+                           int parity) {
+    if (m_pComPort == nullptr) {
+        return;
+    }
+    m_pComPort->m_strPortName = atsms::SafeText(portName);
+    m_pComPort->m_nBaudRate = baudRate;
+    m_pComPort->m_nDataBits = dataBits;
+    m_pComPort->m_nStopBits = stopBits;
+    m_pComPort->m_nParity = parity;
+}
+
+bool CGSMModem::Connect() {
+    if (m_pComPort == nullptr || m_pComPort->Open() == 0) {
+        SetLastError(atsms::ERR_COMPORT_NOT_AVAILABLE);
+        return false;
+    }
+    if (!DoAT()) {
+        SetLastError(atsms::ERR_MODEM_NOT_AVAILABLE);
+        return false;
+    }
+    return true;
+}
+
+bool CGSMModem::Connect(const char* portName, int baudRate, int dataBits, int stopBits,
+                        int parity) {
+    if (m_pComPort == nullptr) {
+        SetLastError(atsms::ERR_COMPORT_NOT_AVAILABLE);
+        return false;
+    }
+    SetComPort(portName, baudRate, dataBits, stopBits, parity);
+    return Connect();
+}
+
+bool CGSMModem::Disconnect() {
+    if (m_pComPort == nullptr) {
+        return true;
+    }
+    return m_pComPort->Close() != 0;
+}
+
+void CGSMModem::SetReadTimeout(std::uint32_t timeoutMs) { m_dwReadTimeout = timeoutMs; }
+
+void CGSMModem::SetPIN(const char* pin) { m_strPIN = atsms::SafeText(pin); }
+
+void CGSMModem::SetServiceCenterAddress(const char* address) {
+    m_strServiceCenterAddress = atsms::SafeText(address);
+}
+
+bool CGSMModem::DoATCommand(const char* command) {
+    if (m_pComPort == nullptr || !m_pComPort->IsOpen()) {
+        SetLastError(atsms::ERR_COMPORT_NOT_AVAILABLE);
+        return false;
+    }
+    const std::string text = atsms::SafeText(command);
+    if (!m_pComPort->Write(reinterpret_cast<const std::uint8_t*>(text.data()),
+                           static_cast<std::uint32_t>(text.size()))) {
+        SetLastError(atsms::ERR_COMPORT_WRITE);
+        return false;
+    }
+    return true;
+}
+
+bool CGSMModem::DoAT() { return DoATCommand("AT\r") && DoReadModemAnswer() == ANSWER_OK; }
+
+_ModemAnswerEnum CGSMModem::DoReadModemAnswer() {
+    if (m_pComPort == nullptr || !m_pComPort->IsOpen()) {
+        SetLastError(atsms::ERR_COMPORT_NOT_AVAILABLE);
+        return ANSWER_NONE;
+    }
+    const int result = m_pComPort->Read(m_dwReadTimeout);
+    if (result == -2) {
+        SetLastError(atsms::ERR_COMPORT_TIMEOUT);
+        return ANSWER_NONE;
+    }
+    if (result < 0) {
+        SetLastError(atsms::ERR_COMPORT_READ);
+        return ANSWER_NONE;
+    }
+    const _ModemAnswerEnum answer = m_pComPort->GetAnswer();
+    switch (answer) {
+        case ANSWER_CME_ERROR:
+        case ANSWER_CMS_ERROR: SetLastError(answer); break;
+        case ANSWER_CPIN_SIM_PUK: SetLastError(atsms::ERR_ENTER_PUK); break;
+        case ANSWER_CPIN_SIM_PIN2: SetLastError(atsms::ERR_ENTER_PIN2); break;
+        case ANSWER_CPIN_SIM_PUK2: SetLastError(atsms::ERR_ENTER_PUK2); break;
+        case ANSWER_ERROR: SetLastError(atsms::ERR_MODEM_ANSWER_ERROR); break;
+        default: break;
+    }
+    return answer;
+}
+
+std::string CGSMModem::DoReadModemAnswerData() {
+    const _ModemAnswerEnum answer = DoReadModemAnswer();
+    if (answer != ANSWER_OK && answer != ANSWER_OK_NUMERIC) {
+        return std::string();
+    }
+    return atsms::InformationText(GetModemReadBuffer());
+}
+
+std::string CGSMModem::GetModemReadBuffer() {
+    if (m_pComPort == nullptr || !m_pComPort->IsOpen()) {
+        SetLastError(atsms::ERR_COMPORT_NOT_AVAILABLE);
+        return std::string();
+    }
+    return std::string(reinterpret_cast<const char*>(m_pComPort->GetData()),
+                       static_cast<std::size_t>(m_pComPort->GetDataLength()));
+}
+
+std::string CGSMModem::GetComPortName() const {
+    return m_pComPort ? m_pComPort->m_strPortName : std::string();
+}
+
+int CGSMModem::GetComPortBaudRate() const { return m_pComPort ? m_pComPort->m_nBaudRate : -1; }
+
+int CGSMModem::GetComPortDataBits() const { return m_pComPort ? m_pComPort->m_nDataBits : -1; }
+
+int CGSMModem::GetComPortParity() const { return m_pComPort ? m_pComPort->m_nParity : -1; }
+
+std::uint32_t CGSMModem::GetLastError() const {
+    return m_pdwLastError ? *m_pdwLastError : atsms::ERR_NONE_YET;
+}
+
+void CGSMModem::SetLastError(std::uint32_t code) {
+    if (m_pdwLastError != nullptr) {
+        *m_pdwLastError = code;
+    }
+}
+
+void CGSMModem::SetLastError(_ModemAnswerEnum answer) {
+    if (m_pComPort == nullptr || m_pdwLastError == nullptr) {
+        return;
+    }
+    const char* marker;
+    std::uint32_t base;
+    std::uint32_t fallback;
+    if (answer == ANSWER_CME_ERROR) {
+        marker = "+CME ERROR:";
+        base = atsms::ERR_CME_BASE;
+        fallback = atsms::ERR_CME_BASE + 100;
+    } else if (answer == ANSWER_CMS_ERROR) {
+        marker = "+CMS ERROR:";
+        base = atsms::ERR_CMS_BASE;
+        fallback = atsms::ERR_CMS_BASE + 500;
+    } else {
+        return;
+    }
+    std::string text(reinterpret_cast<const char*>(m_pComPort->GetData()),
+                     static_cast<std::size_t>(m_pComPort->GetDataLength()));
+    const std::size_t at = text.find(marker);
+    if (at == std::string::npos) {
+        SetLastError(fallback);
+        return;
+    }
+    text.erase(0, at + std::char_traits<char>::length(marker));
+    const std::size_t end = text.find("\r\n");
+    if (end == std::string::npos) {
+        SetLastError(fallback);
+        return;
+    }
+    text.erase(end);
+    SetLastError(base + static_cast<std::uint32_t>(atsms::ParseDecimal(atsms::Trim(text))));
+}
+
+void CGSMModem::Pause(std::uint32_t ms) {
+    if (m_pClock) {
+        m_pClock->Sleep(ms);
+    }
+}
+
+bool CGSMModem::IsSafeArgument(const std::string& value) {
+    if (atsms::HasControlCharacter(value)) {
+        SetLastError(atsms::ERR_INVALID_ARGUMENT);
+        return false;
+    }
+    return true;
+}

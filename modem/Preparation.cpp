@@ -1,0 +1,1 @@
+#include <atsms/GSMModem.h>

@@ -1,0 +1,89 @@
+// Small helpers shared by the codec for reading and writing hexadecimal and trimming text.
+#ifndef ATSMS_PDU_HEX_TEXT_H
+#define ATSMS_PDU_HEX_TEXT_H
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace atsms {
+
+// The white space that number trimming and hexadecimal reading skip: blank, tab, line ends,
+// vertical tab and form feed.
+inline bool IsWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+inline std::string_view TrimWhiteSpace(std::string_view text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsWhiteSpace(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsWhiteSpace(text[end - 1])) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+// Value of one hexadecimal digit in either case, -1 for any other character.
+inline int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// Reads a short piece of PDU text (an octet: two characters, fewer at the end of the text) as a
+// hexadecimal number: leading white space is skipped, then the digits up to the first other
+// character count. Returns false and leaves value alone when no digit is found. No sign is
+// accepted, so a value read from an octet is always 0 to 255.
+inline bool ReadHexPiece(std::string_view piece, int& value) {
+    size_t i = 0;
+    while (i < piece.size() && IsWhiteSpace(piece[i])) {
+        ++i;
+    }
+    int result = 0;
+    bool any = false;
+    for (; i < piece.size(); ++i) {
+        const int digit = HexDigitValue(piece[i]);
+        if (digit < 0) {
+            break;
+        }
+        result = result * 16 + digit;
+        any = true;
+    }
+    if (any) {
+        value = result;
+    }
+    return any;
+}
+
+inline char UpperHexDigit(unsigned nibble) {
+    return "0123456789ABCDEF"[nibble & 0xF];
+}
+
+// Appends what OctetToHex gives for value: "0%X" below 16, "%X" otherwise.
+inline void AppendOctetHex(std::string& out, int value) {
+    if (value >= 0 && value <= 0xFF) {
+        out += UpperHexDigit(static_cast<unsigned>(value) >> 4);
+        out += UpperHexDigit(static_cast<unsigned>(value));
+        return;
+    }
+    char buffer[16];
+    const int n = std::snprintf(buffer, sizeof buffer, value < 16 ? "0%X" : "%X",
+                                static_cast<unsigned>(value));
+    if (n > 0) {
+        out.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+}  // namespace atsms
+
+#endif

@@ -1,0 +1,186 @@
+// The PDU record: its defaults, the SMS-SUBMIT encoder and the decoder of received PDUs.
+#include "pdu/SMSPDU.h"
+
+#include <algorithm>
+
+#include "pdu/GSMAlphabet.h"
+#include "pdu/HexText.h"
+
+namespace atsms {
+
+namespace {
+
+constexpr size_t kTimestampLength = 14;
+
+// The part of text from pos on, at most count characters; empty past the end.
+std::string_view Slice(std::string_view text, size_t pos, size_t count) {
+    if (pos >= text.size()) {
+        return {};
+    }
+    return text.substr(pos, count);
+}
+
+// Walks the PDU text from the front. Every read takes what is there, fewer characters near the
+// end, so nothing is ever read outside the text.
+class PDUCursor {
+public:
+    explicit PDUCursor(std::string_view text) : m_text(text) {}
+
+    std::string_view Take(size_t count) {
+        const std::string_view piece = Slice(m_text, m_pos, count);
+        m_pos += piece.size();
+        return piece;
+    }
+    // An octet that holds no hexadecimal digit leaves field as it was; its characters go anyway.
+    void ReadOctet(int& field) { ReadHexPiece(Take(2), field); }
+    std::string_view Rest() const { return Slice(m_text, m_pos, std::string_view::npos); }
+    size_t Position() const { return m_pos; }
+
+private:
+    std::string_view m_text;
+    size_t m_pos = 0;
+};
+
+int DecodeAddressInto(CSMSPDU& pdu, std::string_view rest) {
+    int digitCount = 0;
+    ReadHexPiece(Slice(rest, 0, 2), digitCount);
+    pdu.m_nAddressLength = digitCount;
+    const int characters = digitCount + (digitCount & 1);  // odd counts end in a fill F
+    pdu.m_nAddressType = -1;
+    ReadHexPiece(Slice(rest, 2, 2), pdu.m_nAddressType);
+    DecodeSemiOctetsFrom(Slice(rest, 4, static_cast<size_t>(characters)), pdu.m_nAddressType,
+                         pdu.m_strPhoneNumber);
+    return characters + 4;
+}
+
+void TakeTimestamp(PDUCursor& cursor, std::string& out) {
+    AppendTimestamp(out, cursor.Take(kTimestampLength));
+}
+
+void TakeAddress(CSMSPDU& pdu, PDUCursor& cursor) {
+    cursor.Take(static_cast<size_t>(DecodeAddressInto(pdu, cursor.Rest())));
+}
+
+}  // namespace
+
+int GetMessageType(int firstOctet) {
+    // TP-MTI; the reserved value 11 is taken as a status report.
+    switch (firstOctet & 0x03) {
+        case 0x00:
+            return 0;
+        case 0x01:
+            return 1;
+        default:
+            return 2;
+    }
+}
+
+CSMSPDU::CSMSPDU() {
+    Init();
+}
+
+void CSMSPDU::Init() {
+    m_bStatusReportRequest = true;
+    m_strPhoneNumber.clear();
+    m_strText.clear();
+    m_strPDU.clear();
+    m_bInternational = false;
+    m_strSMSCAddress.clear();
+    m_strServiceCentreTimestamp.clear();
+    m_strDischargeTime.clear();
+    m_nStatus = -1;
+    m_nFirstOctet = -1;
+    m_nSMSCAddressLength = -1;
+    m_nSMSCAddressType = -1;
+    m_nMessageReference = -1;
+    m_nAddressLength = -1;
+    m_nAddressType = -1;
+    m_nProtocolIdentifier = -1;
+    m_nDataCodingScheme = -1;
+    m_nMessageType = -1;
+    m_nValidityPeriod = -1;
+    m_nUserDataLength = -1;
+}
+
+int CSMSPDU::EncodeSubmit() {
+    // Trimmed once for both the length field and the digits, so that the two always agree.
+    const std::string_view number = TrimWhiteSpace(m_strPhoneNumber);
+    m_strPDU.clear();
+    m_strPDU.reserve(32 + number.size() + 2 * m_strText.size());
+    m_strPDU += "00";                                // no service centre in the PDU
+    m_strPDU += m_bStatusReportRequest ? "31" : "11";  // SMS-SUBMIT, relative validity period
+    m_strPDU += "00";                                // message reference, set by the modem
+    AppendOctetHex(m_strPDU, static_cast<int>(number.size()));
+    m_strPDU += m_bInternational ? "91" : "81";
+    const int digitOctets = AppendSemiOctets(m_strPDU, number);
+    m_strPDU += "0000FF";  // protocol identifier, 7-bit alphabet, longest validity period
+    AppendOctetHex(m_strPDU, static_cast<int>(m_strText.size()));
+    const int userDataOctets = AppendPackedSeptets(m_strPDU, m_strText);
+    return digitOctets + userDataOctets + 8;
+}
+
+int CSMSPDU::DecodeAddress(std::string rest) {
+    return DecodeAddressInto(*this, rest);
+}
+
+int CSMSPDU::Decode() {
+    m_strPhoneNumber.clear();
+    m_strText.clear();
+    m_strSMSCAddress.clear();
+    m_strServiceCentreTimestamp.clear();
+    m_strDischargeTime.clear();
+    m_nStatus = -1;
+    m_nFirstOctet = -1;
+    m_nSMSCAddressLength = -1;
+    m_nSMSCAddressType = -1;
+    m_nMessageReference = -1;
+    m_nAddressLength = -1;
+    m_nAddressType = -1;
+    m_nProtocolIdentifier = -1;
+    m_nDataCodingScheme = -1;
+    m_nMessageType = -1;
+    m_nValidityPeriod = -1;
+    m_nUserDataLength = -1;
+
+    PDUCursor cursor(m_strPDU);
+    cursor.ReadOctet(m_nSMSCAddressLength);
+    if (m_nSMSCAddressLength > 0) {
+        cursor.ReadOctet(m_nSMSCAddressType);
+        DecodeSemiOctetsFrom(cursor.Take(2 * static_cast<size_t>(m_nSMSCAddressLength - 1)),
+                             m_nSMSCAddressType, m_strSMSCAddress);
+    }
+    cursor.ReadOctet(m_nFirstOctet);
+    m_nMessageType = GetMessageType(m_nFirstOctet);
+
+    switch (m_nMessageType) {
+        case 0:  // SMS-DELIVER
+            TakeAddress(*this, cursor);
+            cursor.ReadOctet(m_nProtocolIdentifier);
+            cursor.ReadOctet(m_nDataCodingScheme);
+            TakeTimestamp(cursor, m_strServiceCentreTimestamp);
+            cursor.ReadOctet(m_nUserDataLength);
+            UnpackSeptetsFrom(cursor.Rest(), m_strText, m_nUserDataLength);
+            break;
+        case 1:  // SMS-SUBMIT; the validity period is always taken as one octet
+            cursor.ReadOctet(m_nMessageReference);
+            TakeAddress(*this, cursor);
+            cursor.ReadOctet(m_nProtocolIdentifier);
+            cursor.ReadOctet(m_nDataCodingScheme);
+            cursor.ReadOctet(m_nValidityPeriod);
+            cursor.ReadOctet(m_nUserDataLength);
+            UnpackSeptetsFrom(cursor.Rest(), m_strText, m_nUserDataLength);
+            break;
+        default:  // SMS-STATUS-REPORT
+            cursor.ReadOctet(m_nMessageReference);
+            TakeAddress(*this, cursor);
+            TakeTimestamp(cursor, m_strServiceCentreTimestamp);
+            TakeTimestamp(cursor, m_strDischargeTime);
+            cursor.ReadOctet(m_nStatus);
+            break;
+    }
+    // One erase at the end instead of one per field.
+    m_strPDU.erase(0, cursor.Position());
+    return m_nFirstOctet;
+}
+
+}  // namespace atsms

@@ -1,0 +1,51 @@
+// A serial device on POSIX: termios for the line, poll() for waits, an eventfd-like pipe
+// to end a wait from another thread.
+#ifndef ATSMS_PLATFORM_POSIX_SERIAL_DEVICE_H
+#define ATSMS_PLATFORM_POSIX_SERIAL_DEVICE_H
+
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include <atsms/Platform.h>
+
+namespace atsms {
+
+// "COMn" names the n-th serial port, /dev/ttyS(n-1); a name starting with "/" is a path;
+// any other name is taken under /dev (ttyUSB0 is /dev/ttyUSB0).
+std::string PosixDevicePath(const std::string& portName);
+
+class PosixSerialDevice final : public ISerialDevice {
+public:
+    PosixSerialDevice() = default;
+    ~PosixSerialDevice() override;
+    PosixSerialDevice(const PosixSerialDevice&) = delete;
+    PosixSerialDevice& operator=(const PosixSerialDevice&) = delete;
+
+    PortError Open(const SerialSettings& settings) override;
+    bool IsOpen() const override;
+    bool Close() override;
+    bool Write(const std::uint8_t* data, std::size_t count) override;
+    WaitResult WaitForData(std::uint32_t timeoutMs) override;
+    long QueuedBytes() override;
+    long ReadQueued(std::uint8_t* buffer, std::size_t max) override;
+
+private:
+    PortError OpenLocked(const SerialSettings& settings);
+    void ReleaseLocked();
+    void DrainStop();
+
+    // Held shared by every operation that uses the descriptors, exclusively by Open and
+    // Close, so that Close never frees what a waiting thread still polls.
+    mutable std::shared_mutex m_lifetime;
+    // Guards the stop pipe's write end so Close can signal without the lifetime lock.
+    std::mutex m_stopMutex;
+    std::atomic<int> m_fd{-1};
+    int m_stopRead = -1;
+    int m_stopWrite = -1;
+};
+
+}  // namespace atsms
+
+#endif

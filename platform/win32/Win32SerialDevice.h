@@ -1,0 +1,65 @@
+// A serial device on Windows: a COM port opened for overlapped I/O, so that a wait for
+// received characters has a time limit and a stop event can end it from another thread.
+#ifndef ATSMS_PLATFORM_WIN32_SERIAL_DEVICE_H
+#define ATSMS_PLATFORM_WIN32_SERIAL_DEVICE_H
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include <atsms/Platform.h>
+
+namespace atsms {
+
+// The device path of a port name: "//./COM10" for "COM10", the form that also reaches
+// ports above COM9.
+std::string Win32DevicePath(const std::string& portName);
+
+class Win32SerialDevice final : public ISerialDevice {
+public:
+    Win32SerialDevice() = default;
+    ~Win32SerialDevice() override;
+    Win32SerialDevice(const Win32SerialDevice&) = delete;
+    Win32SerialDevice& operator=(const Win32SerialDevice&) = delete;
+
+    PortError Open(const SerialSettings& settings) override;
+    bool IsOpen() const override;
+    bool Close() override;
+    bool Write(const std::uint8_t* data, std::size_t count) override;
+    WaitResult WaitForData(std::uint32_t timeoutMs) override;
+    long QueuedBytes() override;
+    long ReadQueued(std::uint8_t* buffer, std::size_t max) override;
+
+private:
+    PortError OpenLocked(const SerialSettings& settings);
+    bool CreateEvents();
+    void SettlePendingWait();
+    bool ReleaseLocked();
+
+    // Held shared by every operation that uses the handles, exclusively by Open and Close,
+    // so that Close never releases what a waiting thread still waits on.
+    mutable std::shared_mutex m_lifetime;
+    // Guards the stop event's handle so Close can signal it without the lifetime lock.
+    std::mutex m_stopMutex;
+    std::atomic<HANDLE> m_hComm{INVALID_HANDLE_VALUE};
+    HANDLE m_hStopEvent = nullptr;
+    OVERLAPPED m_ovRead{};
+    OVERLAPPED m_ovWrite{};
+    OVERLAPPED m_ovWait{};
+    // A WaitCommEvent may still be outstanding on m_ovWait (after a time-out, a stop, or
+    // the re-armed wait); the kernel writes into m_ovWait when it ends.
+    std::atomic<bool> m_bWaitPending{false};
+};
+
+}  // namespace atsms
+
+#endif

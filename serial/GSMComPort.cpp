@@ -1,0 +1,107 @@
+#include "serial/GSMComPort.h"
+
+#include "serial/Timeout.h"
+
+namespace atsms {
+
+namespace {
+
+// The order in which the patterns are tried. Listings and read answers come before the
+// service-centre and network digits, which a message's PDU may happen to contain.
+constexpr int kTryOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 18, 11, 12, 13, 14, 15, 16, 19, 20, 21};
+
+// Final results count only where they begin a line; elsewhere "0\r" is any number ending
+// in 0 and "OK" may be part of a word.
+bool AtLineStartOnly(int index) {
+    return index == ANSWER_OK || index == ANSWER_OK_NUMERIC || index == ANSWER_ERROR;
+}
+
+bool OccursAtLineStart(const std::string& text, const std::string& pattern) {
+    for (std::size_t pos = text.find(pattern); pos != std::string::npos;
+         pos = text.find(pattern, pos + 1)) {
+        if (pos == 0 || text[pos - 1] == '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+CGSMComPort::CGSMComPort(std::shared_ptr<ISerialDevice> device, std::shared_ptr<IClock> clock)
+    : CComPort(std::move(device), std::move(clock)) {
+    InitAnswerPatterns();
+}
+
+CGSMComPort::~CGSMComPort() { m_aAnswerPatterns.clear(); }
+
+void CGSMComPort::InitAnswerPatterns() {
+    m_aAnswerPatterns = {
+        "+CME ERROR:",         "+CMS ERROR:",         "+CMGS:",
+        "+CPIN: READY\r\n",    "+CPIN: SIM PIN\r\n",  "+CPIN: SIM PUK\r\n",
+        "+CPIN: SIM PIN2\r\n", "+CPIN: SIM PUK2\r\n", "+CPIN: PH-SIM PIN\r\n",
+        "+CPIN: PH-NET PIN\r\n", "+CPIN: ",           "421903333000",
+        "421905303303",        "421949909909",        "23101",
+        "23102",               "23106",               "+CMGR:",
+        "+CMGL:",              "OK\r\n",              "0\r",
+        "ERROR\r\n",
+    };
+}
+
+_ModemAnswerEnum CGSMComPort::MatchAnswer(const std::string& text) const {
+    for (const int index : kTryOrder) {
+        const std::string& pattern = m_aAnswerPatterns[static_cast<std::size_t>(index)];
+        const bool found = AtLineStartOnly(index) ? OccursAtLineStart(text, pattern)
+                                                  : text.find(pattern) != std::string::npos;
+        if (found) {
+            return index == ANSWER_OK_NUMERIC ? ANSWER_OK : static_cast<_ModemAnswerEnum>(index);
+        }
+    }
+    return ANSWER_NONE;
+}
+
+void CGSMComPort::RemoveEcho(std::string& text, const std::string& echo) {
+    const std::size_t pos = text.find(echo);
+    if (pos == std::string::npos) {
+        return;
+    }
+    text.erase(pos, echo.size());
+    if (text.compare(0, 2, "\r\n") == 0) {
+        text.erase(0, 2);
+    }
+}
+
+int CGSMComPort::Read(std::uint32_t timeoutMs) {
+    std::string text;
+    CTimeout timeout(*m_pClock);
+    timeout.Start(timeoutMs);
+    m_aAnswer.clear();
+    for (;;) {
+        if (timeout.IsExpired()) {
+            return -2;
+        }
+        // A pass waits a fixed second, whatever the caller's limit; its failures only
+        // mean that this pass brought nothing.
+        CComPort::Read(kPassWaitMs);
+        if (m_aReadBuffer.empty()) {
+            continue;
+        }
+        text.append(m_aReadBuffer.begin(), m_aReadBuffer.end());
+        const std::string echo(m_aWriteBuffer.begin(), m_aWriteBuffer.end());
+        RemoveEcho(text, echo);
+        const _ModemAnswerEnum answer = MatchAnswer(text);
+        if (answer != ANSWER_NONE) {
+            m_nAnswer = answer;
+            m_aAnswer.assign(text.begin(), text.end());
+            return static_cast<int>(m_aAnswer.size());
+        }
+    }
+}
+
+const std::uint8_t* CGSMComPort::GetData() const { return m_aAnswer.data(); }
+
+int CGSMComPort::GetDataLength() const { return static_cast<int>(m_aAnswer.size()); }
+
+_ModemAnswerEnum CGSMComPort::GetAnswer() const { return static_cast<_ModemAnswerEnum>(m_nAnswer); }
+
+}  // namespace atsms
