@@ -1,0 +1,219 @@
+#include <atsms/GSMModem.h>
+
+#include <gtest/gtest.h>
+
+#include "support/ModemHarness.h"
+
+namespace atsms {
+namespace {
+
+using test::Chunk;
+using test::ModemHarness;
+
+TEST(GSMModemNew, StartsWithDefaultsAndAnUntouchedCell) {
+    ModemHarness h;
+    EXPECT_EQ(h.modem.GetLastError(), 0xFFFFFFFFu);
+    EXPECT_EQ(h.modem.GetComPortName(), "COM1");
+    EXPECT_EQ(h.modem.GetComPortBaudRate(), 9600);
+    EXPECT_EQ(h.modem.GetComPortDataBits(), 8);
+    EXPECT_EQ(h.modem.GetComPortParity(), 0);
+    EXPECT_EQ(h.modem.GetRecvSMSStatusReport(), -1);
+    EXPECT_EQ(h.modem.GetRecvSMSReferenceNumber(), -1);
+    EXPECT_EQ(h.modem.GetRecvSMSText(), "");
+}
+
+TEST(GSMModemNew, SettingsAreStoredForTheNextConnect) {
+    ModemHarness h;
+    h.modem.SetComPort("/dev/ttyUSB0", 115200, 7, 2, 1);
+    EXPECT_EQ(h.modem.GetComPortName(), "/dev/ttyUSB0");
+    EXPECT_EQ(h.modem.GetComPortBaudRate(), 115200);
+    EXPECT_EQ(h.modem.GetComPortDataBits(), 7);
+    EXPECT_EQ(h.modem.GetComPortParity(), 1);
+    EXPECT_EQ(h.fake->OpenCount(), 0);
+    h.fake->On("AT\r", "\r\nOK\r\n");
+    ASSERT_TRUE(h.modem.Connect());
+    EXPECT_EQ(h.fake->LastSettings().stopBits, 2);
+    EXPECT_EQ(h.fake->LastSettings().dataBits, 7);
+}
+
+TEST(GSMModemNotConnected, RefusesCommandsAnswersAndTheBuffer) {
+    ModemHarness h;
+    EXPECT_FALSE(h.modem.DoATCommand("AT\r"));
+    EXPECT_EQ(h.modem.GetLastError(), ERR_COMPORT_NOT_AVAILABLE);
+    h.modem.SetReadTimeout(5);  // any value: nothing may be waited for
+    EXPECT_EQ(h.modem.DoReadModemAnswer(), ANSWER_NONE);
+    EXPECT_EQ(h.modem.GetModemReadBuffer(), "");
+    EXPECT_TRUE(h.fake->Writes().empty());
+    EXPECT_EQ(h.clock->Now(), 0u);
+}
+
+TEST(GSMModemNotConnected, DisconnectReportsFalseAndLeavesTheCell) {
+    ModemHarness h;
+    EXPECT_FALSE(h.modem.Disconnect());
+    EXPECT_EQ(h.modem.GetLastError(), 0xFFFFFFFFu);
+}
+
+TEST(GSMModemConnect, SendsAtAndAcceptsOk) {
+    ModemHarness h;
+    h.fake->On("AT\r", "AT\r\r\nOK\r\n");
+    EXPECT_TRUE(h.modem.Connect());
+    EXPECT_EQ(h.fake->WrittenCommands(), std::vector<std::string>{"AT\r"});
+    EXPECT_EQ(h.modem.GetModemReadBuffer(), "OK\r\n");
+    EXPECT_EQ(h.modem.GetLastError(), 0xFFFFFFFFu);
+    EXPECT_TRUE(h.modem.Disconnect());
+}
+
+TEST(GSMModemConnect, FailingOpenGivesCode1) {
+    ModemHarness h;
+    h.fake->openResult = PORT_ERR_OPEN;
+    EXPECT_FALSE(h.modem.Connect("COM9", 9600, 8, 0, 0));
+    EXPECT_EQ(h.modem.GetLastError(), ERR_COMPORT_NOT_AVAILABLE);
+    EXPECT_EQ(h.modem.GetComPortName(), "COM9");
+}
+
+TEST(GSMModemConnect, SilentModemGivesCode2AfterTheLimitAndStaysOpen) {
+    ModemHarness h;
+    h.fake->Silent("AT\r");
+    h.modem.SetReadTimeout(3000);
+    EXPECT_FALSE(h.modem.Connect());
+    EXPECT_EQ(h.modem.GetLastError(), ERR_MODEM_NOT_AVAILABLE);
+    EXPECT_GT(h.clock->Now(), 3000u);
+    EXPECT_LE(h.clock->Now(), 3000u + 1200u);
+    EXPECT_TRUE(h.modem.Disconnect());
+}
+
+TEST(GSMModemConnect, ErrorAnswerStillGivesCode2) {
+    ModemHarness h;
+    h.fake->On("AT\r", "\r\nERROR\r\n");
+    EXPECT_FALSE(h.modem.Connect());
+    EXPECT_EQ(h.modem.GetLastError(), ERR_MODEM_NOT_AVAILABLE);
+}
+
+TEST(GSMModemExchange, WritesTheCommandUnchanged) {
+    ModemHarness h;
+    ASSERT_TRUE(h.Connect());
+    EXPECT_TRUE(h.modem.DoATCommand("AT+CSQ"));
+    EXPECT_EQ(h.fake->WrittenCommands(), std::vector<std::string>{"AT+CSQ"});
+}
+
+TEST(GSMModemExchange, FailingWriteGivesCode3) {
+    ModemHarness h;
+    ASSERT_TRUE(h.Connect());
+    h.fake->failWrites = true;
+    EXPECT_FALSE(h.modem.DoATCommand("AT\r"));
+    EXPECT_EQ(h.modem.GetLastError(), ERR_COMPORT_WRITE);
+}
+
+TEST(GSMModemExchange, UnqueryableDeviceEndsInATimeOut) {
+    ModemHarness h;
+    ASSERT_TRUE(h.Connect());
+    // The answer reader turns failing passes into passes without bytes, so the modem object
+    // sees the time limit pass, not a read failure.
+    h.fake->failQueueQuery = true;
+    h.fake->DeliverAt(h.clock->Now(), "\r\nOK\r\n");
+    h.modem.SetReadTimeout(1500);
+    EXPECT_EQ(h.modem.DoReadModemAnswer(), ANSWER_NONE);
+    EXPECT_EQ(h.modem.GetLastError(), ERR_COMPORT_TIMEOUT);
+}
+
+struct AnswerCodeCase {
+    const char* name;
+    std::string reply;
+    _ModemAnswerEnum answer;
+    std::uint32_t code;  // 0xFFFFFFFF: the cell is left as it was
+};
+
+class AnswerCodes : public ::testing::TestWithParam<AnswerCodeCase> {};
+
+TEST_P(AnswerCodes, LeaveTheirErrorCode) {
+    const AnswerCodeCase& c = GetParam();
+    ModemHarness h;
+    ASSERT_TRUE(h.Connect());
+    h.fake->On("AT+X\r", c.reply);
+    ASSERT_TRUE(h.modem.DoATCommand("AT+X\r"));
+    EXPECT_EQ(h.modem.DoReadModemAnswer(), c.answer);
+    EXPECT_EQ(h.modem.GetLastError(), c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AnswerCodes,
+    ::testing::Values(
+        AnswerCodeCase{"CmeWithNumber", "\r\n+CME ERROR: 10\r\n", ANSWER_CME_ERROR, 1010},
+        AnswerCodeCase{"CmsWithNumber", "\r\n+CMS ERROR: 500\r\n", ANSWER_CMS_ERROR, 2500},
+        AnswerCodeCase{"CmsNumber321", "\r\n+CMS ERROR: 321\r\n", ANSWER_CMS_ERROR, 2321},
+        AnswerCodeCase{"CmeBeforeItsNumber", "\r\n+CME ERROR:", ANSWER_CME_ERROR, 1100},
+        AnswerCodeCase{"CmsBeforeItsNumber", "\r\n+CMS ERROR: 3", ANSWER_CMS_ERROR, 2500},
+        AnswerCodeCase{"CmeWithoutDigits", "\r\n+CME ERROR: SIM busy\r\n", ANSWER_CME_ERROR,
+                       1000},
+        AnswerCodeCase{"CmeNumberOf1000", "\r\n+CME ERROR: 1000\r\n", ANSWER_CME_ERROR, 2000},
+        AnswerCodeCase{"Puk", "\r\n+CPIN: SIM PUK\r\n\r\nOK\r\n", ANSWER_CPIN_SIM_PUK,
+                       ERR_ENTER_PUK},
+        AnswerCodeCase{"Pin2", "\r\n+CPIN: SIM PIN2\r\n\r\nOK\r\n", ANSWER_CPIN_SIM_PIN2,
+                       ERR_ENTER_PIN2},
+        AnswerCodeCase{"Puk2", "\r\n+CPIN: SIM PUK2\r\n\r\nOK\r\n", ANSWER_CPIN_SIM_PUK2,
+                       ERR_ENTER_PUK2},
+        AnswerCodeCase{"PinStoresNothing", "\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n",
+                       ANSWER_CPIN_SIM_PIN, 0xFFFFFFFFu},
+        AnswerCodeCase{"Error", "\r\nERROR\r\n", ANSWER_ERROR, ERR_MODEM_ANSWER_ERROR},
+        AnswerCodeCase{"Ok", "\r\nOK\r\n", ANSWER_OK, 0xFFFFFFFFu}),
+    [](const ::testing::TestParamInfo<AnswerCodeCase>& info) { return info.param.name; });
+
+TEST(GSMModemExchange, TimeOutGivesCode13AndAnEmptyBuffer) {
+    ModemHarness h;
+    ASSERT_TRUE(h.Connect());
+    h.modem.SetReadTimeout(2000);
+    h.fake->Silent("AT+CGMI\r");
+    ASSERT_TRUE(h.modem.DoATCommand("AT+CGMI\r"));
+    EXPECT_EQ(h.modem.DoReadModemAnswer(), ANSWER_NONE);
+    EXPECT_EQ(h.modem.GetLastError(), ERR_COMPORT_TIMEOUT);
+    EXPECT_EQ(h.modem.GetModemReadBuffer(), "");
+}
+
+TEST(GSMModemExchange, SuccessNeverClearsTheCell) {
+    ModemHarness h;
+    ASSERT_TRUE(h.Connect());
+    h.fake->On("AT+X\r", "\r\nERROR\r\n").On("AT\r", "\r\nOK\r\n");
+    h.modem.DoATCommand("AT+X\r");
+    h.modem.DoReadModemAnswer();
+    h.modem.DoATCommand("AT\r");
+    EXPECT_EQ(h.modem.DoReadModemAnswer(), ANSWER_OK);
+    EXPECT_EQ(h.modem.GetLastError(), ERR_MODEM_ANSWER_ERROR);
+}
+
+TEST(GSMModemExchange, PeerThatNeverFormsAPatternEndsAtTheLimit) {
+    ModemHarness h;
+    ASSERT_TRUE(h.Connect());
+    h.modem.SetReadTimeout(4000);
+    for (std::uint64_t t = 0; t < 20000; t += 300) {
+        h.fake->DeliverAt(h.clock->Now() + t, "garbage ");
+    }
+    EXPECT_EQ(h.modem.DoReadModemAnswer(), ANSWER_NONE);
+    EXPECT_EQ(h.modem.GetLastError(), ERR_COMPORT_TIMEOUT);
+    EXPECT_LE(h.Elapsed(), 4000u + 1200u);
+}
+
+TEST(GSMModemMove, MovedFromObjectFailsInAnOrderlyWay) {
+    ModemHarness h;
+    ASSERT_TRUE(h.Connect());
+    CGSMModem moved(std::move(h.modem));
+    EXPECT_EQ(h.modem.GetComPortName(), "");
+    EXPECT_EQ(h.modem.GetComPortBaudRate(), -1);
+    EXPECT_EQ(h.modem.GetLastError(), 0xFFFFFFFFu);
+    EXPECT_FALSE(h.modem.DoATCommand("AT\r"));
+    EXPECT_FALSE(h.modem.Connect());
+    EXPECT_TRUE(h.modem.Disconnect());
+    EXPECT_EQ(moved.GetComPortName(), "COM1");
+    EXPECT_TRUE(moved.Disconnect());
+}
+
+TEST(GSMModemReconnect, ConnectWhileOpenReopensWithTheNewSettings) {
+    ModemHarness h;
+    ASSERT_TRUE(h.Connect());
+    h.fake->On("AT\r", "\r\nOK\r\n");
+    EXPECT_TRUE(h.modem.Connect("COM2", 19200, 8, 0, 0));
+    EXPECT_EQ(h.fake->LastSettings().baudRate, 19200);
+    EXPECT_EQ(h.fake->OpenCount(), 2);
+}
+
+}  // namespace
+}  // namespace atsms

@@ -1,0 +1,166 @@
+#include "serial/GSMComPort.h"
+
+#include <gtest/gtest.h>
+
+#include "support/FakeModem.h"
+
+namespace atsms {
+namespace {
+
+using test::Chunk;
+using test::FakeModem;
+using test::VirtualClock;
+
+class GSMComPortTest : public ::testing::Test {
+protected:
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<FakeModem> fake = std::make_shared<FakeModem>(clock);
+    CGSMComPort port{fake, clock};
+
+    void SetUp() override { ASSERT_EQ(port.Open(), 1); }
+    void Write(const std::string& s) {
+        port.Write(reinterpret_cast<const std::uint8_t*>(s.data()),
+                   static_cast<std::uint32_t>(s.size()));
+    }
+    std::string Answer() const {
+        return std::string(reinterpret_cast<const char*>(port.GetData()),
+                           static_cast<std::size_t>(port.GetDataLength()));
+    }
+};
+
+// A raw reply, as it arrives after a command, and what the reader makes of it.
+struct ReplyCase {
+    const char* name;
+    std::string command;
+    std::vector<Chunk> chunks;  // offsets from the write
+    _ModemAnswerEnum answer;
+    std::string text;
+};
+
+class ReplyTable : public GSMComPortTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(ReplyTable, RecognisesTheAnswer) {
+    const ReplyCase& c = GetParam();
+    fake->OnChunks(c.command, c.chunks);
+    Write(c.command);
+    const int n = port.Read(10000);
+    ASSERT_GE(n, 0) << c.name;
+    EXPECT_EQ(port.GetAnswer(), c.answer) << c.name;
+    EXPECT_EQ(Answer(), c.text) << c.name;
+    EXPECT_EQ(n, static_cast<int>(c.text.size()));
+}
+
+const std::string kCrLf = "\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyTable,
+    ::testing::Values(
+        ReplyCase{"EchoThenOkInOnePass", "AT\r", {{0, "AT\r\r\nOK\r\n"}}, ANSWER_OK, "OK\r\n"},
+        ReplyCase{"EchoOff", "AT\r", {{0, "\r\nOK\r\n"}}, ANSWER_OK, "\r\nOK\r\n"},
+        ReplyCase{"EchoAndOkInTwoPasses", "AT\r", {{0, "AT\r"}, {1500, "\r\nOK\r\n"}}, ANSWER_OK,
+                  "\r\nOK\r\n"},
+        ReplyCase{"NumericOk", "ATV0\r", {{0, "ATV0\r0\r"}}, ANSWER_OK, "0\r"},
+        ReplyCase{"CmgsBeforeOk", "AT+CMGS=18\r",
+                  {{0, "AT+CMGS=18\r\r\n> 0011\x1a\r\n+CMGS: 42\r\n\r\nOK\r\n"}}, ANSWER_CMGS,
+                  "> 0011\x1a\r\n+CMGS: 42\r\n\r\nOK\r\n"},
+        ReplyCase{"CpinPin2NotPin", "AT+CPIN?\r", {{0, "\r\n+CPIN: SIM PIN2\r\n\r\nOK\r\n"}},
+                  ANSWER_CPIN_SIM_PIN2, "\r\n+CPIN: SIM PIN2\r\n\r\nOK\r\n"},
+        ReplyCase{"CpinOtherState", "AT+CPIN?\r", {{0, "\r\n+CPIN: PH-FSIM PIN\r\n\r\nOK\r\n"}},
+                  ANSWER_CPIN_OTHER, "\r\n+CPIN: PH-FSIM PIN\r\n\r\nOK\r\n"},
+        ReplyCase{"CpinLineBreakNotYetArrived", "AT+CPIN?\r", {{0, "\r\n+CPIN: SIM PIN"}},
+                  ANSWER_CPIN_OTHER, "\r\n+CPIN: SIM PIN"},
+        ReplyCase{"CmsErrorBeforeItsNumber", "AT+CMGS=5\r", {{0, "\r\n+CMS ERROR:"}},
+                  ANSWER_CMS_ERROR, "\r\n+CMS ERROR:"},
+        ReplyCase{"PatternSplitOverTwoPasses", "AT+CGMI\r",
+                  {{0, "\r\nSIEMENS\r\n\r\nO"}, {1500, "K\r\n"}}, ANSWER_OK,
+                  "\r\nSIEMENS\r\n\r\nOK\r\n"},
+        ReplyCase{"ErrorAtLineStart", "AT+FOO\r", {{0, "\r\nERROR\r\n"}}, ANSWER_ERROR,
+                  "\r\nERROR\r\n"},
+        ReplyCase{"CmeError", "AT+CPIN=1\r", {{0, "\r\n+CME ERROR: 16\r\n"}}, ANSWER_CME_ERROR,
+                  "\r\n+CME ERROR: 16\r\n"},
+        ReplyCase{"NetworkOperator", "AT+COPS?\r", {{0, "\r\n+COPS: 0,2,\"23102\"\r\n\r\nOK\r\n"}},
+                  ANSWER_NETWORK_23102, "\r\n+COPS: 0,2,\"23102\"\r\n\r\nOK\r\n"},
+        ReplyCase{"ServiceCentreBeforeOk", "AT+CSCA?\r",
+                  {{0, "\r\n+CSCA: \"+421903333000\",145\r\n\r\nOK\r\n"}}, ANSWER_SMSC_23102,
+                  "\r\n+CSCA: \"+421903333000\",145\r\n\r\nOK\r\n"},
+        // A message whose PDU happens to hold network digits is still a message.
+        ReplyCase{"CmgrHoldingNetworkDigits", "AT+CMGR=1\r",
+                  {{0, "\r\n+CMGR: 1,,20\r\n0004231010000\r\n\r\nOK\r\n"}}, ANSWER_CMGR,
+                  "\r\n+CMGR: 1,,20\r\n0004231010000\r\n\r\nOK\r\n"},
+        ReplyCase{"CmglHoldingNetworkDigits", "AT+CMGL=4\r",
+                  {{0, "\r\n+CMGL: 2,1,,20\r\n0004231060000\r\n\r\nOK\r\n"}}, ANSWER_CMGL,
+                  "\r\n+CMGL: 2,1,,20\r\n0004231060000\r\n\r\nOK\r\n"},
+        // A number ending in 0 before a carriage return is no numeric OK.
+        ReplyCase{"ModelNameEndingInZero", "AT+CGMM\r",
+                  {{0, "\r\nSIM800\r\n"}, {1500, "\r\nOK\r\n"}}, ANSWER_OK,
+                  "\r\nSIM800\r\n\r\nOK\r\n"},
+        ReplyCase{"UnsolicitedRssiIsNoAnswer", "AT+CGMI\r",
+                  {{0, "\r\n^RSSI:10\r\n"}, {1500, "\r\nQuectel\r\n\r\nOK\r\n"}}, ANSWER_OK,
+                  "\r\n^RSSI:10\r\n\r\nQuectel\r\n\r\nOK\r\n"},
+        ReplyCase{"OkInsideAWordIsNoAnswer", "AT+CGMI\r",
+                  {{0, "\r\nNOKIA"}, {1500, "\r\n\r\nOK\r\n"}}, ANSWER_OK,
+                  "\r\nNOKIA\r\n\r\nOK\r\n"},
+        ReplyCase{"NulByteInAnswer", "AT+CGMI\r", {{0, std::string("\r\nA\0B\r\n\r\nOK\r\n", 13)}},
+                  ANSWER_OK, std::string("\r\nA\0B\r\n\r\nOK\r\n", 13)}),
+    [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
+
+TEST_F(GSMComPortTest, EmptyEchoRemovesOnlyALeadingLineBreak) {
+    fake->DeliverAt(0, "\r\nOK\r\n");
+    EXPECT_EQ(port.Read(10000), 4);
+    EXPECT_EQ(Answer(), "OK\r\n");
+}
+
+TEST_F(GSMComPortTest, EchoIsRemovedWhereverItStands) {
+    std::string text = "junk AT\r\r\nOK\r\n";
+    CGSMComPort::RemoveEcho(text, "AT\r");
+    EXPECT_EQ(text, "junk \r\nOK\r\n");
+}
+
+TEST_F(GSMComPortTest, TimeOutDiscardsTheTextAndKeepsTheLastAnswer) {
+    fake->DeliverAt(0, "OK\r\n");
+    ASSERT_EQ(port.Read(10000), 4);
+    Write("AT+CGMI\r");
+    fake->DeliverAt(clock->Now(), "\r\nnothing that matches");
+    const std::uint64_t start = clock->Now();
+    EXPECT_EQ(port.Read(3000), -2);
+    EXPECT_EQ(port.GetDataLength(), 0);
+    EXPECT_EQ(port.GetAnswer(), ANSWER_OK);
+    // Tested only between passes: the limit plus at most one pass of 200 + 1000 ms.
+    const std::uint64_t took = clock->Now() - start;
+    EXPECT_GT(took, 3000u);
+    EXPECT_LE(took, 3000u + 1200u);
+}
+
+TEST_F(GSMComPortTest, ShortLimitStillAllowsOnePass) {
+    fake->DeliverAt(100, "\r\nOK\r\n");
+    EXPECT_EQ(port.Read(0), 4);
+}
+
+TEST_F(GSMComPortTest, LeftoverBytesBeginTheNextAnswer) {
+    fake->DeliverAt(0, "\r\n+CMS ERROR:");
+    ASSERT_GE(port.Read(10000), 0);
+    EXPECT_EQ(port.GetAnswer(), ANSWER_CMS_ERROR);
+    fake->DeliverAt(clock->Now() + 10, " 500\r\n\r\nOK\r\n");
+    ASSERT_GE(port.Read(10000), 0);
+    EXPECT_EQ(Answer(), " 500\r\n\r\nOK\r\n");
+}
+
+TEST_F(GSMComPortTest, ClosedPortTimesOutWithoutSpinning) {
+    port.Close();
+    EXPECT_EQ(port.Read(2000), -2);
+    EXPECT_LE(clock->Now(), 2000u + 200u);
+}
+
+TEST_F(GSMComPortTest, PatternListIsInItsFixedOrder) {
+    const auto& p = port.GetAnswerPatterns();
+    ASSERT_EQ(p.size(), 22u);
+    EXPECT_EQ(p[ANSWER_CME_ERROR], "+CME ERROR:");
+    EXPECT_EQ(p[ANSWER_CPIN_OTHER], "+CPIN: ");
+    EXPECT_EQ(p[ANSWER_SMSC_23106], "421949909909");
+    EXPECT_EQ(p[ANSWER_NETWORK_23101], "23101");
+    EXPECT_EQ(p[ANSWER_OK_NUMERIC], "0\r");
+    EXPECT_EQ(p[ANSWER_ERROR], "ERROR\r\n");
+}
+
+}  // namespace
+}  // namespace atsms
