@@ -17,13 +17,15 @@ int main(int argc, char** argv) {
         modem.SetPIN(pin);
     }
     if (!modem.Connect()) {
-        std::fprintf(stderr, "connect: %s\n", CGSMModem::GetErrorMessage(modem.GetLastError()).c_str());
+        std::fprintf(stderr, "connect: %s\n",
+                     CGSMModem::GetErrorMessage(modem.GetLastError()).c_str());
         return 1;
     }
     if (argc >= 4) {
         const int reference = modem.DoSendSMS(argv[2], argv[3], true, 3);
         if (reference < 0) {
-            std::fprintf(stderr, "send: %s\n", CGSMModem::GetErrorMessage(modem.GetLastError()).c_str());
+            std::fprintf(stderr, "send: %s\n",
+                         CGSMModem::GetErrorMessage(modem.GetLastError()).c_str());
             return 1;
         }
         std::printf("sent, reference %d\n", reference);

@@ -136,9 +136,13 @@ bool CGSMModem::Disconnect() {
     return m_pComPort->Close() != 0;
 }
 
-void CGSMModem::SetReadTimeout(std::uint32_t timeoutMs) { m_dwReadTimeout = timeoutMs; }
+void CGSMModem::SetReadTimeout(std::uint32_t timeoutMs) {
+    m_dwReadTimeout = timeoutMs;
+}
 
-void CGSMModem::SetPIN(const char* pin) { m_strPIN = atsms::SafeText(pin); }
+void CGSMModem::SetPIN(const char* pin) {
+    m_strPIN = atsms::SafeText(pin);
+}
 
 void CGSMModem::SetServiceCenterAddress(const char* address) {
     m_strServiceCenterAddress = atsms::SafeText(address);
@@ -158,7 +162,9 @@ bool CGSMModem::DoATCommand(const char* command) {
     return true;
 }
 
-bool CGSMModem::DoAT() { return DoATCommand("AT\r") && DoReadModemAnswer() == ANSWER_OK; }
+bool CGSMModem::DoAT() {
+    return DoATCommand("AT\r") && DoReadModemAnswer() == ANSWER_OK;
+}
 
 _ModemAnswerEnum CGSMModem::DoReadModemAnswer() {
     if (m_pComPort == nullptr || !m_pComPort->IsOpen()) {
@@ -177,12 +183,23 @@ _ModemAnswerEnum CGSMModem::DoReadModemAnswer() {
     const _ModemAnswerEnum answer = m_pComPort->GetAnswer();
     switch (answer) {
         case ANSWER_CME_ERROR:
-        case ANSWER_CMS_ERROR: SetLastError(answer); break;
-        case ANSWER_CPIN_SIM_PUK: SetLastError(atsms::ERR_ENTER_PUK); break;
-        case ANSWER_CPIN_SIM_PIN2: SetLastError(atsms::ERR_ENTER_PIN2); break;
-        case ANSWER_CPIN_SIM_PUK2: SetLastError(atsms::ERR_ENTER_PUK2); break;
-        case ANSWER_ERROR: SetLastError(atsms::ERR_MODEM_ANSWER_ERROR); break;
-        default: break;
+        case ANSWER_CMS_ERROR:
+            SetLastError(answer);
+            break;
+        case ANSWER_CPIN_SIM_PUK:
+            SetLastError(atsms::ERR_ENTER_PUK);
+            break;
+        case ANSWER_CPIN_SIM_PIN2:
+            SetLastError(atsms::ERR_ENTER_PIN2);
+            break;
+        case ANSWER_CPIN_SIM_PUK2:
+            SetLastError(atsms::ERR_ENTER_PUK2);
+            break;
+        case ANSWER_ERROR:
+            SetLastError(atsms::ERR_MODEM_ANSWER_ERROR);
+            break;
+        default:
+            break;
     }
     return answer;
 }
@@ -208,11 +225,17 @@ std::string CGSMModem::GetComPortName() const {
     return m_pComPort ? m_pComPort->m_strPortName : std::string();
 }
 
-int CGSMModem::GetComPortBaudRate() const { return m_pComPort ? m_pComPort->m_nBaudRate : -1; }
+int CGSMModem::GetComPortBaudRate() const {
+    return m_pComPort ? m_pComPort->m_nBaudRate : -1;
+}
 
-int CGSMModem::GetComPortDataBits() const { return m_pComPort ? m_pComPort->m_nDataBits : -1; }
+int CGSMModem::GetComPortDataBits() const {
+    return m_pComPort ? m_pComPort->m_nDataBits : -1;
+}
 
-int CGSMModem::GetComPortParity() const { return m_pComPort ? m_pComPort->m_nParity : -1; }
+int CGSMModem::GetComPortParity() const {
+    return m_pComPort ? m_pComPort->m_nParity : -1;
+}
 
 std::uint32_t CGSMModem::GetLastError() const {
     return m_pdwLastError ? *m_pdwLastError : atsms::ERR_NONE_YET;

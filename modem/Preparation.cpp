@@ -1,1 +1,185 @@
+// Bringing a connected modem into the state that sending and receiving need: reset, echo,
+// extended errors, SIM codes, PDU mode and the service centre; plus the modem's identity.
 #include <atsms/GSMModem.h>
+
+#include <string>
+
+#include "modem/TextUtil.h"
+
+namespace {
+
+constexpr std::uint32_t kPinQueryWaitMs = 1000;
+// SIM code checks are slow on many modems; the answer is read only after this pause.
+constexpr std::uint32_t kSimCodeWaitMs = 5000;
+constexpr int kPduMode = 0;
+
+// The three networks whose own service centre replaces the one the caller gave.
+struct ServiceCentreRow {
+    _ModemAnswerEnum network;
+    _ModemAnswerEnum alreadySet;
+    const char* address;
+};
+
+constexpr ServiceCentreRow kServiceCentres[] = {
+    {ANSWER_NETWORK_23102, ANSWER_SMSC_23102, "+421903333000"},
+    {ANSWER_NETWORK_23101, ANSWER_SMSC_23101, "+421905303303"},
+    {ANSWER_NETWORK_23106, ANSWER_SMSC_23106, "+421949909909"},
+};
+
+}  // namespace
+
+bool CGSMModem::SingleCommand(const std::string& command, std::uint32_t waitMs) {
+    if (!DoATCommand(command.c_str())) {
+        return false;
+    }
+    if (waitMs > 0) {
+        Pause(waitMs);
+    }
+    return DoReadModemAnswer() == ANSWER_OK;
+}
+
+bool CGSMModem::DoSetDefaultConfigurationZ() {
+    return SingleCommand("ATZ\r", 0);
+}
+
+bool CGSMModem::DoSetEcho(bool on) {
+    return SingleCommand(on ? "ATE1\r" : "ATE0\r", 0);
+}
+
+bool CGSMModem::DoSetReportMobileEquipementErrors(bool on) {
+    return SingleCommand(on ? "AT+CMEE=1\r" : "AT+CMEE=0\r", 0);
+}
+
+bool CGSMModem::DoSetPreferredMessageFormat(int format) {
+    return SingleCommand("AT+CMGF=" + std::to_string(format) + "\r", 0);
+}
+
+bool CGSMModem::DoInitModem() {
+    return DoSetDefaultConfigurationZ() && DoSetEcho(true) &&
+           DoSetReportMobileEquipementErrors(true);
+}
+
+bool CGSMModem::DoEnterPIN(const char* pin) {
+    // Kept whatever happens: the next preparation uses it.
+    m_strPIN = atsms::SafeText(pin);
+    if (!DoATCommand("AT+CPIN?\r")) {
+        return false;
+    }
+    Pause(kPinQueryWaitMs);
+    switch (DoReadModemAnswer()) {
+        case ANSWER_CPIN_READY:
+            return true;
+        case ANSWER_CPIN_SIM_PIN:
+            if (m_strPIN.empty()) {
+                SetLastError(atsms::ERR_PIN_EMPTY);
+                return false;
+            }
+            if (!IsSafeArgument(m_strPIN)) {
+                return false;
+            }
+            return SingleCommand("AT+CPIN=" + m_strPIN + "\r", kSimCodeWaitMs);
+        default:
+            // PUK, PIN2 and PUK2 requests are left to the application; the reader has
+            // already left their codes.
+            return false;
+    }
+}
+
+bool CGSMModem::DoEnterPUK(const char* puk) {
+    const std::string code = atsms::SafeText(puk);
+    if (!IsSafeArgument(code) || !IsSafeArgument(m_strNewPIN)) {
+        return false;
+    }
+    return SingleCommand("AT+CPIN=" + code + "," + m_strNewPIN + "\r", kSimCodeWaitMs);
+}
+
+bool CGSMModem::DoEnterPIN2(const char* pin2) {
+    const std::string code = atsms::SafeText(pin2);
+    if (!IsSafeArgument(code)) {
+        return false;
+    }
+    return SingleCommand("AT+CPIN2=" + code + "\r", kSimCodeWaitMs);
+}
+
+bool CGSMModem::DoEnterPUK2(const char* puk2) {
+    const std::string code = atsms::SafeText(puk2);
+    if (!IsSafeArgument(code) || !IsSafeArgument(m_strNewPIN)) {
+        return false;
+    }
+    return SingleCommand("AT+CPIN2=" + code + "," + m_strNewPIN + "\r", kSimCodeWaitMs);
+}
+
+void CGSMModem::SetNewPIN(const char* newPin) {
+    m_strNewPIN = atsms::SafeText(newPin);
+}
+
+_ModemAnswerEnum CGSMModem::DoGetNetworkOperator() {
+    // Automatic registration, with the operator reported as a number.
+    if (!DoATCommand("AT+COPS=0,2\r")) {
+        return ANSWER_ERROR;
+    }
+    const _ModemAnswerEnum selected = DoReadModemAnswer();
+    if (selected != ANSWER_OK && selected != ANSWER_OK_NUMERIC) {
+        return ANSWER_ERROR;
+    }
+    if (!DoATCommand("AT+COPS?\r")) {
+        return ANSWER_ERROR;
+    }
+    return DoReadModemAnswer();
+}
+
+bool CGSMModem::DoEnterServiceCenterAddress(const char* address) {
+    m_strServiceCenterAddress = atsms::SafeText(address);
+    const _ModemAnswerEnum centre = DoATCommand("AT+CSCA?\r") ? DoReadModemAnswer() : ANSWER_ERROR;
+    // Asked whatever the centre query gave: a failure there only means the caller's
+    // address is written.
+    const _ModemAnswerEnum network = DoGetNetworkOperator();
+    for (const ServiceCentreRow& row : kServiceCentres) {
+        if (network != row.network) {
+            continue;
+        }
+        if (centre == row.alreadySet) {
+            return true;
+        }
+        // Kept in the member, so later preparations pass the network's centre.
+        m_strServiceCenterAddress = row.address;
+        break;
+    }
+    if (!IsSafeArgument(m_strServiceCenterAddress)) {
+        return false;
+    }
+    return SingleCommand("AT+CSCA=" + m_strServiceCenterAddress + "\r", 0);
+}
+
+std::string CGSMModem::GetModemManufacturer() {
+    if (!DoATCommand("AT+CGMI\r")) {
+        return std::string();
+    }
+    return DoReadModemAnswerData();
+}
+
+std::string CGSMModem::GetModemModel() {
+    if (!DoATCommand("AT+CGMM\r")) {
+        return std::string();
+    }
+    return DoReadModemAnswerData();
+}
+
+bool CGSMModem::PrepareModem(bool* pinFailed) {
+    if (pinFailed != nullptr) {
+        *pinFailed = false;
+    }
+    if (!DoSetDefaultConfigurationZ() || !DoSetEcho(true) ||
+        !DoSetReportMobileEquipementErrors(true)) {
+        return false;
+    }
+    // DoEnterPIN copies its argument before it overwrites m_strPIN with it.
+    if (!DoEnterPIN(m_strPIN.c_str())) {
+        if (pinFailed != nullptr) {
+            *pinFailed = true;
+        }
+        return false;
+    }
+    return DoSetPreferredMessageFormat(kPduMode) &&
+           DoEnterServiceCenterAddress(m_strServiceCenterAddress.c_str());
+}

@@ -1,1 +1,182 @@
+// Receiving messages: list the storage, read and decode the first message, keep its
+// fields, delete it.
 #include <atsms/GSMModem.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "modem/TextUtil.h"
+#include "pdu/HexText.h"
+#include "pdu/SMSPDU.h"
+
+namespace {
+
+constexpr int kListAll = 4;  // received unread and read, stored unsent and sent
+// The modem needs these to gather the listing and the message; an early answer does not
+// shorten them.
+constexpr std::uint32_t kListWaitMs = 5000;
+constexpr std::uint32_t kReadWaitMs = 1000;
+
+// Where the field list of an information line begins: just behind the colon of its
+// first marker line, or behind the first colon of the text when the marker is missing.
+// npos when there is no colon at all.
+std::size_t FieldsStart(const std::string& text, const char* marker) {
+    const std::size_t at = text.find(marker);
+    if (at != std::string::npos) {
+        return at + std::strlen(marker);
+    }
+    const std::size_t colon = text.find(':');
+    return colon == std::string::npos ? std::string::npos : colon + 1;
+}
+
+// Whether the PDU line, up to its line end, holds the whole service-centre part and the
+// TPDU octets that the header announces. A read pass can end before the line is complete,
+// and a cut message must not be decoded, reported and deleted.
+bool HoldsWholePDU(const std::string& rest, long tpduOctets) {
+    std::size_t line = rest.find_first_of("\r\n");
+    if (line == std::string::npos) {
+        line = rest.size();
+    }
+    for (std::size_t i = 0; i < line; ++i) {
+        if (atsms::HexDigitValue(rest[i]) < 0) {
+            line = i;
+            break;
+        }
+    }
+    if (line < 2) {
+        return false;
+    }
+    const long long centreOctets =
+        atsms::HexDigitValue(rest[0]) * 16 + atsms::HexDigitValue(rest[1]);
+    const long long needed = 2 * (1 + centreOctets + static_cast<long long>(tpduOctets));
+    return static_cast<long long>(line) >= needed;
+}
+
+}  // namespace
+
+int CGSMModem::DoReadSMS() {
+    if (!m_bModemReady) {
+        bool pinFailed = false;
+        if (!PrepareModem(&pinFailed)) {
+            return -1;
+        }
+    }
+    m_bModemReady = true;
+    int index = -1;
+    if (!DoGetSMSIndex(index)) {
+        return 255;
+    }
+    return _DoReadSMS(index);
+}
+
+bool CGSMModem::DoGetSMSIndex(int& index) {
+    char command[32];
+    std::snprintf(command, sizeof command, "AT+CMGL=%d\r", kListAll);
+    if (!DoATCommand(command)) {
+        return false;
+    }
+    Pause(kListWaitMs);
+    if (DoReadModemAnswer() != ANSWER_CMGL) {
+        return false;
+    }
+    // Leftovers of an earlier answer or an unsolicited line ("+CMTI: "SM",3") may stand
+    // before the listing and carry colons of their own.
+    const std::string listing = GetModemReadBuffer();
+    const std::size_t start = FieldsStart(listing, "+CMGL:");
+    if (start == std::string::npos) {
+        SetLastError(atsms::ERR_INVALID_SMS_INDEX);
+        return false;
+    }
+    const std::size_t comma = listing.find(',', start);
+    if (comma == std::string::npos) {
+        SetLastError(atsms::ERR_INVALID_SMS_INDEX);
+        return false;
+    }
+    const long value = atsms::ParseDecimal(listing.substr(start, comma - start));
+    if (value < 0) {
+        SetLastError(atsms::ERR_INVALID_SMS_INDEX);
+        return false;
+    }
+    index = static_cast<int>(value);
+    return true;
+}
+
+int CGSMModem::_DoReadSMS(int index) {
+    constexpr int kNotRead = 255;
+    char command[32];
+    std::snprintf(command, sizeof command, "AT+CMGR=%d\r", index);
+    if (!DoATCommand(command)) {
+        return kNotRead;
+    }
+    Pause(kReadWaitMs);
+    const _ModemAnswerEnum answer = DoReadModemAnswer();
+    if (answer != ANSWER_CMGR && answer != ANSWER_OK && answer != ANSWER_OK_NUMERIC) {
+        return kNotRead;
+    }
+
+    // The header line: "+CMGR:" status "," alpha "," length, then the PDU line.
+    std::string text = GetModemReadBuffer();
+    const std::size_t start = FieldsStart(text, "+CMGR:");
+    if (start != std::string::npos) {
+        text.erase(0, start);
+    }
+    for (int field = 0; field < 2; ++field) {
+        const std::size_t comma = text.find(',');
+        if (comma != std::string::npos) {
+            text.erase(0, comma + 1);
+        }
+    }
+    std::string lengthField;
+    const std::size_t lineFeed = text.find('\n');
+    if (lineFeed != std::string::npos) {
+        lengthField = text.substr(0, lineFeed);
+        text.erase(0, lineFeed + 1);
+    }
+    const long tpduOctets = atsms::ParseDecimal(lengthField);
+    if (tpduOctets < 1 || !HoldsWholePDU(text, tpduOctets)) {
+        SetLastError(atsms::ERR_INVALID_SMS_LENGTH);
+        return -1;
+    }
+
+    // The decoder reads only as far as the lengths inside the PDU reach, so the line end
+    // and the final result behind it do no harm.
+    atsms::CSMSPDU pdu;
+    pdu.m_strPDU = text;
+    pdu.Decode();
+
+    m_strRecvSenderPhoneNumber = pdu.m_strPhoneNumber;
+    m_strRecvText = pdu.GetText();
+    m_strRecvServiceCentreTimestamp = pdu.GetServiceCentreTimestamp();
+    m_strRecvTimestamp = pdu.GetDischargeTime();
+    m_nRecvStatusReport = pdu.m_nStatus;
+    m_nRecvReferenceNumber = pdu.m_nMessageReference;
+
+    // The message has been kept; a failed deletion only means that it is read again.
+    DoDeleteSMS(index);
+    return pdu.m_nMessageType;
+}
+
+bool CGSMModem::DoDeleteSMS(int index) {
+    char command[32];
+    std::snprintf(command, sizeof command, "AT+CMGD=%d\r", index);
+    if (!DoATCommand(command)) {
+        return false;
+    }
+    const _ModemAnswerEnum answer = DoReadModemAnswer();
+    return answer == ANSWER_OK || answer == ANSWER_OK_NUMERIC;
+}
+
+std::string CGSMModem::GetRecvSMSTimestamp() const { return m_strRecvTimestamp; }
+
+std::string CGSMModem::GetRecvSMSServiceCentreTimestamp() const {
+    return m_strRecvServiceCentreTimestamp;
+}
+
+int CGSMModem::GetRecvSMSStatusReport() const { return m_nRecvStatusReport; }
+
+int CGSMModem::GetRecvSMSReferenceNumber() const { return m_nRecvReferenceNumber; }
+
+std::string CGSMModem::GetRecvSMSSenderPhoneNumber() const { return m_strRecvSenderPhoneNumber; }
+
+std::string CGSMModem::GetRecvSMSText() const { return m_strRecvText; }

@@ -1,1 +1,117 @@
+// Sending one text message in PDU mode, with retries and the preparation of the modem.
 #include <atsms/GSMModem.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "modem/TextUtil.h"
+#include "pdu/SMSPDU.h"
+
+namespace {
+
+constexpr std::size_t kMaxTextLength = 160;
+// The modem's prompt is not read: these pauses give it time to ask for the PDU and to
+// hand the message to the network.
+constexpr std::uint32_t kPromptWaitMs = 2000;
+constexpr std::uint32_t kSubmitWaitMs = 5000;
+constexpr char kCtrlZ = '\x1A';
+
+bool IsDigitsOnly(const std::string& text) {
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int CGSMModem::DoSendSMS(const char* number, const char* text, bool statusReport,
+                         std::uint8_t attempts) {
+    for (unsigned attempt = 0; attempt < attempts; ++attempt) {
+        if (!m_bModemReady) {
+            bool pinFailed = false;
+            if (!PrepareModem(&pinFailed)) {
+                // A SIM that refuses its code will not accept it on the next attempt
+                // either; every other step may succeed when tried again.
+                if (pinFailed) {
+                    return -1;
+                }
+                continue;
+            }
+        }
+        const int reference = _DoSendSMS(number, text, statusReport);
+        if (reference != -1) {
+            m_bModemReady = true;
+            return reference;
+        }
+        m_bModemReady = false;
+    }
+    return -1;
+}
+
+int CGSMModem::_DoSendSMS(const char* number, const char* text, bool statusReport) {
+    const std::string message = atsms::SafeText(text);
+    if (message.size() > kMaxTextLength) {
+        SetLastError(atsms::ERR_SMS_TOO_LONG);
+        return -1;
+    }
+    // The digits go into the PDU as they stand, so anything but a digit (Ctrl-Z, a line
+    // end) could end the PDU early and reach the modem as a command.
+    std::string digits = atsms::Trim(atsms::SafeText(number));
+    const bool international = !digits.empty() && digits[0] == '+';
+    if (international) {
+        digits.erase(0, 1);
+    }
+    if (!IsDigitsOnly(digits)) {
+        SetLastError(atsms::ERR_INVALID_ARGUMENT);
+        return -1;
+    }
+
+    atsms::CSMSPDU pdu;
+    pdu.m_strPhoneNumber = digits;
+    pdu.m_bInternational = international;
+    pdu.m_strText = message;
+    pdu.m_bStatusReportRequest = statusReport;
+    const int tpduLength = pdu.EncodeSubmit();
+
+    char command[32];
+    std::snprintf(command, sizeof command, "AT+CMGS=%d\r", tpduLength);
+    if (!DoATCommand(command)) {
+        return -1;
+    }
+    Pause(kPromptWaitMs);
+    const std::string body = pdu.GetPDU() + kCtrlZ;
+    if (!DoATCommand(body.c_str())) {
+        return -1;
+    }
+    Pause(kSubmitWaitMs);
+
+    const _ModemAnswerEnum answer = DoReadModemAnswer();
+    if (answer != ANSWER_CMGS && answer != ANSWER_OK) {
+        return -1;
+    }
+    // The echo of the command, the prompt and the echo of the PDU may stand before the
+    // result, so the reference is searched for.
+    std::string reply = GetModemReadBuffer();
+    const std::size_t marker = reply.find("+CMGS:");
+    if (marker == std::string::npos) {
+        SetLastError(atsms::ERR_UNDEFINED_SMS_REFERENCE);
+        return -1;
+    }
+    reply.erase(0, marker + std::strlen("+CMGS:"));
+    const std::size_t ok = reply.find("OK");
+    if (ok == std::string::npos) {
+        SetLastError(atsms::ERR_INVALID_SMS_REFERENCE);
+        return -1;
+    }
+    reply.erase(ok);
+    const long reference = atsms::ParseDecimal(reply);
+    if (reference < 0) {
+        SetLastError(atsms::ERR_INVALID_SMS_REFERENCE);
+        return -1;
+    }
+    return static_cast<int>(reference);
+}

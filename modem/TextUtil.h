@@ -8,7 +8,9 @@
 namespace atsms {
 
 // A null pointer reads as an empty text.
-inline std::string SafeText(const char* text) { return text ? std::string(text) : std::string(); }
+inline std::string SafeText(const char* text) {
+    return text ? std::string(text) : std::string();
+}
 
 // Blanks, tabs and line ends removed from both ends.
 std::string Trim(const std::string& text);

@@ -5,9 +5,13 @@ namespace atsms {
 CComPort::CComPort(std::shared_ptr<ISerialDevice> device, std::shared_ptr<IClock> clock)
     : m_pDevice(std::move(device)), m_pClock(std::move(clock)) {}
 
-CComPort::~CComPort() { Close(); }
+CComPort::~CComPort() {
+    Close();
+}
 
-bool CComPort::IsOpen() const { return m_pDevice && m_pDevice->IsOpen(); }
+bool CComPort::IsOpen() const {
+    return m_pDevice && m_pDevice->IsOpen();
+}
 
 int CComPort::Open() {
     if (!m_pDevice) {
@@ -53,11 +57,19 @@ int CComPort::WaitForData(std::uint32_t timeoutMs) {
         return 0;
     }
     switch (m_pDevice->WaitForData(timeoutMs)) {
-        case WaitResult::Received: return 1;
-        case WaitResult::Stopped: m_nPortError = PORT_ERR_STOPPED; return 0;
-        case WaitResult::TimedOut: m_nPortError = PORT_ERR_TIMEOUT; return 0;
-        case WaitResult::ResultFailed: m_nPortError = PORT_ERR_WAIT_RESULT; return 0;
-        case WaitResult::Failed: break;
+        case WaitResult::Received:
+            return 1;
+        case WaitResult::Stopped:
+            m_nPortError = PORT_ERR_STOPPED;
+            return 0;
+        case WaitResult::TimedOut:
+            m_nPortError = PORT_ERR_TIMEOUT;
+            return 0;
+        case WaitResult::ResultFailed:
+            m_nPortError = PORT_ERR_WAIT_RESULT;
+            return 0;
+        case WaitResult::Failed:
+            break;
     }
     m_nPortError = PORT_ERR_WAIT;
     return 0;
@@ -96,10 +108,16 @@ int CComPort::Read(std::uint32_t timeoutMs) {
     return static_cast<int>(m_aReadBuffer.size());
 }
 
-const std::uint8_t* CComPort::GetData() const { return m_aReadBuffer.data(); }
+const std::uint8_t* CComPort::GetData() const {
+    return m_aReadBuffer.data();
+}
 
-int CComPort::GetDataLength() const { return static_cast<int>(m_aReadBuffer.size()); }
+int CComPort::GetDataLength() const {
+    return static_cast<int>(m_aReadBuffer.size());
+}
 
-_ModemAnswerEnum CComPort::GetAnswer() const { return ANSWER_NONE; }
+_ModemAnswerEnum CComPort::GetAnswer() const {
+    return ANSWER_NONE;
+}
 
 }  // namespace atsms

@@ -8,7 +8,8 @@ namespace {
 
 // The order in which the patterns are tried. Listings and read answers come before the
 // service-centre and network digits, which a message's PDU may happen to contain.
-constexpr int kTryOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 18, 11, 12, 13, 14, 15, 16, 19, 20, 21};
+constexpr int kTryOrder[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                             17, 18, 11, 12, 13, 14, 15, 16, 19, 20, 21};
 
 // Final results count only where they begin a line; elsewhere "0\r" is any number ending
 // in 0 and "OK" may be part of a word.
@@ -33,17 +34,33 @@ CGSMComPort::CGSMComPort(std::shared_ptr<ISerialDevice> device, std::shared_ptr<
     InitAnswerPatterns();
 }
 
-CGSMComPort::~CGSMComPort() { m_aAnswerPatterns.clear(); }
+CGSMComPort::~CGSMComPort() {
+    m_aAnswerPatterns.clear();
+}
 
 void CGSMComPort::InitAnswerPatterns() {
     m_aAnswerPatterns = {
-        "+CME ERROR:",         "+CMS ERROR:",         "+CMGS:",
-        "+CPIN: READY\r\n",    "+CPIN: SIM PIN\r\n",  "+CPIN: SIM PUK\r\n",
-        "+CPIN: SIM PIN2\r\n", "+CPIN: SIM PUK2\r\n", "+CPIN: PH-SIM PIN\r\n",
-        "+CPIN: PH-NET PIN\r\n", "+CPIN: ",           "421903333000",
-        "421905303303",        "421949909909",        "23101",
-        "23102",               "23106",               "+CMGR:",
-        "+CMGL:",              "OK\r\n",              "0\r",
+        "+CME ERROR:",
+        "+CMS ERROR:",
+        "+CMGS:",
+        "+CPIN: READY\r\n",
+        "+CPIN: SIM PIN\r\n",
+        "+CPIN: SIM PUK\r\n",
+        "+CPIN: SIM PIN2\r\n",
+        "+CPIN: SIM PUK2\r\n",
+        "+CPIN: PH-SIM PIN\r\n",
+        "+CPIN: PH-NET PIN\r\n",
+        "+CPIN: ",
+        "421903333000",
+        "421905303303",
+        "421949909909",
+        "23101",
+        "23102",
+        "23106",
+        "+CMGR:",
+        "+CMGL:",
+        "OK\r\n",
+        "0\r",
         "ERROR\r\n",
     };
 }
@@ -98,10 +115,16 @@ int CGSMComPort::Read(std::uint32_t timeoutMs) {
     }
 }
 
-const std::uint8_t* CGSMComPort::GetData() const { return m_aAnswer.data(); }
+const std::uint8_t* CGSMComPort::GetData() const {
+    return m_aAnswer.data();
+}
 
-int CGSMComPort::GetDataLength() const { return static_cast<int>(m_aAnswer.size()); }
+int CGSMComPort::GetDataLength() const {
+    return static_cast<int>(m_aAnswer.size());
+}
 
-_ModemAnswerEnum CGSMComPort::GetAnswer() const { return static_cast<_ModemAnswerEnum>(m_nAnswer); }
+_ModemAnswerEnum CGSMComPort::GetAnswer() const {
+    return static_cast<_ModemAnswerEnum>(m_nAnswer);
+}
 
 }  // namespace atsms

@@ -23,11 +23,10 @@ bool BaudConstant(int rate, speed_t& out) {
         speed_t code;
     };
     static constexpr Entry kRates[] = {
-        {50, B50},         {75, B75},         {110, B110},       {134, B134},
-        {150, B150},       {200, B200},       {300, B300},       {600, B600},
-        {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
-        {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
-        {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+        {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+        {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+        {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+        {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
     };
     for (const Entry& e : kRates) {
         if (e.rate == rate) {
@@ -50,14 +49,24 @@ bool ApplySettings(termios& tio, const SerialSettings& s) {
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS | CMSPAR);
     tio.c_cflag |= CLOCAL | CREAD;
     switch (s.dataBits & 0xFF) {
-        case 5: tio.c_cflag |= CS5; break;
-        case 6: tio.c_cflag |= CS6; break;
-        case 7: tio.c_cflag |= CS7; break;
-        case 8: tio.c_cflag |= CS8; break;
-        default: return false;
+        case 5:
+            tio.c_cflag |= CS5;
+            break;
+        case 6:
+            tio.c_cflag |= CS6;
+            break;
+        case 7:
+            tio.c_cflag |= CS7;
+            break;
+        case 8:
+            tio.c_cflag |= CS8;
+            break;
+        default:
+            return false;
     }
     switch (s.stopBits & 0xFF) {
-        case 0: break;
+        case 0:
+            break;
         case 1:
             // One and a half stop bits exist only with five data bits, where the UART
             // gives them for the two-stop-bit setting.
@@ -66,16 +75,29 @@ bool ApplySettings(termios& tio, const SerialSettings& s) {
             }
             tio.c_cflag |= CSTOPB;
             break;
-        case 2: tio.c_cflag |= CSTOPB; break;
-        default: return false;
+        case 2:
+            tio.c_cflag |= CSTOPB;
+            break;
+        default:
+            return false;
     }
     switch (s.parity & 0xFF) {
-        case 0: break;
-        case 1: tio.c_cflag |= PARENB | PARODD; break;
-        case 2: tio.c_cflag |= PARENB; break;
-        case 3: tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
-        case 4: tio.c_cflag |= PARENB | CMSPAR; break;
-        default: return false;
+        case 0:
+            break;
+        case 1:
+            tio.c_cflag |= PARENB | PARODD;
+            break;
+        case 2:
+            tio.c_cflag |= PARENB;
+            break;
+        case 3:
+            tio.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case 4:
+            tio.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            return false;
     }
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | IGNPAR | PARMRK);
     if (s.parity > 0) {
@@ -88,10 +110,9 @@ bool ApplySettings(termios& tio, const SerialSettings& s) {
 }
 
 int RemainingMs(std::chrono::steady_clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                              std::chrono::steady_clock::now())
-            .count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
@@ -116,9 +137,13 @@ std::shared_ptr<ISerialDevice> MakeSystemSerialDevice() {
     return std::make_shared<PosixSerialDevice>();
 }
 
-PosixSerialDevice::~PosixSerialDevice() { Close(); }
+PosixSerialDevice::~PosixSerialDevice() {
+    Close();
+}
 
-bool PosixSerialDevice::IsOpen() const { return m_fd.load() != -1; }
+bool PosixSerialDevice::IsOpen() const {
+    return m_fd.load() != -1;
+}
 
 PortError PosixSerialDevice::Open(const SerialSettings& settings) {
     // Reopening keeps nothing half-open: the old descriptor is released first.
@@ -247,8 +272,7 @@ WaitResult PosixSerialDevice::WaitForData(std::uint32_t timeoutMs) {
     if (fd < 0) {
         return WaitResult::Failed;
     }
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {m_stopRead, POLLIN, 0}};
         const int n = ::poll(fds, 2, RemainingMs(deadline));

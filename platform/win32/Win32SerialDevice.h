@@ -55,6 +55,9 @@ private:
     OVERLAPPED m_ovRead{};
     OVERLAPPED m_ovWrite{};
     OVERLAPPED m_ovWait{};
+    // Where a pending WaitCommEvent reports its event mask: the kernel writes it when the
+    // wait ends, which may be after WaitForData has returned.
+    DWORD m_dwEventMask = 0;
     // A WaitCommEvent may still be outstanding on m_ovWait (after a time-out, a stop, or
     // the re-armed wait); the kernel writes into m_ovWait when it ends.
     std::atomic<bool> m_bWaitPending{false};

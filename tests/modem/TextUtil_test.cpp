@@ -9,8 +9,8 @@ TEST(ParseDecimal, ReadsLikeAtoi) {
     const struct {
         std::string text;
         long value;
-    } cases[] = {{"", 0},       {" \t\r\n42,", 42}, {"-3", -3},  {"+7x", 7}, {"abc", 0},
-                 {" 12 34", 12}, {"--1", 0},        {"99999999999", 2147483647}};
+    } cases[] = {{"", 0},    {" \t\r\n42,", 42}, {"-3", -3}, {"+7x", 7},
+                 {"abc", 0}, {" 12 34", 12},     {"--1", 0}, {"99999999999", 2147483647}};
     for (const auto& c : cases) {
         EXPECT_EQ(ParseDecimal(c.text), c.value) << c.text;
     }

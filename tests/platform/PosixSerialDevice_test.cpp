@@ -108,7 +108,8 @@ TEST(PosixSerialDevice, RateOrCodeTheSystemCannotSetFailsTheLineSettings) {
     Pty pty;
     const struct {
         int baud, data, stop, parity;
-    } bad[] = {{12345, 8, 0, 0}, {9600, 9, 0, 0}, {9600, 8, 3, 0}, {9600, 8, 0, 7}, {9600, 8, 1, 0}};
+    } bad[] = {
+        {12345, 8, 0, 0}, {9600, 9, 0, 0}, {9600, 8, 3, 0}, {9600, 8, 0, 7}, {9600, 8, 1, 0}};
     for (const auto& c : bad) {
         PosixSerialDevice dev;
         SerialSettings s = On(pty.Path());

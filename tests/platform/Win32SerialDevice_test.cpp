@@ -19,6 +19,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Wine's serial emulation lacks two things of Windows: it does not refuse a second open of a
+// device opened with share mode 0, and on a pseudo-terminal a WaitCommEvent that has to
+// wait is cancelled at once (its wait needs the modem lines, which a pty has not). Tests of
+// those behaviours are skipped there.
+bool RunningUnderWine() {
+    const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 std::string EnvPort(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
@@ -31,9 +40,9 @@ SerialSettings Port(const std::string& name, int baudRate = 9600) {
     return settings;
 }
 
-class MissingPort : public ::testing::TestWithParam<const char*> {};
+class Win32MissingPort : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(MissingPort, IsRefusedWithOpenErrorAndStaysClosed) {
+TEST_P(Win32MissingPort, IsRefusedWithOpenErrorAndStaysClosed) {
     const auto device = MakeSystemSerialDevice();
     EXPECT_EQ(device->Open(Port(GetParam())), PORT_ERR_OPEN);
     EXPECT_FALSE(device->IsOpen());
@@ -48,10 +57,10 @@ TEST_P(MissingPort, IsRefusedWithOpenErrorAndStaysClosed) {
     EXPECT_EQ(device->ReadQueued(buffer, sizeof buffer), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Win32SerialDevice, MissingPort,
+INSTANTIATE_TEST_SUITE_P(Names, Win32MissingPort,
                          ::testing::Values("COM199", "NOSUCHPORT", "COM0"));
 
-class OnePort : public ::testing::Test {
+class Win32Port : public ::testing::Test {
 protected:
     void SetUp() override {
         m_port = EnvPort("ATSMS_WIN_TEST_PORT");
@@ -62,7 +71,7 @@ protected:
     std::string m_port;
 };
 
-TEST_F(OnePort, OpensConfiguresAndClosesOnce) {
+TEST_F(Win32Port, OpensConfiguresAndClosesOnce) {
     Win32SerialDevice device;
     ASSERT_EQ(device.Open(Port(m_port)), PORT_ERR_NONE);
     EXPECT_TRUE(device.IsOpen());
@@ -71,7 +80,10 @@ TEST_F(OnePort, OpensConfiguresAndClosesOnce) {
     EXPECT_FALSE(device.Close());
 }
 
-TEST_F(OnePort, SecondOpenIsRefusedAndTheFirstKeepsWorking) {
+TEST_F(Win32Port, SecondOpenIsRefusedAndTheFirstKeepsWorking) {
+    if (RunningUnderWine()) {
+        GTEST_SKIP() << "Wine does not enforce the exclusive share mode on devices";
+    }
     Win32SerialDevice first;
     Win32SerialDevice second;
     ASSERT_EQ(first.Open(Port(m_port)), PORT_ERR_NONE);
@@ -88,20 +100,26 @@ TEST_F(OnePort, SecondOpenIsRefusedAndTheFirstKeepsWorking) {
     EXPECT_EQ(second.Open(Port(m_port)), PORT_ERR_NONE);
 }
 
-TEST_F(OnePort, OpenOnAnOpenDeviceReopensWithTheNewSettings) {
+TEST_F(Win32Port, OpenOnAnOpenDeviceReleasesTheOldHandleFirst) {
     Win32SerialDevice device;
     ASSERT_EQ(device.Open(Port(m_port, 9600)), PORT_ERR_NONE);
+    // The exclusive open of the same port succeeds only if the old handle was released.
     ASSERT_EQ(device.Open(Port(m_port, 19200)), PORT_ERR_NONE);
     EXPECT_TRUE(device.IsOpen());
+    const std::uint8_t at[] = {'A', 'T', '\r'};
+    EXPECT_TRUE(device.Write(at, sizeof at));
 
-    // Still exclusively ours, and one Close releases it.
-    Win32SerialDevice other;
-    EXPECT_EQ(other.Open(Port(m_port)), PORT_ERR_OPEN);
+    // One Close releases everything: the port can be opened again by another object.
     EXPECT_TRUE(device.Close());
     EXPECT_FALSE(device.Close());
+    Win32SerialDevice other;
+    EXPECT_EQ(other.Open(Port(m_port)), PORT_ERR_NONE);
 }
 
-TEST_F(OnePort, CloseFromAnotherThreadEndsAWaitAtOnce) {
+TEST_F(Win32Port, CloseFromAnotherThreadEndsAWaitAtOnce) {
+    if (RunningUnderWine()) {
+        GTEST_SKIP() << "Wine cancels a pending WaitCommEvent on a pty at once";
+    }
     Win32SerialDevice device;
     ASSERT_EQ(device.Open(Port(m_port)), PORT_ERR_NONE);
     std::atomic<bool> waiting{false};
@@ -125,10 +143,10 @@ TEST_F(OnePort, CloseFromAnotherThreadEndsAWaitAtOnce) {
     EXPECT_FALSE(device.IsOpen());
 }
 
-class PortPair : public OnePort {
+class Win32PortPair : public Win32Port {
 protected:
     void SetUp() override {
-        OnePort::SetUp();
+        Win32Port::SetUp();
         if (IsSkipped()) {
             return;
         }
@@ -138,18 +156,27 @@ protected:
         }
         ASSERT_EQ(m_local.Open(Port(m_port)), PORT_ERR_NONE);
         ASSERT_EQ(m_peer.Open(Port(m_peerPort)), PORT_ERR_NONE);
+        // Opening does not purge: drop what an earlier test left on the line.
+        std::uint8_t stale[256];
+        for (Win32SerialDevice* device : {&m_local, &m_peer}) {
+            while (device->QueuedBytes() > 0 && device->ReadQueued(stale, sizeof stale) > 0) {
+            }
+        }
     }
 
     bool Send(const std::string& text) {
         return m_peer.Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     }
 
-    // Waits and reads as the serial channel does, until `count` bytes or a failed wait.
+    // Waits and reads in passes as the answer reader does, until `count` bytes or 5 s.
     std::string Receive(std::size_t count) {
         std::string received;
-        while (received.size() < count) {
-            if (m_local.WaitForData(2000) != WaitResult::Received) {
-                break;
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (received.size() < count && Clock::now() < deadline) {
+            if (m_local.WaitForData(1000) != WaitResult::Received) {
+                // A pass that found nothing pauses before the next, like the reader's.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
             }
             const long queued = m_local.QueuedBytes();
             if (queued < 0) {
@@ -173,7 +200,7 @@ protected:
     Win32SerialDevice m_peer;
 };
 
-TEST_F(PortPair, WaitsForAndReadsWhatArrivesExchangeAfterExchange) {
+TEST_F(Win32PortPair, WaitsForAndReadsWhatArrivesExchangeAfterExchange) {
     // Each exchange leaves the wait re-armed or pending for the next.
     const std::vector<std::string> answers = {"\r\nOK\r\n", "+CMGS: 17\r\n\r\nOK\r\n",
                                               std::string("\0x\r\n", 4)};
@@ -183,7 +210,7 @@ TEST_F(PortPair, WaitsForAndReadsWhatArrivesExchangeAfterExchange) {
     }
 }
 
-TEST_F(PortPair, ReadsALongAnswerInChunks) {
+TEST_F(Win32PortPair, ReadsALongAnswerInChunks) {
     std::string answer;
     for (int i = 0; i < 600; ++i) {
         answer.push_back(static_cast<char>('0' + i % 10));
@@ -192,7 +219,10 @@ TEST_F(PortPair, ReadsALongAnswerInChunks) {
     EXPECT_EQ(Receive(answer.size()), answer);
 }
 
-TEST_F(PortPair, WaitWithNothingArrivingTimesOut) {
+TEST_F(Win32PortPair, WaitWithNothingArrivingTimesOut) {
+    if (RunningUnderWine()) {
+        GTEST_SKIP() << "Wine cancels a pending WaitCommEvent on a pty at once";
+    }
     const auto start = Clock::now();
     EXPECT_EQ(m_local.WaitForData(300), WaitResult::TimedOut);
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250));

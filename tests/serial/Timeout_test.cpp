@@ -34,8 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeoutCase{0xFFFFFF00u, 0x200, 0x200, false},
                       TimeoutCase{0xFFFFFF00u, 0x200, 0x201, true},
                       // The deadline before the wrap, the counter past both it and zero.
-                      TimeoutCase{0xFFFFFC00u, 0x100, 0x500, true},
-                      TimeoutCase{0, 0, 1, true}, TimeoutCase{0, 0, 0, false}));
+                      TimeoutCase{0xFFFFFC00u, 0x100, 0x500, true}, TimeoutCase{0, 0, 1, true},
+                      TimeoutCase{0, 0, 0, false}));
 
 TEST(TimeoutFields, RecordTheWrap) {
     test::VirtualClock clock(0xFFFFFFF0u);

@@ -15,7 +15,9 @@ FakeModem& FakeModem::OnChunks(const std::string& command, std::vector<Chunk> ch
     return *this;
 }
 
-FakeModem& FakeModem::Silent(const std::string& command) { return OnChunks(command, {}); }
+FakeModem& FakeModem::Silent(const std::string& command) {
+    return OnChunks(command, {});
+}
 
 FakeModem& FakeModem::Echo(const std::string& command, const std::string& reply,
                            std::uint32_t afterMs) {
@@ -24,8 +26,9 @@ FakeModem& FakeModem::Echo(const std::string& command, const std::string& reply,
 
 void FakeModem::DeliverAt(std::uint64_t atMs, const std::string& bytes) {
     Pending p{atMs, bytes};
-    const auto pos = std::upper_bound(m_pending.begin(), m_pending.end(), p,
-                                      [](const Pending& a, const Pending& b) { return a.atMs < b.atMs; });
+    const auto pos =
+        std::upper_bound(m_pending.begin(), m_pending.end(), p,
+                         [](const Pending& a, const Pending& b) { return a.atMs < b.atMs; });
     m_pending.insert(pos, std::move(p));
 }
 
@@ -37,7 +40,9 @@ std::vector<std::string> FakeModem::WrittenCommands() const {
     return out;
 }
 
-std::size_t FakeModem::Arrived() const { return m_queue.size(); }
+std::size_t FakeModem::Arrived() const {
+    return m_queue.size();
+}
 
 PortError FakeModem::Open(const SerialSettings& settings) {
     m_settings = settings;

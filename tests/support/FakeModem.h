@@ -40,7 +40,8 @@ public:
     // When command is written, nothing comes back.
     FakeModem& Silent(const std::string& command);
     // The modem's echo of the command, then "\r\n" + reply (echo on, as after ATE1).
-    FakeModem& Echo(const std::string& command, const std::string& reply, std::uint32_t afterMs = 0);
+    FakeModem& Echo(const std::string& command, const std::string& reply,
+                    std::uint32_t afterMs = 0);
     // Bytes that arrive at an absolute virtual time, whatever is written.
     void DeliverAt(std::uint64_t atMs, const std::string& bytes);
 

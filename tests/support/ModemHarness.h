@@ -14,9 +14,9 @@ namespace atsms::test {
 // Opens the protected single steps to tests.
 class TestableModem : public CGSMModem {
 public:
-    using CGSMModem::CGSMModem;
     using CGSMModem::_DoReadSMS;
     using CGSMModem::_DoSendSMS;
+    using CGSMModem::CGSMModem;
     using CGSMModem::DoAT;
     using CGSMModem::DoDeleteSMS;
     using CGSMModem::DoGetSMSIndex;

@@ -14,9 +14,7 @@ public:
     // startTick lets a test put the 32-bit counter just before its wrap.
     explicit VirtualClock(std::uint32_t startTick = 1000) : m_base(startTick) {}
 
-    std::uint32_t GetTickCount() override {
-        return static_cast<std::uint32_t>(m_base + m_now);
-    }
+    std::uint32_t GetTickCount() override { return static_cast<std::uint32_t>(m_base + m_now); }
     void Sleep(std::uint32_t ms) override {
         m_sleeps.push_back(ms);
         m_now += ms;
