@@ -30,37 +30,29 @@ std::size_t FieldsStart(const std::string& text, const char* marker) {
     return colon == std::string::npos ? std::string::npos : colon + 1;
 }
 
-// Whether the PDU line, up to its line end, holds the whole service-centre part and the
-// TPDU octets that the header announces. A read pass can end before the line is complete,
-// and a cut message must not be decoded, reported and deleted.
+// Whether the PDU line holds the whole service-centre part and the TPDU octets that the
+// header announces. A read pass can end before the line is complete, and a cut message must
+// not be decoded, reported and deleted.
 bool HoldsWholePDU(const std::string& rest, long tpduOctets) {
-    std::size_t line = rest.find_first_of("\r\n");
-    if (line == std::string::npos) {
-        line = rest.size();
+    std::size_t digits = 0;  // the line's hexadecimal digits, up to its line end
+    while (digits < rest.size() && atsms::HexDigitValue(rest[digits]) >= 0) {
+        ++digits;
     }
-    for (std::size_t i = 0; i < line; ++i) {
-        if (atsms::HexDigitValue(rest[i]) < 0) {
-            line = i;
-            break;
-        }
-    }
-    if (line < 2) {
+    if (digits < 2) {
         return false;
     }
     const long long centreOctets =
         atsms::HexDigitValue(rest[0]) * 16 + atsms::HexDigitValue(rest[1]);
     const long long needed = 2 * (1 + centreOctets + static_cast<long long>(tpduOctets));
-    return static_cast<long long>(line) >= needed;
+    return static_cast<long long>(digits) >= needed;
 }
 
 }  // namespace
 
 int CGSMModem::DoReadSMS() {
-    if (!m_bModemReady) {
-        bool pinFailed = false;
-        if (!PrepareModem(&pinFailed)) {
-            return -1;
-        }
+    // Unlike a send, a read makes one attempt only, whichever step fails.
+    if (!m_bModemReady && !PrepareModem(nullptr)) {
+        return -1;
     }
     m_bModemReady = true;
     int index = -1;
@@ -167,16 +159,26 @@ bool CGSMModem::DoDeleteSMS(int index) {
     return answer == ANSWER_OK || answer == ANSWER_OK_NUMERIC;
 }
 
-std::string CGSMModem::GetRecvSMSTimestamp() const { return m_strRecvTimestamp; }
+std::string CGSMModem::GetRecvSMSTimestamp() const {
+    return m_strRecvTimestamp;
+}
 
 std::string CGSMModem::GetRecvSMSServiceCentreTimestamp() const {
     return m_strRecvServiceCentreTimestamp;
 }
 
-int CGSMModem::GetRecvSMSStatusReport() const { return m_nRecvStatusReport; }
+int CGSMModem::GetRecvSMSStatusReport() const {
+    return m_nRecvStatusReport;
+}
 
-int CGSMModem::GetRecvSMSReferenceNumber() const { return m_nRecvReferenceNumber; }
+int CGSMModem::GetRecvSMSReferenceNumber() const {
+    return m_nRecvReferenceNumber;
+}
 
-std::string CGSMModem::GetRecvSMSSenderPhoneNumber() const { return m_strRecvSenderPhoneNumber; }
+std::string CGSMModem::GetRecvSMSSenderPhoneNumber() const {
+    return m_strRecvSenderPhoneNumber;
+}
 
-std::string CGSMModem::GetRecvSMSText() const { return m_strRecvText; }
+std::string CGSMModem::GetRecvSMSText() const {
+    return m_strRecvText;
+}

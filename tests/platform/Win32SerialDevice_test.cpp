@@ -1,5 +1,5 @@
 // The Win32 backend on real COM ports. Without a port only the refusals are tested; with
-// ATSMS_WIN_TEST_PORT (a COM port name, e.g. COM5) the open, exclusive and close rules too;
+// ATSMS_WIN_TEST_PORT (a COM port name, e.g. COM13) the open, exclusive and close rules too;
 // with ATSMS_WIN_TEST_PEER_PORT as well (the other end of a null-modem pair) the data path.
 #include "platform/win32/Win32SerialDevice.h"
 
@@ -67,8 +67,24 @@ protected:
         if (m_port.empty()) {
             GTEST_SKIP() << "ATSMS_WIN_TEST_PORT names no COM port";
         }
+        // CTest runs each test in its own process, in parallel: one at a time on the ports.
+        m_portLock = ::CreateMutexA(nullptr, FALSE, "atsms-win-test-port");
+        ASSERT_NE(m_portLock, nullptr);
+        const DWORD taken = ::WaitForSingleObject(m_portLock, 60000);
+        ASSERT_TRUE(taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED);
+        m_locked = true;
+    }
+    void TearDown() override {
+        if (m_locked) {
+            ::ReleaseMutex(m_portLock);
+        }
+        if (m_portLock != nullptr) {
+            ::CloseHandle(m_portLock);
+        }
     }
     std::string m_port;
+    HANDLE m_portLock = nullptr;
+    bool m_locked = false;
 };
 
 TEST_F(Win32Port, OpensConfiguresAndClosesOnce) {
@@ -116,6 +132,34 @@ TEST_F(Win32Port, OpenOnAnOpenDeviceReleasesTheOldHandleFirst) {
     EXPECT_EQ(other.Open(Port(m_port)), PORT_ERR_NONE);
 }
 
+struct LineCase {
+    const char* what;
+    int dataBits;
+    int stopBits;
+    int parity;
+};
+
+TEST_F(Win32Port, LineSettingsTheDriverRefusesFailTheConfiguringStepAndReleaseThePort) {
+    const LineCase cases[] = {
+        {"three data bits", 3, 0, 0},
+        {"stop-bits code 3", 8, 3, 0},
+        {"parity code 7", 8, 0, 7},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SerialSettings settings = Port(m_port);
+        settings.dataBits = c.dataBits;
+        settings.stopBits = c.stopBits;
+        settings.parity = c.parity;
+        Win32SerialDevice device;
+        EXPECT_EQ(device.Open(settings), PORT_ERR_COMM_STATE);
+        EXPECT_FALSE(device.IsOpen());
+        EXPECT_FALSE(device.Close());
+        // Nothing of the failed open is held: the exclusive open succeeds again.
+        EXPECT_EQ(device.Open(Port(m_port)), PORT_ERR_NONE);
+    }
+}
+
 TEST_F(Win32Port, CloseFromAnotherThreadEndsAWaitAtOnce) {
     if (RunningUnderWine()) {
         GTEST_SKIP() << "Wine cancels a pending WaitCommEvent on a pty at once";
@@ -147,7 +191,7 @@ class Win32PortPair : public Win32Port {
 protected:
     void SetUp() override {
         Win32Port::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFatalFailure()) {
             return;
         }
         m_peerPort = EnvPort("ATSMS_WIN_TEST_PEER_PORT");
@@ -162,6 +206,13 @@ protected:
             while (device->QueuedBytes() > 0 && device->ReadQueued(stale, sizeof stale) > 0) {
             }
         }
+    }
+
+    void TearDown() override {
+        // Release the ports before the next test may take them.
+        m_local.Close();
+        m_peer.Close();
+        Win32Port::TearDown();
     }
 
     bool Send(const std::string& text) {

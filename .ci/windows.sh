@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The Windows side: cross-builds the DLL, the tool and the tests with MinGW-w64 and runs
+# them under Wine in a fresh prefix. COM ports are pseudo-terminals mapped into the prefix:
+#   COM13 <-> COM14  a null-modem pair (socat) for the Win32 backend's own tests; above COM9,
+#                    where only the "//./" path form reaches;
+#   COM5             the native modem simulator, for the tool end to end (when both exist).
+# Environment: BUILD_MINGW (default build-mingw), NATIVE_BUILD (default build, where the
+# native atsms-sim is looked for).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${BUILD_MINGW:-build-mingw}
+native=${NATIVE_BUILD:-build}
+
+if [ "$(id -u)" = 0 ] && ! { command -v x86_64-w64-mingw32-g++-posix && command -v wine &&
+  command -v socat; } >/dev/null; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends g++-mingw-w64-x86-64 wine wine64 socat
+fi
+
+echo "== cross build ($build)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DATSMS_WERROR=ON
+cmake --build "$build" -j"$(nproc)"
+
+# A prefix of our own, removed at the end with everything started here.
+work=$(mktemp -d)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== wine prefix"
+# One server for the whole run, so that each test process starts quickly.
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >"$work/wineserver.log" 2>&1
+wineboot -i >"$work/wineboot.log" 2>&1
+
+# Maps a COM port to a Unix device: the registry entry that Wine's mount manager applies at
+# start, and the link it would make, for this run already.
+map_port() {
+  wine reg add 'HKLM\Software\Wine\Ports' /v "$1" /d "$2" /f >/dev/null
+  ln -sfn "$2" "$WINEPREFIX/dosdevices/$(echo "$1" | tr '[:upper:]' '[:lower:]')"
+}
+
+# Waits until a symbolic link made by a background program exists; prints its target.
+wait_link() {
+  for _ in $(seq 100); do
+    if [ -L "$1" ]; then
+      readlink -f "$1"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "no $1" >&2
+  return 1
+}
+
+socat pty,raw,echo=0,link="$work/com13" pty,raw,echo=0,link="$work/com14" \
+  </dev/null >"$work/socat.log" 2>&1 &
+pids+=($!)
+map_port COM13 "$(wait_link "$work/com13")"
+map_port COM14 "$(wait_link "$work/com14")"
+
+echo "== unit tests under Wine"
+ATSMS_WIN_TEST_PORT=COM13 ATSMS_WIN_TEST_PEER_PORT=COM14 \
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+
+cli="$build/cli/atsms.exe"
+sim="$native/sim/atsms-sim"
+if [ ! -f "$cli" ] || [ ! -x "$sim" ]; then
+  echo "== end to end skipped: needs $cli and $sim"
+  exit 0
+fi
+
+echo "== end to end: $cli on COM5, $sim natively"
+atsms() { wine "$cli" "$@" | tr -d '\r'; }
+
+"$sim" --link "$work/modem" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
+pids+=($!)
+map_port COM5 "$(wait_link "$work/modem")"
+
+passed=0
+failed=0
+check() {
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $*" >&2
+  fi
+}
+
+# A send with a status report, and the report for its reference read back.
+send_and_read_report() {
+  local out ref
+  out=$(atsms --port COM5 --json send +491701234567 "Hello from Windows" --status-report) || return 1
+  ref=$(grep -o '"reference": *[0-9]*' <<<"$out" | grep -o '[0-9]*$') || return 1
+  echo "sent: $out"
+  for _ in $(seq 10); do
+    out=$(atsms --port COM5 --json read --all) || return 1
+    if grep '"type": *"status-report"' <<<"$out" | grep "\"reference\": *$ref\b"; then
+      return 0
+    fi
+    sleep 1
+  done
+  echo "no status report for reference $ref" >&2
+  return 1
+}
+check send_and_read_report
+
+# A COM port with no device behind it: error 1, exit status 1.
+missing_port() {
+  local status=0
+  atsms --port COM9 info 2>"$work/missing.err" >/dev/null || status=$?
+  [ "$status" = 1 ] && grep -q '^error 1:' "$work/missing.err"
+}
+check missing_port
+
+echo "windows-e2e: $passed passed, $failed failed"
+[ "$failed" = 0 ]

@@ -1,0 +1,292 @@
+#include "platform/win32/Win32SerialDevice.h"
+
+#include "platform/SerialDevice.h"
+
+namespace atsms {
+
+std::string Win32DevicePath(const std::string& portName) {
+    return "//./" + portName;
+}
+
+std::shared_ptr<ISerialDevice> MakeSystemSerialDevice() {
+    return std::make_shared<Win32SerialDevice>();
+}
+
+Win32SerialDevice::~Win32SerialDevice() {
+    Close();
+}
+
+bool Win32SerialDevice::IsOpen() const {
+    return m_hComm.load() != INVALID_HANDLE_VALUE;
+}
+
+PortError Win32SerialDevice::Open(const SerialSettings& settings) {
+    // The port is opened exclusively, so a second open of it would fail: release the open
+    // handle and events first, and let the new settings take effect.
+    Close();
+    std::unique_lock<std::shared_mutex> lock(m_lifetime);
+    return OpenLocked(settings);
+}
+
+PortError Win32SerialDevice::OpenLocked(const SerialSettings& settings) {
+    const std::string path = Win32DevicePath(settings.portName);
+    const HANDLE comm =
+        ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (comm == INVALID_HANDLE_VALUE) {
+        return PORT_ERR_OPEN;
+    }
+    m_hComm = comm;
+
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!::GetCommState(comm, &dcb)) {
+        ReleaseLocked();
+        return PORT_ERR_COMM_STATE;
+    }
+    // Only these fields change; the driver's Xon/Xoff limits and characters, error, end and
+    // event characters stay as reported.
+    dcb.BaudRate = static_cast<DWORD>(settings.baudRate);
+    dcb.ByteSize = static_cast<BYTE>(settings.dataBits & 0xFF);
+    dcb.Parity = static_cast<BYTE>(settings.parity & 0xFF);
+    dcb.StopBits = static_cast<BYTE>(settings.stopBits & 0xFF);
+    dcb.fBinary = TRUE;
+    dcb.fParity = settings.parity > 0 ? TRUE : FALSE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fTXContinueOnXoff = TRUE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    if (!::SetCommState(comm, &dcb)) {
+        ReleaseLocked();
+        return PORT_ERR_COMM_STATE;
+    }
+
+    // Some adapters and emulations have no modem lines; the DCB already asks for both.
+    (void)::EscapeCommFunction(comm, SETDTR);
+    (void)::EscapeCommFunction(comm, SETRTS);
+
+    // A read returns at once with what is queued; a write has no time limit.
+    COMMTIMEOUTS timeouts{};
+    (void)::GetCommTimeouts(comm, &timeouts);
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 0;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = 0;
+    if (!::SetCommTimeouts(comm, &timeouts)) {
+        ReleaseLocked();
+        return PORT_ERR_COMM_TIMEOUTS;
+    }
+
+    m_ovRead = OVERLAPPED{};
+    m_ovWrite = OVERLAPPED{};
+    m_ovWait = OVERLAPPED{};
+    if (!CreateEvents()) {
+        ReleaseLocked();
+        return PORT_ERR_EVENT;
+    }
+
+    if (!::SetCommMask(comm, EV_RXCHAR)) {
+        ReleaseLocked();
+        return PORT_ERR_COMM_MASK;
+    }
+    return PORT_ERR_NONE;
+}
+
+bool Win32SerialDevice::CreateEvents() {
+    // Reads wait on a manual-reset event; the write, the wait and the stop reset themselves.
+    m_ovRead.hEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (m_ovRead.hEvent == nullptr) {
+        return false;
+    }
+    m_ovWrite.hEvent = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (m_ovWrite.hEvent == nullptr) {
+        return false;
+    }
+    m_ovWait.hEvent = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (m_ovWait.hEvent == nullptr) {
+        return false;
+    }
+    const HANDLE stop = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (stop == nullptr) {
+        return false;
+    }
+    std::lock_guard<std::mutex> stopLock(m_stopMutex);
+    m_hStopEvent = stop;
+    return true;
+}
+
+void Win32SerialDevice::SettlePendingWait() {
+    // A WaitCommEvent left pending writes into m_ovWait and m_dwEventMask when it ends, so
+    // it must have ended before they and the wait event go away.
+    if (!m_bWaitPending.exchange(false)) {
+        return;
+    }
+    const HANDLE comm = m_hComm.load();
+    if (comm == INVALID_HANDLE_VALUE || m_ovWait.hEvent == nullptr) {
+        return;
+    }
+    if (!HasOverlappedIoCompleted(&m_ovWait)) {
+        // An empty event mask ends a pending wait at once.
+        (void)::SetCommMask(comm, 0);
+    }
+    if (!HasOverlappedIoCompleted(&m_ovWait)) {
+        (void)::CancelIoEx(comm, &m_ovWait);
+    }
+    DWORD unused = 0;
+    (void)::GetOverlappedResult(comm, &m_ovWait, &unused, TRUE);
+}
+
+bool Win32SerialDevice::ReleaseLocked() {
+    SettlePendingWait();
+    HANDLE* const events[] = {&m_ovRead.hEvent, &m_ovWrite.hEvent, &m_ovWait.hEvent};
+    for (HANDLE* event : events) {
+        if (*event != nullptr) {
+            ::CloseHandle(*event);
+            *event = nullptr;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> stopLock(m_stopMutex);
+        if (m_hStopEvent != nullptr) {
+            ::CloseHandle(m_hStopEvent);
+            m_hStopEvent = nullptr;
+        }
+    }
+    const HANDLE comm = m_hComm.load();
+    if (comm == INVALID_HANDLE_VALUE || !::CloseHandle(comm)) {
+        return false;
+    }
+    m_hComm = INVALID_HANDLE_VALUE;
+    return true;
+}
+
+bool Win32SerialDevice::Close() {
+    {
+        // Wake a waiting thread first, so that the exclusive lock below is granted at once.
+        std::lock_guard<std::mutex> stopLock(m_stopMutex);
+        if (m_hStopEvent != nullptr) {
+            ::SetEvent(m_hStopEvent);
+        }
+    }
+    std::unique_lock<std::shared_mutex> lock(m_lifetime);
+    return ReleaseLocked();
+}
+
+bool Win32SerialDevice::Write(const std::uint8_t* data, std::size_t count) {
+    std::shared_lock<std::shared_mutex> lock(m_lifetime);
+    const HANDLE comm = m_hComm.load();
+    if (comm == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    static const std::uint8_t kNothing = 0;
+    const void* bytes = data != nullptr ? static_cast<const void*>(data) : &kNothing;
+    const DWORD length = data != nullptr ? static_cast<DWORD>(count) : 0;
+    DWORD written = 0;
+    if (::WriteFile(comm, bytes, length, &written, &m_ovWrite)) {
+        return true;
+    }
+    if (::GetLastError() != ERROR_IO_PENDING) {
+        return false;
+    }
+    return ::GetOverlappedResult(comm, &m_ovWrite, &written, TRUE) != FALSE;
+}
+
+WaitResult Win32SerialDevice::WaitForData(std::uint32_t timeoutMs) {
+    std::shared_lock<std::shared_mutex> lock(m_lifetime);
+    const HANDLE comm = m_hComm.load();
+    if (comm == INVALID_HANDLE_VALUE) {
+        return WaitResult::Failed;
+    }
+    ::ResetEvent(m_ovWait.hEvent);
+    if (::WaitCommEvent(comm, &m_dwEventMask, &m_ovWait)) {
+        m_bWaitPending = false;
+        if (m_dwEventMask == EV_RXCHAR) {
+            // Arm the wait for the characters that follow. Should arming fail, the
+            // characters at hand are still there to be read.
+            if (::WaitCommEvent(comm, &m_dwEventMask, &m_ovWait)) {
+                m_bWaitPending = false;
+            } else if (::GetLastError() == ERROR_IO_PENDING) {
+                m_bWaitPending = true;
+            }
+            return WaitResult::Received;
+        }
+    } else if (::GetLastError() == ERROR_IO_PENDING) {
+        m_bWaitPending = true;
+    } else {
+        return WaitResult::Failed;
+    }
+
+    const HANDLE handles[2] = {m_ovWait.hEvent, m_hStopEvent};
+    switch (::WaitForMultipleObjects(2, handles, FALSE, timeoutMs)) {
+        case WAIT_OBJECT_0: {
+            DWORD unused = 0;
+            if (::GetOverlappedResult(comm, &m_ovWait, &unused, FALSE)) {
+                m_bWaitPending = false;
+                return WaitResult::Received;
+            }
+            if (::GetLastError() != ERROR_IO_INCOMPLETE) {
+                m_bWaitPending = false;
+            }
+            return WaitResult::ResultFailed;
+        }
+        case WAIT_OBJECT_0 + 1:
+            return WaitResult::Stopped;
+        case WAIT_TIMEOUT:
+            return WaitResult::TimedOut;
+        default:
+            return WaitResult::Failed;
+    }
+}
+
+long Win32SerialDevice::QueuedBytes() {
+    std::shared_lock<std::shared_mutex> lock(m_lifetime);
+    const HANDLE comm = m_hComm.load();
+    if (comm == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!::ClearCommError(comm, &errors, &status)) {
+        return -1;
+    }
+    return static_cast<long>(status.cbInQue);
+}
+
+long Win32SerialDevice::ReadQueued(std::uint8_t* buffer, std::size_t max) {
+    std::shared_lock<std::shared_mutex> lock(m_lifetime);
+    const HANDLE comm = m_hComm.load();
+    if (comm == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    ::ResetEvent(m_ovRead.hEvent);
+    DWORD got = 0;
+    if (::ReadFile(comm, buffer, static_cast<DWORD>(max), &got, &m_ovRead)) {
+        return static_cast<long>(got);
+    }
+    if (::GetLastError() != ERROR_IO_PENDING) {
+        return 0;
+    }
+    for (;;) {
+        if (::GetOverlappedResult(comm, &m_ovRead, &got, TRUE)) {
+            return static_cast<long>(got);
+        }
+        if (::GetLastError() != ERROR_IO_INCOMPLETE) {
+            break;
+        }
+    }
+    // Clear the device's error state; the caller goes on with its next chunk.
+    DWORD errors = 0;
+    COMSTAT status{};
+    (void)::ClearCommError(comm, &errors, &status);
+    return 0;
+}
+
+}  // namespace atsms

@@ -1,0 +1,436 @@
+// Receiving messages: preparation, listing, reading, decoding into the getters and deleting,
+// with the fixed waits; answers with leftovers in front and answers cut short; on the
+// virtual clock and the scripted fake modem.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <atsms/GSMModem.h>
+
+#include "support/FailingWriteDevice.h"
+#include "support/FakeModem.h"
+#include "support/MessageScripts.h"
+#include "support/ModemHarness.h"
+
+namespace {
+
+using atsms::test::Commands;
+using atsms::test::Dialogue;
+using atsms::test::FailingWriteDevice;
+using atsms::test::FakeModem;
+using atsms::test::kDeliver;
+using atsms::test::kDeliverWithCentre;
+using atsms::test::kServiceCentre;
+using atsms::test::kStatusReport;
+using atsms::test::kSubmit;
+using atsms::test::ListingAnswer;
+using atsms::test::Preparation;
+using atsms::test::ReadAnswer;
+using atsms::test::Script;
+using atsms::test::StoredPdu;
+using atsms::test::TestableModem;
+using atsms::test::VirtualClock;
+
+constexpr std::uint32_t kUnset = atsms::ERR_NONE_YET;
+const std::string kOK = "OK\r\n";
+
+std::string Indexed(const char* command, int index) {
+    return command + std::to_string(index) + "\r";
+}
+
+// One poll that finds index: the listing, the read and the deletion.
+Dialogue Poll(const std::string& listing, int index, const std::string& read,
+              const std::string& deletion = kOK) {
+    return {{"AT+CMGL=4\r", listing},
+            {Indexed("AT+CMGR=", index), read},
+            {Indexed("AT+CMGD=", index), deletion}};
+}
+
+Dialogue PollOf(int index, const StoredPdu& pdu) {
+    return Poll(ListingAnswer({{index, pdu}}), index, ReadAnswer(pdu));
+}
+
+// What the six getters hold.
+struct Received {
+    std::string sender;
+    std::string text;
+    std::string centreTime;
+    std::string dischargeTime;
+    int status;
+    int reference;
+};
+
+const Received kNothingYet{"", "", "", "", -1, -1};
+const Received kDeliverFields{"+4912345678", "hello", "2025-08-13 12:45:03", "", -1, -1};
+const Received kReportFields{"+4912345678",         "", "2025-08-13 12:45:03",
+                             "2025-08-13 12:46:04", 70, 42};
+const Received kSubmitFields{"0123456789", "Test", "", "", -1, 5};
+
+class ReadSMSTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake->On("AT\r", "AT\r\r\nOK\r\n");
+        ASSERT_TRUE(modem.Connect());
+        modem.SetServiceCenterAddress(kServiceCentre.c_str());
+        Forget();
+    }
+
+    void Forget() {
+        fake->ClearObservations();
+        clock->ClearSleeps();
+    }
+
+    // A first poll of an empty storage prepares the modem.
+    void MakeReady() {
+        Script(*fake, Preparation() + Dialogue{{"AT+CMGL=4\r", kOK}});
+        ASSERT_EQ(modem.DoReadSMS(), 255);
+        Forget();
+    }
+
+    Received Getters() const {
+        return {modem.GetRecvSMSSenderPhoneNumber(),      modem.GetRecvSMSText(),
+                modem.GetRecvSMSServiceCentreTimestamp(), modem.GetRecvSMSTimestamp(),
+                modem.GetRecvSMSStatusReport(),           modem.GetRecvSMSReferenceNumber()};
+    }
+
+    void ExpectGetters(const Received& want) const {
+        const Received got = Getters();
+        EXPECT_EQ(got.sender, want.sender);
+        EXPECT_EQ(got.text, want.text);
+        EXPECT_EQ(got.centreTime, want.centreTime);
+        EXPECT_EQ(got.dischargeTime, want.dischargeTime);
+        EXPECT_EQ(got.status, want.status);
+        EXPECT_EQ(got.reference, want.reference);
+    }
+
+    void ExpectScriptPlayedExactly() const {
+        EXPECT_TRUE(fake->Unexpected().empty());
+        EXPECT_EQ(fake->PendingExpectations(), 0u);
+    }
+
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    std::shared_ptr<FakeModem> fake = std::make_shared<FakeModem>(clock);
+    std::shared_ptr<FailingWriteDevice> device = std::make_shared<FailingWriteDevice>(fake);
+    TestableModem modem{device, clock};
+};
+
+TEST_F(ReadSMSTest, FirstReadPreparesListsReadsAndDeletesWithTheFixedWaits) {
+    const Dialogue dialogue = Preparation() + PollOf(3, kDeliver);
+    Script(*fake, dialogue);
+
+    EXPECT_EQ(modem.DoReadSMS(), 0);
+
+    EXPECT_EQ(fake->WrittenCommands(), Commands(dialogue));
+    ExpectScriptPlayedExactly();
+    ExpectGetters(kDeliverFields);
+    EXPECT_EQ(modem.GetLastError(), kUnset);
+    // The PIN query's pause, then the listing's and the read's; none before the deletion's
+    // answer.
+    EXPECT_EQ(clock->FixedPauses(), (std::vector<std::uint32_t>{1000, 5000, 1000}));
+    const auto& writes = fake->Writes();
+    ASSERT_GE(writes.size(), 3u);
+    const std::uint64_t list = writes[writes.size() - 3].atMs;
+    const std::uint64_t read = writes[writes.size() - 2].atMs;
+    const std::uint64_t deletion = writes.back().atMs;
+    EXPECT_EQ(read - list, 5000u + 200u);
+    EXPECT_EQ(deletion - read, 1000u + 200u);
+    EXPECT_EQ(clock->Now() - deletion, 200u);
+
+    // The read prepared the modem for a send as well.
+    Forget();
+    const Dialogue send = {
+        {"AT+CMGS=18\r", "> "},
+        {"0011000A9194214365870000FF05E8329BFD06\x1A", "+CMGS: 1\r\n\r\nOK\r\n"}};
+    Script(*fake, send);
+    EXPECT_EQ(modem.DoSendSMS("+4912345678", "hello", false, 1), 1);
+    EXPECT_EQ(fake->WrittenCommands(), Commands(send));
+}
+
+TEST_F(ReadSMSTest, EachMessageTypeReplacesAllSixFields) {
+    ExpectGetters(kNothingYet);
+    MakeReady();
+    struct Case {
+        const char* name;
+        StoredPdu pdu;
+        int type;
+        Received fields;
+    };
+    // A deliver after a status report must clear its status, reference and discharge time.
+    const Case cases[] = {
+        {"status report", kStatusReport, 2, kReportFields},
+        {"deliver", kDeliver, 0, kDeliverFields},
+        {"stored submit", kSubmit, 1, kSubmitFields},
+        {"deliver with service centre", kDeliverWithCentre, 0, kDeliverFields},
+    };
+    int index = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script(*fake, PollOf(index, c.pdu));
+        EXPECT_EQ(modem.DoReadSMS(), c.type);
+        ExpectGetters(c.fields);
+        ExpectScriptPlayedExactly();
+        ++index;
+    }
+    EXPECT_EQ(modem.GetLastError(), kUnset);
+}
+
+TEST_F(ReadSMSTest, StoredMessagesAreReadInListingOrderThenNoneIsLeft) {
+    MakeReady();
+    const Dialogue dialogue =
+        Poll(ListingAnswer({{7, kSubmit}, {2, kDeliver}, {4, kStatusReport}}), 7,
+             ReadAnswer(kSubmit)) +
+        Poll(ListingAnswer({{2, kDeliver}, {4, kStatusReport}}), 2, ReadAnswer(kDeliver)) +
+        Poll(ListingAnswer({{4, kStatusReport}}), 4, ReadAnswer(kStatusReport)) +
+        Dialogue{{"AT+CMGL=4\r", kOK}};
+    Script(*fake, dialogue);
+
+    EXPECT_EQ(modem.DoReadSMS(), 1);
+    EXPECT_EQ(modem.DoReadSMS(), 0);
+    EXPECT_EQ(modem.DoReadSMS(), 2);
+    EXPECT_EQ(modem.DoReadSMS(), 255);
+
+    EXPECT_EQ(fake->WrittenCommands(), Commands(dialogue));
+    ExpectScriptPlayedExactly();
+    ExpectGetters(kReportFields);
+    EXPECT_EQ(modem.GetLastError(), kUnset);
+}
+
+TEST_F(ReadSMSTest, HeaderVariantsStillGiveIndexLengthAndPdu) {
+    struct Case {
+        const char* name;
+        int index;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"index 0", 0, ReadAnswer(kDeliver)},
+        {"no alpha field", 3, "+CMGR: 1,23\r\n" + kDeliver.hex + "\r\n\r\nOK\r\n"},
+        {"alpha field given", 3, "+CMGR: 1,\"Anna\",23\r\n" + kDeliver.hex + "\r\n\r\nOK\r\n"},
+        {"numeric final result", 3, "+CMGR: 1,,23\r\n" + kDeliver.hex + "\r\n0\r"},
+    };
+    MakeReady();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script(*fake, Poll(ListingAnswer({{c.index, kDeliver}}), c.index, c.read));
+        EXPECT_EQ(modem.DoReadSMS(), 0);
+        ExpectGetters(kDeliverFields);
+        ExpectScriptPlayedExactly();
+    }
+}
+
+// Every way a poll can fail, on a prepared modem whose getters hold a status report.
+TEST(ReadSMSFailureTest, EachFailureGivesItsResultAndCodeAndKeepsTheFields) {
+    struct Case {
+        const char* name;
+        std::string listing;
+        std::optional<std::string> read;      // no value: "AT+CMGR=3\r" is not written
+        std::optional<std::string> deletion;  // no value: "AT+CMGD=3\r" is not written
+        int result;
+        std::uint32_t error;
+    };
+    const std::string listing = ListingAnswer({{3, kDeliver}});
+    const std::string cut = kDeliver.hex.substr(0, 30);
+    const std::string centreCut =
+        kDeliverWithCentre.hex.substr(0, kDeliverWithCentre.hex.size() - 2);
+    const Case cases[] = {
+        {"empty storage", kOK, {}, {}, 255, kUnset},
+        {"listing ERROR", "ERROR\r\n", {}, {}, 255, atsms::ERR_MODEM_ANSWER_ERROR},
+        {"listing +CMS ERROR:", "+CMS ERROR: 321\r\n", {}, {}, 255, 2321},
+        {"listing not in time", "", {}, {}, 255, atsms::ERR_COMPORT_TIMEOUT},
+        {"no comma after the index",
+         "+CMGL: 3\r\n\r\nOK\r\n",
+         {},
+         {},
+         255,
+         atsms::ERR_INVALID_SMS_INDEX},
+        {"negative index",
+         "+CMGL: -1,1,,23\r\n" + kDeliver.hex + "\r\n\r\nOK\r\n",
+         {},
+         {},
+         255,
+         atsms::ERR_INVALID_SMS_INDEX},
+        {"read ERROR", listing, "ERROR\r\n", {}, 255, atsms::ERR_MODEM_ANSWER_ERROR},
+        {"read +CMS ERROR:", listing, "+CMS ERROR: 321\r\n", {}, 255, 2321},
+        {"read not in time", listing, "", {}, 255, atsms::ERR_COMPORT_TIMEOUT},
+        {"read answered by another kind", listing, "+CMGL: 4,1,,23\r\n", {}, 255, kUnset},
+        {"final result alone", listing, kOK, {}, -1, atsms::ERR_INVALID_SMS_LENGTH},
+        {"length 0",
+         listing,
+         "+CMGR: 1,,0\r\n" + kDeliver.hex + "\r\n\r\nOK\r\n",
+         {},
+         -1,
+         atsms::ERR_INVALID_SMS_LENGTH},
+        {"length not a number",
+         listing,
+         "+CMGR: 1,,x\r\n" + kDeliver.hex + "\r\n\r\nOK\r\n",
+         {},
+         -1,
+         atsms::ERR_INVALID_SMS_LENGTH},
+        {"PDU line shorter than announced",
+         listing,
+         "+CMGR: 1,,23\r\n" + cut + "\r\n\r\nOK\r\n",
+         {},
+         -1,
+         atsms::ERR_INVALID_SMS_LENGTH},
+        {"one octet short",
+         listing,
+         "+CMGR: 1,,24\r\n" + kDeliver.hex + "\r\n\r\nOK\r\n",
+         {},
+         -1,
+         atsms::ERR_INVALID_SMS_LENGTH},
+        {"cut in the service-centre part",
+         listing,
+         "+CMGR: 1,,23\r\n0791",
+         {},
+         -1,
+         atsms::ERR_INVALID_SMS_LENGTH},
+        {"last octet missing behind a service-centre part",
+         listing,
+         "+CMGR: 1,,23\r\n" + centreCut + "\r\n\r\nOK\r\n",
+         {},
+         -1,
+         atsms::ERR_INVALID_SMS_LENGTH},
+        {"deletion ERROR", listing, ReadAnswer(kDeliver), "ERROR\r\n", 0,
+         atsms::ERR_MODEM_ANSWER_ERROR},
+        {"deletion not in time", listing, ReadAnswer(kDeliver), "", 0, atsms::ERR_COMPORT_TIMEOUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto clock = std::make_shared<VirtualClock>();
+        auto fake = std::make_shared<FakeModem>(clock);
+        TestableModem modem(fake, clock);
+        fake->On("AT\r", "AT\r\r\nOK\r\n");
+        ASSERT_TRUE(modem.Connect());
+        modem.SetServiceCenterAddress(kServiceCentre.c_str());
+        Script(*fake, Preparation() + PollOf(1, kStatusReport));
+        ASSERT_EQ(modem.DoReadSMS(), 2);
+        fake->ClearObservations();
+
+        Dialogue dialogue = {{"AT+CMGL=4\r", c.listing}};
+        if (c.read) {
+            dialogue.push_back({"AT+CMGR=3\r", *c.read});
+        }
+        if (c.deletion) {
+            dialogue.push_back({"AT+CMGD=3\r", *c.deletion});
+        }
+        Script(*fake, dialogue);
+
+        EXPECT_EQ(modem.DoReadSMS(), c.result);
+        EXPECT_EQ(modem.GetLastError(), c.error);
+        EXPECT_EQ(fake->WrittenCommands(), Commands(dialogue));
+        const bool decoded = c.result >= 0 && c.result <= 2;
+        EXPECT_EQ(modem.GetRecvSMSText(), decoded ? "hello" : "");
+        EXPECT_EQ(modem.GetRecvSMSReferenceNumber(), decoded ? -1 : 42);
+    }
+}
+
+TEST_F(ReadSMSTest, FailedWriteEndsThePollOrOnlyTheDeletion) {
+    struct Case {
+        const char* failing;
+        std::size_t written;  // commands of the poll that reach the modem
+        int result;
+    };
+    const Case cases[] = {
+        {"AT+CMGL=", 0, 255},
+        {"AT+CMGR=", 1, 255},
+        {"AT+CMGD=", 2, 0},
+    };
+    MakeReady();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        const Dialogue dialogue = PollOf(3, kDeliver);
+        const Dialogue reached(dialogue.begin(),
+                               dialogue.begin() + static_cast<std::ptrdiff_t>(c.written));
+        Script(*fake, reached);
+        device->FailWritesStartingWith(c.failing);
+
+        EXPECT_EQ(modem.DoReadSMS(), c.result);
+        EXPECT_EQ(modem.GetLastError(), atsms::ERR_COMPORT_WRITE);
+        ExpectScriptPlayedExactly();
+        device->FailWritesStartingWith("");
+        Forget();
+    }
+}
+
+TEST_F(ReadSMSTest, FailedPreparationReturnsAtOnceAndTheNextPollPreparesAgain) {
+    const Dialogue failing = {{"ATZ\r", "ERROR\r\n"}};
+    Script(*fake, failing);
+    EXPECT_EQ(modem.DoReadSMS(), -1);
+    EXPECT_EQ(fake->WrittenCommands(), Commands(failing));
+    EXPECT_EQ(modem.GetLastError(), atsms::ERR_MODEM_ANSWER_ERROR);
+
+    Forget();
+    const Dialogue next = Preparation() + PollOf(2, kDeliver);
+    Script(*fake, next);
+    EXPECT_EQ(modem.DoReadSMS(), 0);
+    EXPECT_EQ(fake->WrittenCommands(), Commands(next));
+}
+
+TEST_F(ReadSMSTest, LeftoversInFrontOfAnAnswerDoNotDecideIndexOrMessage) {
+    struct Case {
+        const char* name;
+        std::string beforeListing;
+        std::string beforeRead;
+    };
+    const Case cases[] = {
+        {"unsolicited line before the listing", "+CMTI: \"SM\",9\r\n", ""},
+        {"unsolicited line before the message", "", "+CMTI: \"SM\",4\r\n"},
+    };
+    MakeReady();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Dialogue dialogue = Poll(c.beforeListing + ListingAnswer({{3, kDeliver}}), 3,
+                                       c.beforeRead + ReadAnswer(kDeliver));
+        Script(*fake, dialogue);
+
+        EXPECT_EQ(modem.DoReadSMS(), 0);
+
+        EXPECT_EQ(fake->WrittenCommands(), Commands(dialogue));
+        ExpectGetters(kDeliverFields);
+        Forget();
+    }
+}
+
+TEST_F(ReadSMSTest, ListingStillArrivingWhenTheMessageIsRead) {
+    MakeReady();
+    // The listing's pass (5000 ms pause, then 200 ms) ends with its first entry; the second
+    // entry comes 100 ms later and stands in front of the echo and answer of the read.
+    fake->OnChunks("AT+CMGL=4\r",
+                   {{0, "AT+CMGL=4\r\r\n+CMGL: 3,1,,23\r\n" + kDeliver.hex + "\r\n"},
+                    {5300, "+CMGL: 5,1,,24\r\n" + kStatusReport.hex + "\r\n\r\nOK\r\n"}});
+    fake->OnChunks("AT+CMGR=3\r", {{200, "AT+CMGR=3\r"}, {200, "\r\n" + ReadAnswer(kDeliver)}});
+    Script(*fake, {{"AT+CMGD=3\r", kOK}});
+
+    EXPECT_EQ(modem.DoReadSMS(), 0);
+
+    ExpectScriptPlayedExactly();
+    ExpectGetters(kDeliverFields);
+}
+
+TEST_F(ReadSMSTest, MessageCutShortByAPassIsKeptAndReadByTheNextPoll) {
+    MakeReady();
+    Script(*fake, PollOf(1, kStatusReport));
+    ASSERT_EQ(modem.DoReadSMS(), 2);
+    Forget();
+    Script(*fake, {{"AT+CMGL=4\r", ListingAnswer({{3, kDeliver}})}});
+    // The read's pass ends while the PDU line is still coming.
+    fake->OnChunks("AT+CMGR=3\r",
+                   {{0, "AT+CMGR=3\r\r\n+CMGR: 1,,23\r\n" + kDeliver.hex.substr(0, 20)},
+                    {3000, kDeliver.hex.substr(20) + "\r\n\r\nOK\r\n"}});
+
+    EXPECT_EQ(modem.DoReadSMS(), -1);
+
+    EXPECT_EQ(modem.GetLastError(), atsms::ERR_INVALID_SMS_LENGTH);
+    EXPECT_EQ(fake->WrittenCommands(), (std::vector<std::string>{"AT+CMGL=4\r", "AT+CMGR=3\r"}));
+    ExpectGetters(kReportFields);
+
+    Script(*fake, PollOf(3, kDeliver));
+    EXPECT_EQ(modem.DoReadSMS(), 0);
+    ExpectScriptPlayedExactly();
+    ExpectGetters(kDeliverFields);
+}
+
+}  // namespace

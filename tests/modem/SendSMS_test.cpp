@@ -1,0 +1,322 @@
+// Sending a message: attempts and preparation, the submit dialogue with its fixed waits, the
+// reference in the answer, and the checks of text and number; on the virtual clock and the
+// scripted fake modem.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <atsms/GSMModem.h>
+
+#include "support/FailingWriteDevice.h"
+#include "support/FakeModem.h"
+#include "support/MessageScripts.h"
+#include "support/ModemHarness.h"
+
+namespace {
+
+using atsms::test::Commands;
+using atsms::test::Dialogue;
+using atsms::test::FailingWriteDevice;
+using atsms::test::FakeModem;
+using atsms::test::kServiceCentre;
+using atsms::test::ModemHarness;
+using atsms::test::Preparation;
+using atsms::test::Script;
+using atsms::test::TestableModem;
+using atsms::test::VirtualClock;
+
+constexpr std::uint32_t kUnset = atsms::ERR_NONE_YET;
+const std::string kCtrlZ = "\x1A";
+const std::string kNumber = "+4912345678";
+const std::string kText = "hello";
+// PID, DCS, validity period, then "hello" packed.
+const std::string kHelloTail = "0000FF05E8329BFD06";
+// kNumber and kText, without and with a status report; 18 TPDU octets.
+const std::string kPdu = "0011000A919421436587" + kHelloTail;
+const std::string kPduWithReport = "0031000A919421436587" + kHelloTail;
+constexpr int kOctets = 18;
+
+std::string Result(int reference) {
+    return "+CMGS: " + std::to_string(reference) + "\r\n\r\nOK\r\n";
+}
+
+// The command answered by the prompt, then the PDU with Ctrl-Z echoed and answered.
+Dialogue Submit(const std::string& pdu, int octets, const std::string& answer) {
+    return {{"AT+CMGS=" + std::to_string(octets) + "\r", "> "}, {pdu + kCtrlZ, answer}};
+}
+
+class SendSMSTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(h.Connect());
+        h.modem.SetServiceCenterAddress(kServiceCentre.c_str());
+    }
+
+    int Send(std::uint8_t attempts, bool report = false) {
+        return h.modem.DoSendSMS(kNumber.c_str(), kText.c_str(), report, attempts);
+    }
+
+    // A first send prepares the modem; the test then sees only what follows.
+    void MakeReady() {
+        Script(*h.fake, Preparation() + Submit(kPdu, kOctets, Result(1)));
+        ASSERT_EQ(Send(1), 1);
+        h.fake->ClearObservations();
+        h.clock->ClearSleeps();
+    }
+
+    void ExpectScriptPlayedExactly() {
+        EXPECT_TRUE(h.fake->Unexpected().empty());
+        EXPECT_EQ(h.fake->PendingExpectations(), 0u);
+    }
+
+    ModemHarness h;
+};
+
+TEST_F(SendSMSTest, FirstSendPreparesThenSubmitsWithTheFixedWaits) {
+    const Dialogue dialogue = Preparation() + Submit(kPduWithReport, kOctets, Result(5));
+    Script(*h.fake, dialogue);
+
+    EXPECT_EQ(Send(1, true), 5);
+
+    EXPECT_EQ(h.fake->WrittenCommands(), Commands(dialogue));
+    ExpectScriptPlayedExactly();
+    // The PIN query's pause, then the prompt's and the submission's.
+    EXPECT_EQ(h.clock->FixedPauses(), (std::vector<std::uint32_t>{1000, 2000, 5000}));
+    const auto& writes = h.fake->Writes();
+    ASSERT_GE(writes.size(), 2u);
+    const std::uint64_t command = writes[writes.size() - 2].atMs;
+    const std::uint64_t pdu = writes.back().atMs;
+    EXPECT_EQ(pdu - command, 2000u);
+    // The answer, there long before, is read after the full wait, in one reader pass.
+    EXPECT_EQ(h.clock->Now() - pdu, 5000u + 200u);
+    EXPECT_EQ(h.modem.GetLastError(), kUnset);
+}
+
+TEST_F(SendSMSTest, SendOnAPreparedModemWritesNoPreparation) {
+    MakeReady();
+    const Dialogue dialogue = Submit(kPdu, kOctets, Result(2));
+    Script(*h.fake, dialogue);
+
+    EXPECT_EQ(Send(1), 2);
+
+    EXPECT_EQ(h.fake->WrittenCommands(), Commands(dialogue));
+    EXPECT_EQ(h.clock->FixedPauses(), (std::vector<std::uint32_t>{2000, 5000}));
+}
+
+TEST_F(SendSMSTest, AnswerGivesTheReferenceOrTheErrorCode) {
+    struct Case {
+        const char* name;
+        std::string answer;  // after the echo of the PDU; empty: nothing more comes
+        int result;
+        std::uint32_t error;
+    };
+    const Case cases[] = {
+        {"usual", Result(5), 5, kUnset},
+        {"reference 0", Result(0), 0, kUnset},
+        {"no digits", "+CMGS:\r\n\r\nOK\r\n", 0, kUnset},
+        {"no upper bound", Result(70000), 70000, kUnset},
+        {"no +CMGS:", "OK\r\n", -1, atsms::ERR_UNDEFINED_SMS_REFERENCE},
+        {"no OK after it", "+CMGS: 5\r\n", -1, atsms::ERR_INVALID_SMS_REFERENCE},
+        {"negative", "+CMGS: -3\r\n\r\nOK\r\n", -1, atsms::ERR_INVALID_SMS_REFERENCE},
+        {"+CMS ERROR:", "+CMS ERROR: 304\r\n", -1, 2304},
+        {"+CME ERROR:", "+CME ERROR: 10\r\n", -1, 1010},
+        {"ERROR", "ERROR\r\n", -1, atsms::ERR_MODEM_ANSWER_ERROR},
+        {"no answer in time", "", -1, atsms::ERR_COMPORT_TIMEOUT},
+        {"another answer", "+CPIN: READY\r\n", -1, kUnset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemHarness fresh;
+        ASSERT_TRUE(fresh.Connect());
+        Script(*fresh.fake, Submit(kPdu, kOctets, c.answer));
+
+        EXPECT_EQ(fresh.modem._DoSendSMS(kNumber.c_str(), kText.c_str(), false), c.result);
+        EXPECT_EQ(fresh.modem.GetLastError(), c.error);
+        EXPECT_EQ(fresh.fake->PendingExpectations(), 0u);
+    }
+}
+
+TEST(SendSMSWriteTest, FailedWriteEndsTheAttemptWithItsCode) {
+    struct Case {
+        const char* failing;
+        std::vector<std::uint32_t> pauses;
+    };
+    const Case cases[] = {
+        {"AT+CMGS=", {}}, {"0011", {2000}},  // the PDU
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        auto clock = std::make_shared<VirtualClock>();
+        auto fake = std::make_shared<FakeModem>(clock);
+        auto device = std::make_shared<FailingWriteDevice>(fake);
+        TestableModem modem(device, clock);
+        fake->On("AT\r", "AT\r\r\nOK\r\n");
+        ASSERT_TRUE(modem.Connect());
+        clock->ClearSleeps();
+        Script(*fake, Submit(kPdu, kOctets, Result(5)));
+        device->FailWritesStartingWith(c.failing);
+
+        EXPECT_EQ(modem._DoSendSMS(kNumber.c_str(), kText.c_str(), false), -1);
+        EXPECT_EQ(modem.GetLastError(), atsms::ERR_COMPORT_WRITE);
+        EXPECT_EQ(clock->FixedPauses(), c.pauses);
+        EXPECT_EQ(device->Refused().size(), 1u);
+    }
+}
+
+TEST_F(SendSMSTest, ClosedPortFailsTheAttempt) {
+    ASSERT_TRUE(h.modem.Disconnect());
+    EXPECT_EQ(h.modem._DoSendSMS(kNumber.c_str(), kText.c_str(), false), -1);
+    EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_COMPORT_NOT_AVAILABLE);
+    EXPECT_TRUE(h.clock->FixedPauses().empty());
+}
+
+TEST_F(SendSMSTest, TextOf160CharactersIsSentAnd161AreRefusedInEveryAttempt) {
+    const std::string longest(160, 'a');
+    // 140 octets of user data: every eight septets of "a" pack into seven octets.
+    std::string userData;
+    for (int i = 0; i < 20; ++i) {
+        userData += "E170381C0E87C3";
+    }
+    const std::string pdu =
+        "0011000A81"
+        "1032547698"
+        "0000FFA0" +
+        userData;
+    ASSERT_EQ(userData.size(), 2u * 140u);
+    Script(*h.fake, Submit(pdu, 153, Result(9)));
+    EXPECT_EQ(h.modem._DoSendSMS("0123456789", longest.c_str(), false), 9);
+    ExpectScriptPlayedExactly();
+
+    h.fake->ClearObservations();
+    const std::string tooLong(161, 'a');
+    Script(*h.fake, Preparation() + Preparation());
+    EXPECT_EQ(h.modem.DoSendSMS(kNumber.c_str(), tooLong.c_str(), false, 2), -1);
+    EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_SMS_TOO_LONG);
+    EXPECT_EQ(h.fake->WrittenCommands(), Commands(Preparation() + Preparation()));
+
+    // The length is checked before the number.
+    EXPECT_EQ(h.modem._DoSendSMS("12\x1A", tooLong.c_str(), false), -1);
+    EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_SMS_TOO_LONG);
+
+    // The failed attempts left the modem unprepared.
+    h.fake->ClearObservations();
+    const Dialogue next = Preparation() + Submit(kPdu, kOctets, Result(3));
+    Script(*h.fake, next);
+    EXPECT_EQ(Send(1), 3);
+    EXPECT_EQ(h.fake->WrittenCommands(), Commands(next));
+}
+
+TEST_F(SendSMSTest, NumberIsTrimmedAndOnlyDigitsReachThePdu) {
+    struct Case {
+        const char* number;
+        std::string pdu;  // empty: refused before anything is written
+        int octets;
+    };
+    const Case cases[] = {
+        {"+4912345678", "0011000A919421436587" + kHelloTail, 18},
+        {"4912345678", "0011000A819421436587" + kHelloTail, 18},
+        {" \t+4912345678\r\n", "0011000A919421436587" + kHelloTail, 18},
+        {"004912345678", "0011000C81009421436587" + kHelloTail, 19},
+        {"+491234567", "001100099194214365F7" + kHelloTail, 18},
+        {"", "0011000081" + kHelloTail, 13},
+        {"++4912345678", "", 0},
+        {"+ 4912345678", "", 0},
+        {"+49 1234 5678", "", 0},
+        {"49-1234", "", 0},
+        {"#31#4912345678", "", 0},
+        {"4912345678\x1A"
+         "AT+CMGD=1\r",
+         "", 0},
+        {"0049\r\nATD123;", "", 0},
+        {"49\xB2", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        ModemHarness fresh;
+        ASSERT_TRUE(fresh.Connect());
+        if (c.pdu.empty()) {
+            EXPECT_EQ(fresh.modem._DoSendSMS(c.number, kText.c_str(), false), -1);
+            EXPECT_EQ(fresh.modem.GetLastError(), atsms::ERR_INVALID_ARGUMENT);
+            EXPECT_TRUE(fresh.fake->Writes().empty());
+            EXPECT_TRUE(fresh.clock->FixedPauses().empty());
+            continue;
+        }
+        const Dialogue dialogue = Submit(c.pdu, c.octets, Result(4));
+        Script(*fresh.fake, dialogue);
+        EXPECT_EQ(fresh.modem._DoSendSMS(c.number, kText.c_str(), false), 4);
+        EXPECT_EQ(fresh.fake->WrittenCommands(), Commands(dialogue));
+    }
+}
+
+TEST_F(SendSMSTest, ZeroAttemptsWriteNothingAndKeepTheReadyFlag) {
+    EXPECT_EQ(Send(0), -1);
+    EXPECT_TRUE(h.fake->Writes().empty());
+    EXPECT_EQ(h.modem.GetLastError(), kUnset);
+    EXPECT_EQ(h.Elapsed(), 0u);
+
+    MakeReady();
+    EXPECT_EQ(Send(0), -1);
+    const Dialogue dialogue = Submit(kPdu, kOctets, Result(2));
+    Script(*h.fake, dialogue);
+    EXPECT_EQ(Send(1), 2);
+    EXPECT_EQ(h.fake->WrittenCommands(), Commands(dialogue));
+}
+
+TEST_F(SendSMSTest, FailingPinEndsTheCallAfterOnePreparation) {
+    const Dialogue dialogue = {
+        {"ATZ\r", "OK\r\n"},
+        {"ATE1\r", "OK\r\n"},
+        {"AT+CMEE=1\r", "OK\r\n"},
+        {"AT+CPIN?\r", "+CPIN: SIM PUK\r\n\r\nOK\r\n"},
+    };
+    Script(*h.fake, dialogue);
+
+    EXPECT_EQ(Send(5), -1);
+
+    EXPECT_EQ(h.fake->WrittenCommands(), Commands(dialogue));
+    ExpectScriptPlayedExactly();
+    EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_ENTER_PUK);
+}
+
+TEST_F(SendSMSTest, OtherFailingPreparationStepStartsTheNextAttempt) {
+    const Dialogue dialogue = Dialogue{{"ATZ\r", "OK\r\n"}, {"ATE1\r", "ERROR\r\n"}} +
+                              Preparation() + Submit(kPdu, kOctets, Result(5));
+    Script(*h.fake, dialogue);
+
+    EXPECT_EQ(Send(2), 5);
+
+    EXPECT_EQ(h.fake->WrittenCommands(), Commands(dialogue));
+    ExpectScriptPlayedExactly();
+    // A later success does not clear the code.
+    EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_MODEM_ANSWER_ERROR);
+}
+
+TEST_F(SendSMSTest, FailedAttemptOnAReadyModemPreparesAgainAndSendsTheMessageAgain) {
+    MakeReady();
+    const Dialogue dialogue =
+        Submit(kPdu, kOctets, "") + Preparation() + Submit(kPdu, kOctets, Result(6));
+    Script(*h.fake, dialogue);
+
+    EXPECT_EQ(Send(3), 6);
+
+    EXPECT_EQ(h.fake->WrittenCommands(), Commands(dialogue));
+    ExpectScriptPlayedExactly();
+    EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_COMPORT_TIMEOUT);
+}
+
+TEST_F(SendSMSTest, WhenEveryAttemptFailsTheLastFailureIsReported) {
+    MakeReady();
+    const Dialogue dialogue =
+        Submit(kPdu, kOctets, "+CMS ERROR: 304\r\n") + Dialogue{{"ATZ\r", "+CME ERROR: 3\r\n"}};
+    Script(*h.fake, dialogue);
+
+    EXPECT_EQ(Send(2), -1);
+
+    EXPECT_EQ(h.fake->WrittenCommands(), Commands(dialogue));
+    EXPECT_EQ(h.modem.GetLastError(), 1003u);
+}
+
+}  // namespace
