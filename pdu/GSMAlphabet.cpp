@@ -32,8 +32,8 @@ struct CodeTable {
     unsigned char code[256];
 };
 
-// The inverse of the alphabet, indexed by the 8-bit value of a character. Characters that stand
-// twice take their own GSM 03.38 code; characters that stand nowhere stay 0, the code of "@".
+// The inverse of the alphabet. Characters that stand twice take their own GSM 03.38 code;
+// characters that stand nowhere stay 0, the code of "@".
 constexpr CodeTable MakeCodeTable() {
     CodeTable table{};
     for (int code = 127; code >= 0; --code) {
@@ -49,6 +49,10 @@ constexpr CodeTable MakeCodeTable() {
 constexpr CodeTable kCodes = MakeCodeTable();
 
 }  // namespace
+
+const unsigned char* GSMCodeTable() {
+    return kCodes.code;
+}
 
 int CharToGSMCode(char c) {
     return kCodes.code[static_cast<unsigned char>(c)];

@@ -9,6 +9,8 @@ namespace atsms {
 
 // Index: GSM 7-bit code; entry: the Windows-1252 character that stands for it.
 extern const unsigned char GSMAlphabet[128];
+// 256 entries; index: the 8-bit value of a character; entry: what CharToGSMCode gives for it.
+const unsigned char* GSMCodeTable();
 
 // The GSM code of a character, 0 to 127; characters outside the alphabet give 0 ("@").
 int CharToGSMCode(char c);

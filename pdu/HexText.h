@@ -26,25 +26,46 @@ inline std::string_view TrimWhiteSpace(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-// Value of one hexadecimal digit in either case, -1 for any other character.
-inline int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+// Value of each 8-bit character as a hexadecimal digit in either case, -1 for any other.
+struct HexDigitTable {
+    signed char value[256];
+};
+
+constexpr HexDigitTable MakeHexDigitTable() {
+    HexDigitTable table{};
+    for (int c = 0; c < 256; ++c) {
+        table.value[c] = -1;
     }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
+    for (int digit = 0; digit < 10; ++digit) {
+        table.value['0' + digit] = static_cast<signed char>(digit);
     }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
+    for (int digit = 0; digit < 6; ++digit) {
+        table.value['A' + digit] = static_cast<signed char>(10 + digit);
+        table.value['a' + digit] = static_cast<signed char>(10 + digit);
     }
-    return -1;
+    return table;
 }
 
-// Reads a short piece of PDU text (an octet: two characters, fewer at the end of the text) as a
-// hexadecimal number: leading white space is skipped, then the digits up to the first other
+inline constexpr HexDigitTable kHexDigits = MakeHexDigitTable();
+
+inline int HexDigitValue(char c) {
+    return kHexDigits.value[static_cast<unsigned char>(c)];
+}
+
+// Reads a piece of PDU text (an octet: its first two characters, fewer at the end of the text)
+// as a hexadecimal number: leading white space is skipped, then the digits up to the first other
 // character count. Returns false and leaves value alone when no digit is found. No sign is
 // accepted, so a value read from an octet is always 0 to 255.
 inline bool ReadHexPiece(std::string_view piece, int& value) {
+    piece = piece.substr(0, 2);
+    if (piece.size() == 2) {  // the common case: two digits
+        const int high = HexDigitValue(piece[0]);
+        const int low = HexDigitValue(piece[1]);
+        if ((high | low) >= 0) {
+            value = high * 16 + low;
+            return true;
+        }
+    }
     size_t i = 0;
     while (i < piece.size() && IsWhiteSpace(piece[i])) {
         ++i;

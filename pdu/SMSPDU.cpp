@@ -1,8 +1,6 @@
 // The PDU record: its defaults, the SMS-SUBMIT encoder and the decoder of received PDUs.
 #include "pdu/SMSPDU.h"
 
-#include <algorithm>
-
 #include "pdu/GSMAlphabet.h"
 #include "pdu/HexText.h"
 
@@ -107,9 +105,9 @@ int CSMSPDU::EncodeSubmit() {
     const std::string_view number = TrimWhiteSpace(m_strPhoneNumber);
     m_strPDU.clear();
     m_strPDU.reserve(32 + number.size() + 2 * m_strText.size());
-    m_strPDU += "00";                                // no service centre in the PDU
+    m_strPDU += "00";                                  // no service centre in the PDU
     m_strPDU += m_bStatusReportRequest ? "31" : "11";  // SMS-SUBMIT, relative validity period
-    m_strPDU += "00";                                // message reference, set by the modem
+    m_strPDU += "00";                                  // message reference, set by the modem
     AppendOctetHex(m_strPDU, static_cast<int>(number.size()));
     m_strPDU += m_bInternational ? "91" : "81";
     const int digitOctets = AppendSemiOctets(m_strPDU, number);

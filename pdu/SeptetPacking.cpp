@@ -14,11 +14,26 @@ int AppendPackedSeptets(std::string& hexOut, std::string_view text) {
     char* out = &hexOut[0] + start;
 
     // Septet k takes bits 7k to 7k+6 of the octet string, counted from the lowest bit of the
-    // first octet; at most 14 bits are pending at any time.
+    // first octet.
+    const unsigned char* codes = GSMCodeTable();
+    // Eight characters fill exactly seven octets.
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 8; ++k) {
+            bits |= static_cast<std::uint64_t>(codes[static_cast<unsigned char>(text[i + k])])
+                    << (7 * k);
+        }
+        for (int k = 0; k < 7; ++k) {
+            const unsigned octet = static_cast<unsigned>(bits >> (8 * k));
+            *out++ = UpperHexDigit(octet >> 4);
+            *out++ = UpperHexDigit(octet);
+        }
+    }
     std::uint32_t pending = 0;
     int pendingBits = 0;
-    for (const char c : text) {
-        pending |= static_cast<std::uint32_t>(CharToGSMCode(c)) << pendingBits;
+    for (const char c : text.substr(i)) {
+        pending |= static_cast<std::uint32_t>(codes[static_cast<unsigned char>(c)]) << pendingBits;
         pendingBits += 7;
         if (pendingBits >= 8) {
             *out++ = UpperHexDigit(pending >> 4);
@@ -57,22 +72,53 @@ void UnpackSeptetsFrom(std::string_view hex, std::string& textOut, int septets) 
     textOut.resize(length);
     char* out = &textOut[0];
 
-    int value = 0;  // a piece without digits repeats the last octet read
+    const char* const data = hex.data();
+    const size_t size = hex.size();
+    unsigned value = 0;  // a piece without digits repeats the last octet read
     unsigned carry = 0;
-    int j = 0;
     size_t produced = 0;
-    for (size_t pos = 0; produced < length; pos += 2) {
-        ReadHexPiece(hex.substr(pos, 2), value);
-        j = j == 7 ? 1 : j + 1;
-        const unsigned octet = static_cast<unsigned>(value);
-        out[produced++] = static_cast<char>(GSMAlphabet[(((octet << j) & 0xFF) >> 1) | carry]);
-        carry = octet >> (8 - j);
-        if (j == 7) {
-            if (produced < length) {
-                out[produced++] = static_cast<char>(GSMAlphabet[carry]);
+    size_t pos = 0;
+    while (produced < length) {
+        // Seven well-formed octets hold eight whole septets: take them in one go.
+        if (length - produced >= 8 && size - pos >= 14) {
+            std::uint64_t bits = 0;
+            int check = 0;
+            for (int i = 0; i < 7; ++i) {
+                const int high = HexDigitValue(data[pos + 2 * i]);
+                const int low = HexDigitValue(data[pos + 2 * i + 1]);
+                check |= high | low;
+                bits |= static_cast<std::uint64_t>((static_cast<unsigned>(high) << 4) |
+                                                   static_cast<unsigned>(low))
+                        << (8 * i);
             }
-            carry = 0;
+            if (check >= 0) {
+                for (int k = 0; k < 8; ++k) {
+                    out[produced + k] = static_cast<char>(GSMAlphabet[(bits >> (7 * k)) & 0x7F]);
+                }
+                produced += 8;
+                pos += 14;
+                value = static_cast<unsigned>(bits >> 48);
+                continue;
+            }
         }
+        // j runs 1 to 7 over the octets; the seventh also gives the character its carry holds.
+        for (int j = 1; j <= 7 && produced < length; ++j, pos += 2) {
+            const int high = pos + 1 < size ? HexDigitValue(data[pos]) : -1;
+            const int low = pos + 1 < size ? HexDigitValue(data[pos + 1]) : -1;
+            if ((high | low) >= 0) {
+                value = static_cast<unsigned>(high * 16 + low);
+            } else {
+                int piece = static_cast<int>(value);
+                ReadHexPiece(hex.substr(pos, 2), piece);
+                value = static_cast<unsigned>(piece);
+            }
+            out[produced++] = static_cast<char>(GSMAlphabet[(((value << j) & 0xFF) >> 1) | carry]);
+            carry = value >> (8 - j);
+        }
+        if (produced < length) {
+            out[produced++] = static_cast<char>(GSMAlphabet[carry]);
+        }
+        carry = 0;
     }
 }
 

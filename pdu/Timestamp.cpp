@@ -7,11 +7,14 @@ void AppendTimestamp(std::string& out, std::string_view text) {
     if (text.size() != 14) {
         return;
     }
-    // The time-zone octet (the last pair) is not shown; characters are copied unchecked.
-    const char stamp[] = {'2',     '0',     text[1], text[0], '-',     text[3], text[2],
-                          '-',     text[5], text[4], ' ',     text[7], text[6], ':',
-                          text[9], text[8], ':',     text[11], text[10]};
-    out.append(stamp, sizeof stamp);
+    // Year, month, day, hour, minute and second, each octet with its two digits swapped; the
+    // time-zone octet is not shown. Characters are copied unchecked.
+    char stamp[] = "20YY-MM-DD hh:mm:ss";
+    for (size_t field = 0; field < 6; ++field) {
+        stamp[2 + 3 * field] = text[2 * field + 1];
+        stamp[3 + 3 * field] = text[2 * field];
+    }
+    out.append(stamp, sizeof stamp - 1);
 }
 
 void DecodeTimestamp(std::string& out, std::string text) {

@@ -1,0 +1,164 @@
+// Speed of the PDU codec on a 160-character message, and the heap allocations per operation.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "AllocationCount.h"
+#include "pdu/GSMAlphabet.h"
+#include "pdu/SMSPDU.h"
+
+namespace {
+
+const char kText160[] =
+    "The quick brown fox jumps over the lazy dog 0123456789 @?*The quick brown fox jumps over "
+    "the lazy dog 0123456789 @?*The quick brown fox jumps over the lazy dog ";
+
+const char kDeliver160[] =
+    "0791947106004034040C91947107165476000052803121543080A054741914AFA7C76B9058FEBEBB41E6371EA4"
+    "AEB7E173D0DB5E9683E8E832881DD6E741E4F719048BC966B49AED86CB81003F15155D06C5EBE9F11A2496BFEF6E"
+    "90F98D07A9EB6DF81CF4B697E5203ABA0C6287F57910F97D06C162B219AD66BBE17220C04F45459741F17A7ABC06"
+    "89E5EFBB1B647EE341EA7A1B3E07BDED6539888E2E83D8617D1E447E9F41\r\n\r\nOK\r\n";
+
+const char kStatusReport[] = "00062A0A919421436587528031215430805280312164408046\r\n\r\nOK\r\n";
+
+// Reports the heap allocations per iteration of the benchmark it is made in.
+class AllocationCounter {
+public:
+    explicit AllocationCounter(benchmark::State& state)
+        : m_state(state), m_start(AllocationCount()) {}
+    ~AllocationCounter() {
+        m_state.counters["allocs/op"] = benchmark::Counter(
+            static_cast<double>(AllocationCount() - m_start), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& m_state;
+    std::size_t m_start;
+};
+
+std::string PackedText160() {
+    std::string hex;
+    atsms::PackSeptets(hex, kText160);
+    return hex;
+}
+
+void PackSeptets160(benchmark::State& state) {
+    const std::string text = kText160;
+    std::string hex;
+    AllocationCounter allocations(state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(atsms::PackSeptets(hex, text));
+        benchmark::DoNotOptimize(hex.data());
+    }
+}
+BENCHMARK(PackSeptets160);
+
+// The output string new every time: the one allocation is the reserve of the output.
+void PackSeptets160FreshOutput(benchmark::State& state) {
+    const std::string text = kText160;
+    AllocationCounter allocations(state);
+    for (auto _ : state) {
+        std::string hex;
+        benchmark::DoNotOptimize(atsms::PackSeptets(hex, text));
+        benchmark::DoNotOptimize(hex.data());
+    }
+}
+BENCHMARK(PackSeptets160FreshOutput);
+
+void UnpackSeptets160(benchmark::State& state) {
+    const std::string hex = PackedText160();
+    std::string text;
+    AllocationCounter allocations(state);
+    for (auto _ : state) {
+        atsms::UnpackSeptets(hex, text, 160);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(UnpackSeptets160);
+
+void UnpackSeptets160FreshOutput(benchmark::State& state) {
+    const std::string hex = PackedText160();
+    AllocationCounter allocations(state);
+    for (auto _ : state) {
+        std::string text;
+        atsms::UnpackSeptets(hex, text, 160);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(UnpackSeptets160FreshOutput);
+
+void EncodeSubmit160(benchmark::State& state) {
+    atsms::CSMSPDU pdu;
+    pdu.m_strPhoneNumber = "491701234567";
+    pdu.m_bInternational = true;
+    pdu.m_strText = kText160;
+    AllocationCounter allocations(state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pdu.EncodeSubmit());
+        benchmark::DoNotOptimize(pdu.m_strPDU.data());
+    }
+}
+BENCHMARK(EncodeSubmit160);
+
+// As sending does it: a new record for every message.
+void EncodeSubmit160FreshRecord(benchmark::State& state) {
+    const std::string text = kText160;
+    AllocationCounter allocations(state);
+    for (auto _ : state) {
+        atsms::CSMSPDU pdu;
+        pdu.m_strPhoneNumber = "491701234567";
+        pdu.m_bInternational = true;
+        pdu.m_strText = text;
+        benchmark::DoNotOptimize(pdu.EncodeSubmit());
+        benchmark::DoNotOptimize(pdu.m_strPDU.data());
+    }
+}
+BENCHMARK(EncodeSubmit160FreshRecord);
+
+// The PDU text is put back before every decoding, since decoding consumes it.
+void DecodeDeliver160(benchmark::State& state) {
+    const std::string text = kDeliver160;
+    atsms::CSMSPDU pdu;
+    AllocationCounter allocations(state);
+    for (auto _ : state) {
+        pdu.m_strPDU = text;
+        benchmark::DoNotOptimize(pdu.Decode());
+        benchmark::DoNotOptimize(pdu.m_strText.data());
+    }
+    if (pdu.m_strText != kText160) {
+        state.SkipWithError("the message did not decode");
+    }
+}
+BENCHMARK(DecodeDeliver160);
+
+// As receiving does it: a new record for every message.
+void DecodeDeliver160FreshRecord(benchmark::State& state) {
+    const std::string text = kDeliver160;
+    AllocationCounter allocations(state);
+    for (auto _ : state) {
+        atsms::CSMSPDU pdu;
+        pdu.m_strPDU = text;
+        benchmark::DoNotOptimize(pdu.Decode());
+        benchmark::DoNotOptimize(pdu.m_strText.data());
+    }
+}
+BENCHMARK(DecodeDeliver160FreshRecord);
+
+void DecodeStatusReport(benchmark::State& state) {
+    const std::string text = kStatusReport;
+    atsms::CSMSPDU pdu;
+    AllocationCounter allocations(state);
+    for (auto _ : state) {
+        pdu.m_strPDU = text;
+        benchmark::DoNotOptimize(pdu.Decode());
+        benchmark::DoNotOptimize(pdu.m_nStatus);
+    }
+    if (pdu.m_nStatus != 70) {
+        state.SkipWithError("the status report did not decode");
+    }
+}
+BENCHMARK(DecodeStatusReport);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "pdu/SMSPDU.h"
+
+namespace atsms {
+namespace {
+
+TEST(SemiOctetsTest, EncodesSwappedPairsFillingOddCounts) {
+    const struct {
+        const char* number;
+        const char* hex;
+        int octets;
+    } cases[] = {
+        {"491234567", "94214365F7", 5},
+        {"4912345678", "9421436587", 5},
+        {"0123456789", "1032547698", 5},
+        {"1", "F1", 1},
+        {"", "", 0},
+        {" \t491234567\r\n", "94214365F7", 5},
+        {"   ", "", 0},
+        {"12 34", "213 F4", 3},  // white space inside stays as it is
+        {"*#", "#*", 1},
+    };
+    for (const auto& c : cases) {
+        std::string hex = "00";
+        EXPECT_EQ(EncodeSemiOctets(hex, c.number), c.octets) << c.number;
+        EXPECT_EQ(hex, std::string("00") + c.hex) << c.number;
+    }
+}
+
+TEST(SemiOctetsTest, DecodesSwappedPairs) {
+    const struct {
+        const char* digits;
+        int type;
+        const char* number;
+    } cases[] = {
+        {"9421436587", 145, "+4912345678"},
+        {"94214365F7", 145, "+491234567"},
+        {"94214365f7", 145, "+491234567"},
+        {"1032547698", 129, "0123456789"},
+        {"21436587F9", 145, "+123456789"},
+        {"", 145, "+"},
+        {"", 129, ""},
+        {"", -1, ""},
+        {"9421436587", -1, "4912345678"},
+        {"A1B2", 129, "1*2#"},
+        {"CDEF", 129, "bac"},
+        {"942", 145, "+492"},        // a lone character at the end comes out as it stands
+        {"94\r\n21", 145, "+4912"},  // characters that are no semi-octet are left out
+    };
+    for (const auto& c : cases) {
+        std::string out = "left over";
+        DecodeSemiOctets(c.digits, c.type, out);
+        EXPECT_EQ(out, c.number) << c.digits;
+    }
+}
+
+TEST(SemiOctetsTest, DecodingUndoesEncoding) {
+    const char* numbers[] = {"4912345678", "491234567", "1", "", "0123456789012345678"};
+    for (const char* number : numbers) {
+        std::string hex;
+        EncodeSemiOctets(hex, number);
+        std::string back;
+        DecodeSemiOctets(hex, 145, back);
+        EXPECT_EQ(back, std::string("+") + number);
+    }
+}
+
+}  // namespace
+}  // namespace atsms
