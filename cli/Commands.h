@@ -1,0 +1,42 @@
+// The commands of atsms. Each returns the exit status: 0 success, 1 the operation failed,
+// 2 a usage error.
+#ifndef ATSMS_CLI_COMMANDS_H
+#define ATSMS_CLI_COMMANDS_H
+
+#include <optional>
+#include <string>
+
+#include "cli/Options.h"
+#include "cli/Output.h"
+#include "cli/Secrets.h"
+
+namespace atsms::cli {
+
+int RunCommand(const Invocation& invocation, const Secrets& secrets, Output& output);
+
+int RunSend(const Invocation& invocation, const Secrets& secrets, Output& output);
+int RunRead(const Invocation& invocation, const Secrets& secrets, Output& output);
+int RunInfo(const Invocation& invocation, const Secrets& secrets, Output& output);
+int RunAt(const Invocation& invocation, const Secrets& secrets, Output& output);
+int RunUnlock(const Invocation& invocation, const Secrets& secrets, Output& output);
+int RunError(const Invocation& invocation, Output& output);
+int RunStatus(const Invocation& invocation, Output& output);
+int RunPduEncode(const Invocation& invocation, Output& output);
+int RunPduDecode(const Invocation& invocation, Output& output);
+
+// An operand on its way to the modem: UTF-8 in, Windows-1252 out. For a message text,
+// each character that the GSM alphabet cannot carry is named in a warning (it becomes
+// "@"), or refused with --strict. False after a usage error has been reported.
+bool TextForModem(const std::string& utf8, const char* what, bool messageText,
+                  const GlobalOptions& options, Output& output, std::string& out);
+
+// After a read that took no message: true when the modem's last answer shows an empty
+// storage (a final OK alone), false when the listing or the read itself failed.
+bool StorageWasEmpty(const std::string& lastAnswer);
+
+// The operator field of a "+COPS:" answer ("23102" from +COPS: 0,2,"23102"), if any.
+std::optional<std::string> OperatorFromAnswer(const std::string& answer);
+
+}  // namespace atsms::cli
+
+#endif

@@ -1,0 +1,94 @@
+// info: manufacturer, model and network operator.
+#include "cli/Commands.h"
+#include "cli/Progress.h"
+#include "cli/Session.h"
+#include "cli/Utf8.h"
+
+namespace atsms::cli {
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    const char* const kBlanks = " \t\r\n";
+    const std::size_t begin = text.find_first_not_of(kBlanks);
+    if (begin == std::string::npos) {
+        return std::string();
+    }
+    return text.substr(begin, text.find_last_not_of(kBlanks) - begin + 1);
+}
+
+}  // namespace
+
+std::optional<std::string> OperatorFromAnswer(const std::string& answer) {
+    const std::size_t at = answer.find("+COPS:");
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    std::size_t end = answer.find_first_of("\r\n", at);
+    if (end == std::string::npos) {
+        end = answer.size();
+    }
+    const std::string line = answer.substr(at + 6, end - at - 6);
+    // mode, format, operator[, access technology]
+    const std::size_t first = line.find(',');
+    const std::size_t second = first == std::string::npos ? first : line.find(',', first + 1);
+    if (second == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string field = line.substr(second + 1);
+    if (!field.empty() && field[0] == '"') {
+        const std::size_t close = field.find('"', 1);
+        field = field.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    } else {
+        field = field.substr(0, field.find(','));
+    }
+    if (field.empty()) {
+        return std::nullopt;
+    }
+    return field;
+}
+
+int RunInfo(const Invocation& invocation, const Secrets& secrets, Output& output) {
+    ModemSession session(invocation, secrets, output);
+    if (!session.Connect()) {
+        return 1;
+    }
+    CGSMModem& modem = session.Modem();
+    std::string manufacturer;
+    std::string model;
+    JsonValue network = nullptr;
+    bool failed = false;
+    {
+        Progress progress(session.ShowProgress(), "asking the modem");
+        // An empty text is a failure only when the error cell says so; a modem may simply
+        // have nothing to tell.
+        std::uint32_t before = modem.GetLastError();
+        manufacturer = modem.GetModemManufacturer();
+        failed = manufacturer.empty() && modem.GetLastError() != before;
+        if (!failed) {
+            before = modem.GetLastError();
+            model = modem.GetModemModel();
+            failed = model.empty() && modem.GetLastError() != before;
+        }
+        // Without a SIM or a network the operator is unknown; that is no failure of info.
+        if (!failed && modem.DoATCommand("AT+COPS?\r")) {
+            const _ModemAnswerEnum answer = modem.DoReadModemAnswer();
+            if (answer != ANSWER_NONE) {
+                if (const auto name = OperatorFromAnswer(modem.GetModemReadBuffer())) {
+                    network = Windows1252ToUtf8(*name);
+                }
+            }
+        }
+    }
+    if (failed) {
+        return session.Fail();
+    }
+    output.Record({
+        {"manufacturer", Windows1252ToUtf8(Trimmed(manufacturer))},
+        {"model", Windows1252ToUtf8(Trimmed(model))},
+        {"operator", network},
+    });
+    return 0;
+}
+
+}  // namespace atsms::cli

@@ -1,0 +1,77 @@
+#include "cli/Json.h"
+
+namespace atsms::cli {
+
+std::string JsonQuote(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20 || byte == 0x7F) {
+                    out += "\\u00";
+                    out += kHex[byte >> 4];
+                    out += kHex[byte & 0xF];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string JsonValueText(const JsonValue& value) {
+    if (std::holds_alternative<std::nullptr_t>(value)) {
+        return "null";
+    }
+    if (const auto* number = std::get_if<std::int64_t>(&value)) {
+        return std::to_string(*number);
+    }
+    if (const auto* flag = std::get_if<bool>(&value)) {
+        return *flag ? "true" : "false";
+    }
+    return JsonQuote(std::get<std::string>(value));
+}
+
+std::string JsonObject(const JsonFields& fields) {
+    std::string out = "{";
+    bool first = true;
+    for (const auto& [name, value] : fields) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        out += JsonQuote(name);
+        out += ':';
+        out += JsonValueText(value);
+    }
+    out += '}';
+    return out;
+}
+
+}  // namespace atsms::cli

@@ -1,0 +1,73 @@
+// The command line of atsms: global options, the command and its own options and operands.
+#ifndef ATSMS_CLI_OPTIONS_H
+#define ATSMS_CLI_OPTIONS_H
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace atsms::cli {
+
+enum class Command { Send, Read, Info, At, Unlock, Error, Status, PduEncode, PduDecode };
+
+// Files named on the command line that hold SIM codes; the codes themselves never are.
+struct SecretFiles {
+    std::string pin;
+    std::string puk;
+    std::string pin2;
+    std::string puk2;
+    std::string newPin;
+};
+
+struct GlobalOptions {
+    std::string port;
+    int baudRate = 9600;
+    int dataBits = 8;
+    int stopBits = 0;  // the library's codes: 0 one, 1 one and a half, 2 two
+    int parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    std::optional<std::uint32_t> timeoutMs;
+    std::optional<std::string> smsc;
+    bool json = false;
+    bool verbose = false;
+    bool strict = false;
+    SecretFiles secretFiles;
+};
+
+struct Invocation {
+    GlobalOptions global;
+    Command command = Command::Info;
+    std::vector<std::string> operands;  // as given, UTF-8
+    bool statusReport = false;          // send, pdu encode
+    int attempts = 1;                   // send
+    bool all = false;                   // read
+    std::optional<int> watchSeconds;    // read
+    std::uint32_t errorCode = 0;        // error
+    int statusValue = 0;                // status
+};
+
+struct ParseResult {
+    enum class Kind { Run, Help, Usage };
+    Kind kind = Kind::Usage;
+    Invocation invocation;
+    std::string text;  // the help text, or what is wrong with the command line
+};
+
+// Looks an environment variable up; empty values count as unset.
+using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// args without the program name.
+ParseResult ParseCommandLine(const std::vector<std::string>& args,
+                             const EnvironmentLookup& environment);
+
+std::string GeneralHelp();
+std::string CommandHelp(Command command);
+const char* CommandName(Command command);
+
+// The process environment, for ParseCommandLine and the secrets.
+std::optional<std::string> ProcessEnvironment(const char* name);
+
+}  // namespace atsms::cli
+
+#endif

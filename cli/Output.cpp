@@ -1,0 +1,125 @@
+#include "cli/Output.h"
+
+#include <atsms/GSMModem.h>
+
+#include "cli/Utf8.h"
+
+namespace atsms::cli {
+
+namespace {
+
+bool Shown(const JsonValue& value) {
+    if (std::holds_alternative<std::nullptr_t>(value)) {
+        return false;
+    }
+    if (const auto* number = std::get_if<std::int64_t>(&value)) {
+        return *number != -1;
+    }
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        return !text->empty();
+    }
+    return true;
+}
+
+std::string PlainText(const JsonValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        return TerminalLines(*text);
+    }
+    return JsonValueText(value);
+}
+
+}  // namespace
+
+std::string TerminalLines(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+Output::Output(bool json, std::FILE* out, std::FILE* err) : m_json(json), m_out(out), m_err(err) {}
+
+void Output::Line(std::FILE* stream, const std::string& text) {
+    std::fputs(text.c_str(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void Output::Record(const JsonFields& fields) {
+    if (m_json) {
+        Line(m_out, JsonObject(fields));
+        return;
+    }
+    std::string block;
+    if (m_recordShown) {
+        block += '\n';
+    }
+    for (const auto& [name, value] : fields) {
+        if (Shown(value)) {
+            block += name + ": " + PlainText(value) + "\n";
+        }
+    }
+    m_recordShown = true;
+    std::fputs(block.c_str(), m_out);
+    std::fflush(m_out);
+}
+
+void Output::Value(const std::string& name, const JsonValue& value) {
+    if (m_json) {
+        Line(m_out, JsonObject({{name, value}}));
+    } else {
+        Line(m_out, PlainText(value));
+    }
+}
+
+void Output::ErrorLine(std::uint32_t code, const std::string& hint) {
+    const std::string text = Windows1252ToUtf8(CGSMModem::GetErrorMessage(code));
+    Line(m_err, "error " + std::to_string(code) + ": " + text);
+    if (!hint.empty()) {
+        Line(m_err, "atsms: " + hint);
+    }
+}
+
+int Output::LibraryError(std::uint32_t code, const std::string& hint) {
+    ErrorLine(code, hint);
+    if (m_json) {
+        const std::string text = Windows1252ToUtf8(CGSMModem::GetErrorMessage(code));
+        Line(m_out, JsonObject({{"error", static_cast<std::int64_t>(code)}, {"message", text}}));
+    }
+    return 1;
+}
+
+int Output::ToolError(const std::string& message) {
+    Line(m_err, "atsms: " + message);
+    if (m_json) {
+        Line(m_out, JsonObject({{"error", nullptr}, {"message", message}}));
+    }
+    return 1;
+}
+
+int Output::UsageError(const std::string& message) {
+    Line(m_err, "atsms: " + message);
+    Line(m_err, "Try 'atsms --help' or 'atsms COMMAND --help'.");
+    return 2;
+}
+
+void Output::Warning(const std::string& text) {
+    Line(m_err, "warning: " + text);
+}
+
+void Output::Note(const std::string& text) {
+    if (!m_json) {
+        Line(m_err, "atsms: " + text);
+    }
+}
+
+}  // namespace atsms::cli

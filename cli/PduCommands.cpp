@@ -1,0 +1,81 @@
+// pdu encode NUMBER TEXT [--status-report] and pdu decode HEX: the codec without a modem.
+#include <atsms/ErrorCodes.h>
+
+#include <cctype>
+
+#include "cli/Commands.h"
+#include "cli/MessageFields.h"
+#include "cli/Utf8.h"
+#include "pdu/SMSPDU.h"
+
+namespace atsms::cli {
+
+namespace {
+constexpr std::size_t kMaxTextLength = 160;
+}  // namespace
+
+int RunPduEncode(const Invocation& invocation, Output& output) {
+    std::string number;
+    std::string text;
+    if (!TextForModem(invocation.operands[0], "NUMBER", false, invocation.global, output, number) ||
+        !TextForModem(invocation.operands[1], "TEXT", true, invocation.global, output, text)) {
+        return 2;
+    }
+    if (text.size() > kMaxTextLength) {
+        return output.LibraryError(ERR_SMS_TOO_LONG, "TEXT has " + std::to_string(text.size()) +
+                                                         " characters; 160 fit into one message");
+    }
+    // The record filled as a send fills it.
+    CSMSPDU pdu;
+    pdu.Init();
+    pdu.m_bInternational = number[0] == '+';
+    pdu.m_strPhoneNumber = pdu.m_bInternational ? number.substr(1) : number;
+    pdu.m_strText = text;
+    pdu.m_bStatusReportRequest = invocation.statusReport;
+    const int length = pdu.EncodeSubmit();
+    output.Record({{"pdu", pdu.GetPDU()}, {"length", static_cast<std::int64_t>(length)}});
+    return 0;
+}
+
+int RunPduDecode(const Invocation& invocation, Output& output) {
+    std::string hex;
+    for (const char c : invocation.operands[0]) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            continue;
+        }
+        if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            return output.UsageError("HEX holds \"" + std::string(1, c) +
+                                     "\", which is no hexadecimal digit");
+        }
+        hex += c;
+    }
+    if (hex.size() % 2 != 0) {
+        return output.UsageError("HEX has an odd number of digits; a PDU is whole octets");
+    }
+    CSMSPDU pdu;
+    pdu.Init();
+    pdu.m_strPDU = hex;
+    pdu.Decode();
+    if (pdu.m_nFirstOctet < 0) {
+        return output.UsageError("HEX ends before the first octet of the message");
+    }
+    MessageRecord message;
+    message.type = pdu.m_nMessageType;
+    message.number = pdu.m_strPhoneNumber;
+    message.text = pdu.GetText();
+    message.serviceCentreTime = pdu.GetServiceCentreTimestamp();
+    message.dischargeTime = pdu.GetDischargeTime();
+    message.status = pdu.m_nStatus;
+    message.reference = pdu.m_nMessageReference;
+    JsonFields fields = MessageFields(message);
+    fields.emplace_back("first_octet", static_cast<std::int64_t>(pdu.m_nFirstOctet));
+    fields.emplace_back("smsc", Windows1252ToUtf8(pdu.m_strSMSCAddress));
+    fields.emplace_back("pid", static_cast<std::int64_t>(pdu.m_nProtocolIdentifier));
+    fields.emplace_back("dcs", static_cast<std::int64_t>(pdu.m_nDataCodingScheme));
+    fields.emplace_back("udl", static_cast<std::int64_t>(pdu.m_nUserDataLength));
+    fields.emplace_back("validity", static_cast<std::int64_t>(pdu.m_nValidityPeriod));
+    output.Record(fields);
+    return 0;
+}
+
+}  // namespace atsms::cli

@@ -1,0 +1,131 @@
+#include "cli/Session.h"
+
+#include "cli/LoggingDevice.h"
+#include "cli/Progress.h"
+
+namespace atsms::cli {
+
+namespace {
+
+std::shared_ptr<ISerialDevice> DeviceFor(const GlobalOptions& options, const Secrets& secrets) {
+    return options.verbose ? MakeVerboseDevice(secrets.All()) : nullptr;
+}
+
+}  // namespace
+
+std::string ServiceCentreFromAnswer(const std::string& answer) {
+    const std::size_t at = answer.find("+CSCA:");
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    const std::size_t begin = answer.find_first_not_of(' ', at + 6);
+    if (begin == std::string::npos) {
+        return std::string();
+    }
+    const std::size_t end = answer.find_first_of("\r\n", begin);
+    std::string value = answer.substr(begin, end == std::string::npos ? end : end - begin);
+    while (!value.empty() && value.back() == ' ') {
+        value.pop_back();
+    }
+    // An empty address ("",129) is no address to keep.
+    if (value.empty() || value.compare(0, 2, "\"\"") == 0) {
+        return std::string();
+    }
+    return value;
+}
+
+std::string HintFor(std::uint32_t code, const GlobalOptions& options) {
+    switch (code) {
+        case ERR_COMPORT_NOT_AVAILABLE:
+            return "cannot open " + options.port +
+                   ": check --port or ATSMS_PORT, and that you may use the device (on Linux, "
+                   "membership in the dialout group)";
+        case ERR_MODEM_NOT_AVAILABLE:
+            return "no answer to AT on " + options.port +
+                   ": check that a modem is attached and switched on, and --baud";
+        case ERR_COMPORT_TIMEOUT:
+            return "the modem did not answer in time; --timeout MS allows it longer";
+        case ERR_PIN_EMPTY:
+            return "the SIM asks for its PIN: set ATSMS_PIN or give --pin-file FILE";
+        case ERR_ENTER_PUK:
+            return "the SIM is blocked and asks for its PUK: run atsms unlock with ATSMS_PUK "
+                   "(or --puk-file) and the new PIN in ATSMS_NEW_PIN (or --new-pin-file)";
+        case ERR_ENTER_PIN2:
+            return "the SIM asks for its PIN2: run atsms unlock with ATSMS_PIN2 (or --pin2-file)";
+        case ERR_ENTER_PUK2:
+            return "the SIM asks for its PUK2: run atsms unlock with ATSMS_PUK2 (or "
+                   "--puk2-file) and the new PIN in ATSMS_NEW_PIN (or --new-pin-file)";
+        case ERR_NONE_YET:
+            return "the modem gave an answer that was not expected; --verbose shows the dialogue";
+        case ERR_CME_BASE + 16:
+            return "a SIM code was wrong; after three wrong PINs the SIM asks for its PUK";
+        default:
+            return std::string();
+    }
+}
+
+ModemSession::ModemSession(const Invocation& invocation, const Secrets& secrets, Output& output)
+    : m_invocation(invocation),
+      m_output(output),
+      m_modem(DeviceFor(invocation.global, secrets), nullptr) {
+    const GlobalOptions& g = invocation.global;
+    if (g.timeoutMs) {
+        m_modem.SetReadTimeout(*g.timeoutMs);
+    }
+    if (secrets.pin) {
+        m_modem.SetPIN(secrets.pin->c_str());
+    }
+    if (secrets.newPin) {
+        m_modem.SetNewPIN(secrets.newPin->c_str());
+    }
+    if (g.smsc) {
+        m_modem.SetServiceCenterAddress(g.smsc->c_str());
+    }
+}
+
+ModemSession::~ModemSession() {
+    if (m_connected) {
+        m_modem.Disconnect();
+    }
+}
+
+bool ModemSession::ShowProgress() const {
+    return ProgressWanted(m_invocation.global.json, m_invocation.global.verbose);
+}
+
+bool ModemSession::Connect() {
+    const GlobalOptions& g = m_invocation.global;
+    bool ok;
+    {
+        Progress progress(ShowProgress(), "connecting to " + g.port);
+        ok = m_modem.Connect(g.port.c_str(), g.baudRate, g.dataBits, g.stopBits, g.parity);
+    }
+    // A modem that stays silent leaves the port open; it is closed all the same.
+    m_connected = true;
+    if (!ok) {
+        Fail();
+    }
+    return ok;
+}
+
+void ModemSession::KeepModemServiceCentre() {
+    if (m_invocation.global.smsc) {
+        return;
+    }
+    if (m_modem.DoATCommand("AT+CSCA?\r") && m_modem.DoReadModemAnswer() != ANSWER_NONE) {
+        const std::string address = ServiceCentreFromAnswer(m_modem.GetModemReadBuffer());
+        if (!address.empty()) {
+            m_modem.SetServiceCenterAddress(address.c_str());
+        }
+    }
+}
+
+int ModemSession::Fail() {
+    return Fail(m_modem.GetLastError());
+}
+
+int ModemSession::Fail(std::uint32_t code) {
+    return m_output.LibraryError(code, HintFor(code, m_invocation.global));
+}
+
+}  // namespace atsms::cli

@@ -1,0 +1,54 @@
+// A connected modem for the commands that talk to one: the settings, the SIM codes and
+// the --verbose device go into the modem object, and failures come out as reports.
+#ifndef ATSMS_CLI_SESSION_H
+#define ATSMS_CLI_SESSION_H
+
+#include <atsms/GSMModem.h>
+
+#include <string>
+
+#include "cli/Options.h"
+#include "cli/Output.h"
+#include "cli/Secrets.h"
+
+namespace atsms::cli {
+
+class ModemSession {
+public:
+    ModemSession(const Invocation& invocation, const Secrets& secrets, Output& output);
+    ~ModemSession();
+    ModemSession(const ModemSession&) = delete;
+    ModemSession& operator=(const ModemSession&) = delete;
+
+    // Opens the port and checks that the modem answers; reports the failure when not.
+    bool Connect();
+
+    // Without --smsc, the preparation is given the service centre the modem already uses
+    // (as AT+CSCA? reports it), so that it writes that one back instead of an empty one.
+    void KeepModemServiceCentre();
+
+    CGSMModem& Modem() { return m_modem; }
+    Output& Out() { return m_output; }
+    const GlobalOptions& Options() const { return m_invocation.global; }
+    bool ShowProgress() const;
+
+    // Reports the code in the modem's error cell, with a hint where one helps; returns 1.
+    int Fail();
+    int Fail(std::uint32_t code);
+
+private:
+    const Invocation& m_invocation;
+    Output& m_output;
+    CGSMModem m_modem;
+    bool m_connected = false;
+};
+
+// The address part of a "+CSCA:" answer, as the modem wrote it ("\"+491710760000\",145").
+std::string ServiceCentreFromAnswer(const std::string& answer);
+
+// What a person can do about an error code, or "" when there is nothing to add.
+std::string HintFor(std::uint32_t code, const GlobalOptions& options);
+
+}  // namespace atsms::cli
+
+#endif

@@ -1,0 +1,292 @@
+#!/usr/bin/env bash
+# End-to-end cases of the atsms tool against the atsms-sim simulator on a pseudo-terminal,
+# in real time. One case per run: EndToEnd.sh CASE. Each case starts its own simulator in a
+# directory of its own, so cases can run in parallel.
+#
+# Environment: ATSMS (the tool), ATSMS_SIM (the simulator), ATSMS_SOURCE_DIR (for the demo).
+set -u
+
+CASE=${1:?usage: EndToEnd.sh CASE}
+: "${ATSMS:?set ATSMS to the atsms binary}" "${ATSMS_SIM:?set ATSMS_SIM to the atsms-sim binary}"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/atsms-e2e.XXXXXX")
+SIM_PID=
+PORT=
+RC=0
+OWN=+491710000001  # the simulator's own number: what is sent to it comes back
+
+cleanup() {
+    if [ -n "$SIM_PID" ]; then
+        kill "$SIM_PID" 2>/dev/null
+        wait "$SIM_PID" 2>/dev/null
+    fi
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL ($CASE): $*" >&2
+    for f in "$WORK"/*.out "$WORK"/*.err "$WORK"/sim.*; do
+        [ -f "$f" ] && { echo "--- ${f##*/}"; cat "$f"; } >&2
+    done
+    exit 1
+}
+
+# start_sim OPTION...: starts the simulator and sets PORT to its terminal.
+start_sim() {
+    "$ATSMS_SIM" "$@" >"$WORK/sim.stdout" 2>"$WORK/sim.stderr" &
+    SIM_PID=$!
+    for _ in $(seq 200); do
+        PORT=$(head -n 1 "$WORK/sim.stdout" 2>/dev/null)
+        [ -n "$PORT" ] && return 0
+        kill -0 "$SIM_PID" 2>/dev/null || fail "the simulator did not start"
+        sleep 0.05
+    done
+    fail "the simulator printed no terminal path"
+}
+
+# run NAME ARG...: runs the tool on the simulator's port; NAME.out, NAME.err and RC.
+run() {
+    local name=$1
+    shift
+    "$ATSMS" --port "$PORT" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err"
+    RC=$?
+}
+
+expect_rc() { [ "$RC" = "$1" ] || fail "${2:-the tool}: exit status $RC, expected $1"; }
+expect_in() { grep -qF -- "$2" "$WORK/$1" || fail "$1 lacks: $2"; }
+expect_not_in() { ! grep -qF -- "$2" "$WORK/$1" || fail "$1 holds: $2"; }
+expect_lines() { [ "$(wc -l <"$WORK/$1")" -eq "$2" ] || fail "$1 has not $2 lines"; }
+# The number after "name": in the first line of FILE that has it.
+json_number() { grep -o "\"$2\":[0-9-]*" "$WORK/$1" | head -n 1 | cut -d: -f2; }
+# The first line of FILE that holds all the given fragments.
+line_with() {
+    local file=$1
+    shift
+    local line
+    while IFS= read -r line; do
+        local all=1 f
+        for f in "$@"; do
+            case "$line" in *"$f"*) ;; *) all=0 ;; esac
+        done
+        [ "$all" = 1 ] && { printf '%s\n' "$line"; return 0; }
+    done <"$WORK/$file"
+    return 1
+}
+
+case_send_receive_status_report() {
+    start_sim --report-delay 500
+    run send --json send "$OWN" "Ping 1" --status-report
+    expect_rc 0 send
+    local ref
+    ref=$(json_number send.out reference)
+    [ -n "$ref" ] || fail "send printed no reference"
+    run read --json read --all
+    expect_rc 0 read
+    expect_lines read.out 2
+    line_with read.out '"type":"deliver"' '"type_code":0' "\"number\":\"$OWN\"" \
+        '"text":"Ping 1"' '"status_text":null' >/dev/null || fail "no delivered message"
+    line_with read.out '"type":"status-report"' '"type_code":2' "\"reference\":$ref}" \
+        '"status":0,' '"status_text":"Short message delivered successfully."' >/dev/null ||
+        fail "no status report with reference $ref"
+}
+
+case_pin_from_environment() {
+    start_sim --pin 8642
+    run nopin send 0123456 "hi"
+    expect_rc 1 "send without a PIN"
+    expect_in nopin.err "error 6: PIN code can't be empty."
+    expect_in nopin.err "ATSMS_PIN"
+    ATSMS_PIN=8642 run send --verbose send 0123456 "hi"
+    expect_rc 0 "send with ATSMS_PIN"
+    grep -qx '[0-9]\+' "$WORK/send.out" || fail "send printed no bare reference"
+    expect_in send.err 'AT+CPIN=****\r'
+    expect_not_in send.err 8642
+}
+
+case_puk_required() {
+    start_sim --sim-state "SIM PUK"
+    run send send 0123456 "hi"
+    expect_rc 1 "send to a blocked SIM"
+    expect_in send.err "error 7: Enter PUK code."
+    expect_in send.err "atsms unlock"
+    expect_lines send.out 0
+    run read --json read
+    expect_rc 1 "read from a blocked SIM"
+    expect_in read.out '{"error":7,"message":"Enter PUK code."}'
+    run unlock unlock
+    expect_rc 1 "unlock without a PUK"
+    expect_in unlock.err "error 7: Enter PUK code."
+}
+
+case_cms_error_retried() {
+    start_sim --fail-send 1:500
+    run send --verbose send "$OWN" "second time lucky" --attempts 2
+    expect_rc 0 "send with two attempts"
+    expect_in send.err '+CMS ERROR: 500'  # the first attempt did fail
+    grep -qx '[0-9]\+' "$WORK/send.out" || fail "send printed no reference"
+}
+
+case_cms_error_fails() {
+    start_sim --fail-send 1:321
+    run send --json send "$OWN" "refused" --attempts 1
+    expect_rc 1 "send with one attempt"
+    expect_in send.err "error 2321: "
+    expect_in send.out '{"error":2321,"message":'
+}
+
+case_silent_modem() {
+    start_sim --silent
+    run silent --timeout 500 info
+    expect_rc 1 "info on a silent modem"
+    expect_in silent.err "error 2: GSM modem is not available."
+    kill "$SIM_PID"
+    wait "$SIM_PID" 2>/dev/null
+    # A modem that answers AT but then goes quiet: the answer's time limit passes.
+    printf 'AT+CGMI\t!raw\n' >"$WORK/quiet.overrides"
+    start_sim --overrides "$WORK/quiet.overrides"
+    run quiet --json --timeout 500 info
+    expect_rc 1 "info on a modem that goes quiet"
+    expect_in quiet.err "error 13: Timeout occured while reading from COM Port."
+    expect_in quiet.out '{"error":13,"message":"Timeout occured while reading from COM Port."}'
+}
+
+case_slow_chunked_line() {
+    start_sim --slow-line --chunk 4
+    run send send "$OWN" "over a slow line"
+    expect_rc 0 send
+    run read --json read --all
+    expect_rc 0 read
+    line_with read.out '"type":"deliver"' '"text":"over a slow line"' >/dev/null ||
+        fail "the message did not come back"
+}
+
+case_unsolicited_lines() {
+    start_sim --unsolicited 1:^RSSI:10 --unsolicited 2:RING --unsolicited '3:+CMTI: "SM",1' \
+        --report-delay 200
+    run send --json send "$OWN" "through the noise" --status-report
+    expect_rc 0 send
+    local ref
+    ref=$(json_number send.out reference)
+    run read --json --verbose read --all
+    expect_rc 0 read
+    expect_in read.err '^RSSI:10'  # the noise did reach the tool
+    line_with read.out '"type":"deliver"' '"text":"through the noise"' >/dev/null ||
+        fail "the message did not come back"
+    line_with read.out '"type":"status-report"' "\"reference\":$ref}" >/dev/null ||
+        fail "no status report with reference $ref"
+}
+
+case_read_all() {
+    start_sim --sms "+4911111 first" --sms "+4922222 zweite Nachricht" --sms "+4933333 third"
+    run all --json read --all
+    expect_rc 0 "read --all"
+    expect_lines all.out 3
+    [ "$(grep -o '"text":"[^"]*"' "$WORK/all.out" | tr '\n' '|')" = \
+        '"text":"first"|"text":"zweite Nachricht"|"text":"third"|' ] ||
+        fail "read --all did not give the three messages in order"
+    line_with all.out '"number":"+4922222"' '"text":"zweite Nachricht"' >/dev/null ||
+        fail "the second message lost its sender"
+    run none read
+    expect_rc 0 "read of an empty storage"
+    expect_lines none.out 0
+    expect_in none.err "no message waiting"
+}
+
+case_verbose_masks_codes() {
+    start_sim --sim-state "SIM PUK" --puk 87651234
+    ATSMS_PUK=87651234 ATSMS_NEW_PIN=9753 run unlock --verbose unlock
+    expect_rc 0 "unlock with the PUK"
+    expect_in unlock.out "PUK"
+    expect_in unlock.err '-> AT+CPIN=****\r'
+    expect_not_in unlock.err 87651234
+    expect_not_in unlock.err 9753
+    # The new PIN is in force: the SIM is ready now.
+    run again --json unlock
+    expect_rc 0 "unlock of a ready SIM"
+    expect_in again.out '{"state":"READY","entered":null}'
+}
+
+case_json_fields() {
+    # The field names, their order and null, on PDUs whose content is known.
+    "$ATSMS" --json pdu decode 00062A0A919421436587528031215430805280312164408000 \
+        >"$WORK/report.out" 2>"$WORK/report.err"
+    RC=$?
+    expect_rc 0 "pdu decode"
+    [ "$(cat "$WORK/report.out")" = '{"type":"status-report","type_code":2,"number":"+4912345678","text":"","service_centre_time":"2025-08-13 12:45:03","discharge_time":"2025-08-13 12:46:04","status":0,"status_text":"Short message delivered successfully.","reference":42,"first_octet":6,"smsc":"","pid":-1,"dcs":-1,"udl":-1,"validity":-1}' ] ||
+        fail "status report fields: $(cat "$WORK/report.out")"
+    "$ATSMS" --json pdu decode 0004""0A91942143658700005280312154308005E8329BFD06 >"$WORK/deliver.out"
+    [ "$(cat "$WORK/deliver.out")" = '{"type":"deliver","type_code":0,"number":"+4912345678","text":"hello","service_centre_time":"2025-08-13 12:45:03","discharge_time":"","status":-1,"status_text":null,"reference":-1,"first_octet":4,"smsc":"","pid":0,"dcs":0,"udl":5,"validity":-1}' ] ||
+        fail "deliver fields: $(cat "$WORK/deliver.out")"
+    [ "$("$ATSMS" --json pdu encode 0123456789 Test)" = \
+        '{"pdu":"0011000A8110325476980000FF04D4F29C0E","length":17}' ] || fail "pdu encode fields"
+    [ "$("$ATSMS" --json error 2)" = '{"code":2,"message":"GSM modem is not available."}' ] ||
+        fail "error fields"
+    [ "$("$ATSMS" --json status 0)" = \
+        '{"status":0,"status_text":"Short message delivered successfully."}' ] ||
+        fail "status fields"
+}
+
+case_utf8_in_and_out() {
+    start_sim
+    run strict --strict send "$OWN" "Grüße Ñandu ¿€?"
+    expect_rc 2 "send --strict of a text with €"
+    expect_in strict.err '"€" (U+20AC)'
+    run send send "$OWN" "Grüße Ñandu ¿€?"
+    expect_rc 0 send
+    expect_in send.err 'warning: the GSM alphabet has no "€" (U+20AC); it would be sent as "@"'
+    run read read
+    expect_rc 0 read
+    expect_in read.out "text: Grüße Ñandu ¿@?"
+}
+
+case_usage_errors() {
+    local args
+    while IFS= read -r args; do
+        eval "\"\$ATSMS\" $args" >/dev/null 2>"$WORK/usage.err"
+        RC=$?
+        expect_rc 2 "atsms $args"
+        expect_in usage.err "atsms: "
+    done <<'EOF'
+
+bogus
+send +4912345
+send +4912345 one two
+--baud fast info
+--stop-bits 3 info
+--parity sometimes info
+send --pin 1234 +4912345 hi
+send +4912345 hi --attempts 0
+read extra
+read --watch
+info --all
+error -3
+pdu
+pdu decode 0G
+EOF
+    local command
+    for command in send read info at unlock error status "pdu encode" "pdu decode" ""; do
+        # shellcheck disable=SC2086
+        "$ATSMS" $command --help >"$WORK/help.out" 2>&1
+        RC=$?
+        expect_rc 0 "atsms $command --help"
+        expect_in help.out "Usage: atsms [GLOBAL OPTIONS] $command"
+    done
+}
+
+case_demo_script() {
+    : "${ATSMS_SOURCE_DIR:?}"
+    local build
+    build=$(cd "$(dirname "$ATSMS")/.." && pwd)
+    bash "$ATSMS_SOURCE_DIR/scripts/demo.sh" "$build" >"$WORK/demo.out" 2>"$WORK/demo.err"
+    RC=$?
+    expect_rc 0 "scripts/demo.sh"
+    expect_in demo.out "matches"
+}
+
+if ! declare -F "case_$CASE" >/dev/null; then
+    echo "unknown case: $CASE" >&2
+    exit 2
+fi
+"case_$CASE"
+echo "ok ($CASE)"

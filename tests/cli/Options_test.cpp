@@ -1,0 +1,205 @@
+#include "cli/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+namespace atsms::cli {
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) {
+        words.push_back(w);
+    }
+    return words;
+}
+
+EnvironmentLookup Env(std::map<std::string, std::string> values = {}) {
+    return [values](const char* name) -> std::optional<std::string> {
+        const auto it = values.find(name);
+        if (it == values.end()) {
+            return std::nullopt;
+        }
+        return it->second;
+    };
+}
+
+ParseResult Parse(const std::string& line, const EnvironmentLookup& env = Env()) {
+    return ParseCommandLine(Words(line), env);
+}
+
+TEST(Options, GlobalOptionsGoBeforeOrAfterTheCommand) {
+    for (const char* line : {
+             "--port /dev/ttyUSB0 --baud 115200 --json send +491 hi --status-report",
+             "send +491 hi --port=/dev/ttyUSB0 --status-report --baud=115200 --json",
+         }) {
+        const ParseResult r = Parse(line);
+        ASSERT_EQ(r.kind, ParseResult::Kind::Run) << line << ": " << r.text;
+        EXPECT_EQ(r.invocation.command, Command::Send);
+        EXPECT_EQ(r.invocation.global.port, "/dev/ttyUSB0");
+        EXPECT_EQ(r.invocation.global.baudRate, 115200);
+        EXPECT_TRUE(r.invocation.global.json);
+        EXPECT_TRUE(r.invocation.statusReport);
+        EXPECT_EQ(r.invocation.attempts, 1);
+        EXPECT_EQ(r.invocation.operands, (std::vector<std::string>{"+491", "hi"}));
+    }
+}
+
+TEST(Options, LineSettingsBecomeTheLibrarysCodes) {
+    const struct {
+        const char* options;
+        int stopBits;
+        int parity;
+        int dataBits;
+    } cases[] = {
+        {"", 0, 0, 8},
+        {"--stop-bits 1 --parity none", 0, 0, 8},
+        {"--stop-bits 1.5 --parity odd --data-bits 5", 1, 1, 5},
+        {"--stop-bits 2 --parity even --data-bits 7", 2, 2, 7},
+        {"--parity mark", 0, 3, 8},
+        {"--parity space", 0, 4, 8},
+    };
+    for (const auto& c : cases) {
+        const ParseResult r = Parse(std::string(c.options) + " info");
+        ASSERT_EQ(r.kind, ParseResult::Kind::Run) << c.options << ": " << r.text;
+        EXPECT_EQ(r.invocation.global.stopBits, c.stopBits) << c.options;
+        EXPECT_EQ(r.invocation.global.parity, c.parity) << c.options;
+        EXPECT_EQ(r.invocation.global.dataBits, c.dataBits) << c.options;
+        EXPECT_EQ(r.invocation.global.baudRate, 9600);
+    }
+}
+
+TEST(Options, ThePortComesFromTheOptionTheEnvironmentOrTheLibrarysDefault) {
+    EXPECT_EQ(Parse("info").invocation.global.port, "COM1");
+    EXPECT_EQ(Parse("info", Env({{"ATSMS_PORT", "/dev/ttyACM0"}})).invocation.global.port,
+              "/dev/ttyACM0");
+    EXPECT_EQ(Parse("--port /dev/ttyS1 info", Env({{"ATSMS_PORT", "/dev/ttyACM0"}}))
+                  .invocation.global.port,
+              "/dev/ttyS1");
+}
+
+TEST(Options, CommandsTakeTheirOwnOptionsAndOperands) {
+    ParseResult r =
+        Parse("--timeout 2500 --smsc +4917 --verbose --strict send 0170 x --attempts 5");
+    ASSERT_EQ(r.kind, ParseResult::Kind::Run) << r.text;
+    EXPECT_EQ(r.invocation.global.timeoutMs, 2500u);
+    EXPECT_EQ(r.invocation.global.smsc, "+4917");
+    EXPECT_TRUE(r.invocation.global.verbose);
+    EXPECT_TRUE(r.invocation.global.strict);
+    EXPECT_EQ(r.invocation.attempts, 5);
+
+    r = Parse("read --all --watch 30");
+    ASSERT_EQ(r.kind, ParseResult::Kind::Run) << r.text;
+    EXPECT_TRUE(r.invocation.all);
+    EXPECT_EQ(r.invocation.watchSeconds, 30);
+
+    r = Parse("error 0xFFFFFFFF");
+    ASSERT_EQ(r.kind, ParseResult::Kind::Run) << r.text;
+    EXPECT_EQ(r.invocation.errorCode, 0xFFFFFFFFu);
+    EXPECT_EQ(Parse("error 2321").invocation.errorCode, 2321u);
+    EXPECT_EQ(Parse("status 70").invocation.statusValue, 70);
+
+    r = Parse("pdu encode 0170 hi --status-report");
+    ASSERT_EQ(r.kind, ParseResult::Kind::Run) << r.text;
+    EXPECT_EQ(r.invocation.command, Command::PduEncode);
+    EXPECT_TRUE(r.invocation.statusReport);
+    EXPECT_EQ(Parse("pdu decode 00").invocation.command, Command::PduDecode);
+
+    // After "--" everything is an operand, so a text may start with dashes.
+    r = ParseCommandLine({"send", "0170", "--", "--json"}, Env());
+    ASSERT_EQ(r.kind, ParseResult::Kind::Run) << r.text;
+    EXPECT_FALSE(r.invocation.global.json);
+    EXPECT_EQ(r.invocation.operands[1], "--json");
+    // A single dash starts no option: negative numbers are operands.
+    EXPECT_EQ(Parse("status -1").invocation.statusValue, -1);
+    EXPECT_EQ(ParseCommandLine({"at", "AT+CMGF=0"}, Env()).invocation.operands[0], "AT+CMGF=0");
+}
+
+TEST(Options, UsageErrorsSayWhatIsWrong) {
+    const struct {
+        const char* line;
+        const char* says;
+    } cases[] = {
+        {"", "no command"},
+        {"fly", "unknown command \"fly\""},
+        {"send +491", "send needs NUMBER TEXT"},
+        {"send +491 a b", "not more"},
+        {"info extra", "info takes no arguments"},
+        {"--baud fast info", "--baud"},
+        {"--baud 0 info", "--baud"},
+        {"--data-bits 9 info", "--data-bits"},
+        {"--stop-bits 3 info", "--stop-bits"},
+        {"--parity sometimes info", "--parity"},
+        {"--timeout -5 info", "--timeout"},
+        {"info --port", "needs a value"},
+        {"--json=yes info", "takes no value"},
+        {"send +491 hi --attempts 0", "--attempts"},
+        {"send +491 hi --attempts 256", "--attempts"},
+        {"read --watch 0", "--watch"},
+        {"info --all", "unknown option --all for info"},
+        {"read --status-report", "unknown option --status-report for read"},
+        {"--bogus info", "unknown option --bogus"},
+        {"error -3", "error needs a CODE"},
+        {"error 4294967296", "error needs a CODE"},
+        {"status x", "status needs a number"},
+        {"pdu", "pdu needs encode or decode"},
+        {"pdu squash 00", "pdu needs encode or decode"},
+    };
+    for (const auto& c : cases) {
+        const ParseResult r = Parse(c.line);
+        EXPECT_EQ(r.kind, ParseResult::Kind::Usage) << c.line;
+        EXPECT_NE(r.text.find(c.says), std::string::npos) << c.line << " -> " << r.text;
+    }
+}
+
+TEST(Options, SimCodesAreRefusedOnTheCommandLine) {
+    for (const char* option : {"--pin", "--puk", "--pin2", "--puk2", "--new-pin"}) {
+        const ParseResult r = Parse(std::string(option) + " 1234 info");
+        EXPECT_EQ(r.kind, ParseResult::Kind::Usage) << option;
+        EXPECT_NE(r.text.find("never taken from the command line"), std::string::npos) << r.text;
+        // The code is not taken for the command.
+        EXPECT_EQ(r.text.find("1234"), std::string::npos) << r.text;
+    }
+    const ParseResult r =
+        Parse("--pin-file a --puk-file b --pin2-file c --puk2-file d --new-pin-file e unlock");
+    ASSERT_EQ(r.kind, ParseResult::Kind::Run) << r.text;
+    const SecretFiles& f = r.invocation.global.secretFiles;
+    EXPECT_EQ(f.pin + f.puk + f.pin2 + f.puk2 + f.newPin, "abcde");
+}
+
+TEST(Options, EveryCommandHasItsHelp) {
+    const struct {
+        const char* line;
+        const char* usage;
+    } cases[] = {
+        {"--help", "COMMAND [ARGUMENTS]"},
+        {"-h", "COMMAND [ARGUMENTS]"},
+        {"help", "COMMAND [ARGUMENTS]"},
+        {"send --help", "send NUMBER TEXT [--status-report] [--attempts N]"},
+        {"help send", "send NUMBER TEXT"},
+        {"read -h", "read [--all] [--watch SECONDS]"},
+        {"info --help", "info\n"},
+        {"at --help", "at COMMAND"},
+        {"unlock --help", "unlock\n"},
+        {"error --help", "error CODE"},
+        {"status --help", "status VALUE"},
+        {"pdu encode --help", "pdu encode NUMBER TEXT [--status-report]"},
+        {"pdu decode --help", "pdu decode HEX"},
+        {"pdu --help", "pdu decode HEX"},
+        // Help wins over mistakes elsewhere on the line.
+        {"send --bogus --help", "send NUMBER TEXT"},
+    };
+    for (const auto& c : cases) {
+        const ParseResult r = Parse(c.line);
+        EXPECT_EQ(r.kind, ParseResult::Kind::Help) << c.line;
+        EXPECT_NE(r.text.find(std::string("Usage: atsms [GLOBAL OPTIONS] ") + c.usage),
+                  std::string::npos)
+            << c.line << " -> " << r.text;
+    }
+}
+
+}  // namespace
+}  // namespace atsms::cli

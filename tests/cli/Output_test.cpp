@@ -1,0 +1,94 @@
+#include "cli/Output.h"
+
+#include <atsms/GSMModem.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace atsms::cli {
+namespace {
+
+// Captures what an Output writes to its two streams.
+struct Captured {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ~Captured() {
+        std::fclose(out);
+        std::fclose(err);
+    }
+    static std::string Read(std::FILE* f) {
+        std::fflush(f);
+        std::rewind(f);
+        std::string text;
+        for (int c; (c = std::fgetc(f)) != EOF;) {
+            text += static_cast<char>(c);
+        }
+        return text;
+    }
+    std::string Out() { return Read(out); }
+    std::string Err() { return Read(err); }
+};
+
+const JsonFields kReport = {
+    {"type", std::string("status-report")},
+    {"text", std::string("")},
+    {"status", std::int64_t{0}},
+    {"status_text", nullptr},
+    {"reference", std::int64_t{-1}},
+    {"note", std::string("two\r\nlines")},
+};
+
+TEST(Output, PlainRecordsLeaveOutEmptyValuesAndAreSeparatedByABlankLine) {
+    Captured c;
+    ASSERT_TRUE(c.out && c.err);
+    Output output(false, c.out, c.err);
+    output.Record(kReport);
+    output.Record({{"type", std::string("deliver")}});
+    EXPECT_EQ(c.Out(), "type: status-report\nstatus: 0\nnote: two\nlines\n\ntype: deliver\n");
+    EXPECT_EQ(c.Err(), "");
+}
+
+TEST(Output, JsonRecordsAreOneObjectPerLineWithEveryField) {
+    Captured c;
+    Output output(true, c.out, c.err);
+    output.Record(kReport);
+    output.Value("reference", std::int64_t{7});
+    EXPECT_EQ(c.Out(),
+              "{\"type\":\"status-report\",\"text\":\"\",\"status\":0,\"status_text\":null,"
+              "\"reference\":-1,\"note\":\"two\\r\\nlines\"}\n{\"reference\":7}\n");
+}
+
+TEST(Output, LibraryErrorsUseTheLibrarysTextOnStderrAndAsJson) {
+    const std::string text = CGSMModem::GetErrorMessage(ERR_COMPORT_TIMEOUT);
+    {
+        Captured c;
+        Output output(false, c.out, c.err);
+        EXPECT_EQ(output.LibraryError(ERR_COMPORT_TIMEOUT, "wait longer"), 1);
+        EXPECT_EQ(c.Err(), "error 13: " + text + "\natsms: wait longer\n");
+        EXPECT_EQ(c.Out(), "");
+    }
+    {
+        Captured c;
+        Output output(true, c.out, c.err);
+        EXPECT_EQ(output.LibraryError(ERR_COMPORT_TIMEOUT), 1);
+        EXPECT_EQ(c.Err(), "error 13: " + text + "\n");
+        EXPECT_EQ(c.Out(), "{\"error\":13,\"message\":\"" + text + "\"}\n");
+    }
+}
+
+TEST(Output, ToolErrorsUsageErrorsWarningsAndNotes) {
+    Captured c;
+    Output output(true, c.out, c.err);
+    EXPECT_EQ(output.ToolError("no such code"), 1);
+    EXPECT_EQ(output.UsageError("send needs NUMBER TEXT"), 2);
+    output.Warning("careful");
+    output.Note("not shown with --json");
+    EXPECT_EQ(c.Out(), "{\"error\":null,\"message\":\"no such code\"}\n");
+    EXPECT_EQ(c.Err(),
+              "atsms: no such code\natsms: send needs NUMBER TEXT\n"
+              "Try 'atsms --help' or 'atsms COMMAND --help'.\nwarning: careful\n");
+}
+
+}  // namespace
+}  // namespace atsms::cli
