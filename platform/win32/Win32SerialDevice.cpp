@@ -205,15 +205,30 @@ WaitResult Win32SerialDevice::WaitForData(std::uint32_t timeoutMs) {
     if (comm == INVALID_HANDLE_VALUE) {
         return WaitResult::Failed;
     }
+    if (m_bWaitPending) {
+        // A wait left by an earlier call (a time-out, or the re-armed wait) is still the
+        // driver's: a second WaitCommEvent would be refused while it is outstanding, and
+        // resetting its event would lose a completion that has already been signalled.
+        DWORD unused = 0;
+        if (::GetOverlappedResult(comm, &m_ovWait, &unused, FALSE)) {
+            m_bWaitPending = false;
+            if ((m_dwEventMask & EV_RXCHAR) != 0) {
+                return WaitResult::Received;
+            }
+        } else if (::GetLastError() == ERROR_IO_INCOMPLETE) {
+            return AwaitWaitEvent(comm, timeoutMs);
+        } else {
+            // It ended without characters (cancelled); this call arms a wait of its own.
+            m_bWaitPending = false;
+        }
+    }
     ::ResetEvent(m_ovWait.hEvent);
     if (::WaitCommEvent(comm, &m_dwEventMask, &m_ovWait)) {
-        m_bWaitPending = false;
         if (m_dwEventMask == EV_RXCHAR) {
             // Arm the wait for the characters that follow. Should arming fail, the
             // characters at hand are still there to be read.
-            if (::WaitCommEvent(comm, &m_dwEventMask, &m_ovWait)) {
-                m_bWaitPending = false;
-            } else if (::GetLastError() == ERROR_IO_PENDING) {
+            if (!::WaitCommEvent(comm, &m_dwEventMask, &m_ovWait) &&
+                ::GetLastError() == ERROR_IO_PENDING) {
                 m_bWaitPending = true;
             }
             return WaitResult::Received;
@@ -223,7 +238,11 @@ WaitResult Win32SerialDevice::WaitForData(std::uint32_t timeoutMs) {
     } else {
         return WaitResult::Failed;
     }
+    return AwaitWaitEvent(comm, timeoutMs);
+}
 
+WaitResult Win32SerialDevice::AwaitWaitEvent(HANDLE comm, std::uint32_t timeoutMs) {
+    // A time-out or a stop leaves the wait pending; the next call takes it over.
     const HANDLE handles[2] = {m_ovWait.hEvent, m_hStopEvent};
     switch (::WaitForMultipleObjects(2, handles, FALSE, timeoutMs)) {
         case WAIT_OBJECT_0: {

@@ -42,6 +42,8 @@ public:
 private:
     PortError OpenLocked(const SerialSettings& settings);
     bool CreateEvents();
+    // Waits for the end of the wait on m_ovWait, the stop event or the time limit.
+    WaitResult AwaitWaitEvent(HANDLE comm, std::uint32_t timeoutMs);
     void SettlePendingWait();
     bool ReleaseLocked();
 
@@ -59,7 +61,8 @@ private:
     // wait ends, which may be after WaitForData has returned.
     DWORD m_dwEventMask = 0;
     // A WaitCommEvent may still be outstanding on m_ovWait (after a time-out, a stop, or
-    // the re-armed wait); the kernel writes into m_ovWait when it ends.
+    // the re-armed wait); the kernel writes into m_ovWait when it ends. The next
+    // WaitForData takes it over instead of arming another, and Close ends it.
     std::atomic<bool> m_bWaitPending{false};
 };
 

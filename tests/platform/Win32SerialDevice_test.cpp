@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,14 @@
 #include "platform/SerialDevice.h"
 
 namespace atsms {
+
+// Failures name the wait's result.
+static void PrintTo(WaitResult result, std::ostream* out) {
+    static const char* const kNames[] = {"Received", "Stopped", "TimedOut", "Failed",
+                                         "ResultFailed"};
+    *out << kNames[static_cast<int>(result)];
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -268,6 +277,37 @@ TEST_F(Win32PortPair, ReadsALongAnswerInChunks) {
     }
     ASSERT_TRUE(Send(answer));
     EXPECT_EQ(Receive(answer.size()), answer);
+}
+
+TEST_F(Win32PortPair, AWaitLeftPendingByATimeOutIsTakenOverByTheNextWait) {
+    // A zero limit times out while the driver still holds the wait. Each later wait must take
+    // that one over: arming a second one while it is outstanding is refused.
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(m_local.WaitForData(0), WaitResult::TimedOut);
+    }
+
+    // The answer arrives while nobody waits, as after a silent second.
+    ASSERT_TRUE(Send("OK\r\n"));
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (m_local.QueuedBytes() < 4 && Clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(m_local.QueuedBytes(), 4);
+
+    // The pending wait has ended with the answer, and the next wait reports it at once.
+    const auto start = Clock::now();
+    WaitResult next = m_local.WaitForData(3000);
+    if (RunningUnderWine() && next == WaitResult::ResultFailed) {
+        // Wine ends the pending wait as cancelled rather than with the answer; the wait
+        // after it is armed afresh and sees the queued answer.
+        next = m_local.WaitForData(3000);
+    }
+    EXPECT_EQ(next, WaitResult::Received);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    std::uint8_t answer[8];
+    ASSERT_EQ(m_local.ReadQueued(answer, sizeof answer), 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(answer), 4), "OK\r\n");
 }
 
 TEST_F(Win32PortPair, WaitWithNothingArrivingTimesOut) {
