@@ -1,0 +1,205 @@
+// The modem itself: takes the bytes a client writes and returns the bytes a GSM modem in
+// PDU mode would send back. Pure logic over a Storage and a Clock, without a device, so it
+// runs in tests with a fake clock and no pseudo-terminal.
+#ifndef ATSMS_SIM_AT_INTERPRETER_H
+#define ATSMS_SIM_AT_INTERPRETER_H
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/Clock.h"
+#include "sim/CommandLine.h"
+#include "sim/Overrides.h"
+#include "sim/PduBuilder.h"
+#include "sim/SimCard.h"
+#include "sim/Storage.h"
+#include "sim/SubmitPdu.h"
+
+namespace atsms::sim {
+
+struct ModemConfig {
+    std::string manufacturer = "atsms";
+    std::string model = "atsms-sim";
+    std::string revision = "atsms-sim 0.1.0";
+    std::string imei = "356938035643809";
+    std::string imsi = "262011234567890";
+    std::string operatorNumeric = "26201";
+    std::string operatorLong = "atsms sim network";
+    std::string operatorShort = "atsms";
+    std::string ownNumber = "+491710000001";
+    std::string serviceCentre = "+491710760000";
+    SimCodes codes;
+    SimState simState = SimState::Ready;
+    int rssi = 20;
+    int firstReference = 1;
+    Micros reportDelay = std::chrono::milliseconds(3000);
+    int reportStatus = 0;
+    Micros loopbackDelay = Micros(0);
+    std::map<int, int> failSends;  // n-th send (from 1) -> "+CMS ERROR:" number
+};
+
+class AtInterpreter {
+public:
+    AtInterpreter(const ModemConfig& config, Storage& storage, const Clock& clock,
+                  const Overrides* overrides = nullptr);
+
+    // Bytes from the client; returns echo, prompts, answers and what came due meanwhile.
+    std::string Receive(const std::string& bytes);
+    // Stores the status reports and messages whose time has come; returns indications.
+    std::string Tick();
+    // When Tick has something to do next.
+    std::optional<Micros> NextEvent() const;
+    // The client closed the port: a half-typed line or an open PDU prompt is dropped.
+    void Hangup();
+
+    // A message from the network, stored as it is (held while the storage is full);
+    // returns the "+CMTI:"/"+CDSI:" indication when AT+CNMI asked for one.
+    std::string Incoming(const std::string& pdu, int stat = STAT_REC_UNREAD);
+    // An SMS-DELIVER of a 7-bit text (Windows-1252) from originator, stamped now.
+    std::string IncomingText(const std::string& originator, const std::string& text);
+    // An SMS-STATUS-REPORT for reference, stamped now.
+    std::string IncomingStatusReport(int reference, int status, const std::string& recipient);
+    // An unsolicited result line, framed as the current result format frames it.
+    std::string Unsolicited(const std::string& line) const;
+
+    const ModemConfig& Config() const { return m_config; }
+    const SimCard& Sim() const { return m_sim; }
+    int NextReference() const { return m_nNextReference; }
+    bool InPduPrompt() const { return m_prompt.has_value(); }
+    const std::string& ServiceCentre() const { return m_strServiceCentre; }
+
+private:
+    enum class Final { Ok, Error, Cme, Cms, NoCarrier, Prompt };
+    struct Reply {
+        std::vector<std::string> info;
+        Final final = Final::Ok;
+        int code = 0;
+    };
+    struct Profile {
+        bool echo = true;
+        bool verbose = true;
+        bool quiet = false;
+        int cmee = 0;
+        std::map<int, int> sregs;
+    };
+    struct Prompt {
+        bool write = false;  // AT+CMGW (store) rather than AT+CMGS (send)
+        int length = 0;
+        int stat = STAT_STO_UNSENT;
+        std::string pdu;
+    };
+    // A message on its way from the network: built when it comes due (a status report takes
+    // its discharge time then), and held while the storage is full.
+    struct Pending {
+        enum class Kind { Pdu, Deliver, Report };
+        Micros due{0};
+        Kind kind = Kind::Pdu;
+        std::string pdu;
+        int stat = STAT_REC_UNREAD;
+        DeliverFields deliver;
+        StatusReportFields status;
+    };
+    using Handler = Reply (AtInterpreter::*)(const AtCommand&);
+
+    static Profile FactoryProfile();
+    static Reply Ok(std::vector<std::string> info = {});
+    static Reply Error();
+    static Reply Cme(int code);
+    static Reply Cms(int code);
+
+    void ReceiveCommandChar(char c, std::string& out);
+    void ReceivePromptChar(char c, std::string& out);
+    void ExecuteLine(const std::string& line, std::string& out);
+    Reply Execute(const AtCommand& cmd);
+    Reply FinishPrompt();
+    Reply Send(const SubmitMessage& message, std::string destination);
+    std::string RunDue();
+    // Stores the message; returns its indication, or nullopt when the storage is full.
+    std::optional<std::string> TryStore(const std::string& pdu, int stat);
+
+    char Cr() const;
+    char Lf() const;
+    std::string FrameInfo(const std::vector<std::string>& lines) const;
+    std::string FrameFinal(const Reply& reply) const;
+    std::string CmeText(int code) const;
+    int CmsForLockedSim() const;
+    bool Registered() const;
+    bool IsOwnNumber(const std::string& number) const;
+
+    // Basic commands.
+    Reply DoEcho(const AtCommand& cmd);
+    Reply DoVerbose(const AtCommand& cmd);
+    Reply DoQuiet(const AtCommand& cmd);
+    Reply DoReset(const AtCommand& cmd);
+    Reply DoFactory(const AtCommand& cmd);
+    Reply DoStoreProfile(const AtCommand& cmd);
+    Reply DoIdentify(const AtCommand& cmd);
+    Reply DoAccept(const AtCommand& cmd);
+    Reply DoNoCarrier(const AtCommand& cmd);
+    // Equipment and network.
+    Reply DoCmee(const AtCommand& cmd);
+    Reply DoCpin(const AtCommand& cmd);
+    Reply DoCpin2(const AtCommand& cmd);
+    Reply DoManufacturer(const AtCommand& cmd);
+    Reply DoModel(const AtCommand& cmd);
+    Reply DoRevision(const AtCommand& cmd);
+    Reply DoSerial(const AtCommand& cmd);
+    Reply DoImsi(const AtCommand& cmd);
+    Reply DoOwnNumber(const AtCommand& cmd);
+    Reply DoCapabilities(const AtCommand& cmd);
+    Reply DoSignal(const AtCommand& cmd);
+    Reply DoBattery(const AtCommand& cmd);
+    Reply DoClock(const AtCommand& cmd);
+    Reply DoFunctionality(const AtCommand& cmd);
+    Reply DoOperator(const AtCommand& cmd);
+    Reply DoRegistration(const AtCommand& cmd);
+    Reply DoCharacterSet(const AtCommand& cmd);
+    Reply DoBaudRate(const AtCommand& cmd);
+    // Short messages.
+    Reply DoMessageService(const AtCommand& cmd);
+    Reply DoMessageFormat(const AtCommand& cmd);
+    Reply DoServiceCentre(const AtCommand& cmd);
+    Reply DoStorage(const AtCommand& cmd);
+    Reply DoIndications(const AtCommand& cmd);
+    Reply DoTextParameters(const AtCommand& cmd);
+    Reply DoShowTextHeader(const AtCommand& cmd);
+    Reply DoMoreMessages(const AtCommand& cmd);
+    Reply DoSendMessage(const AtCommand& cmd);
+    Reply DoWriteMessage(const AtCommand& cmd);
+    Reply DoSendStored(const AtCommand& cmd);
+    Reply DoListMessages(const AtCommand& cmd);
+    Reply DoReadMessage(const AtCommand& cmd);
+    Reply DoDeleteMessage(const AtCommand& cmd);
+
+    static const std::map<std::string, Handler>& Handlers();
+
+    ModemConfig m_config;
+    Storage& m_storage;
+    const Clock& m_clock;
+    const Overrides* m_pOverrides;
+
+    SimCard m_sim;
+    Profile m_profile;
+    Profile m_stored;
+    std::string m_strLine;
+    std::optional<Prompt> m_prompt;
+    std::string m_strServiceCentre;
+    std::string m_strCharset = "GSM";
+    int m_nCopsMode = 0;
+    int m_nCopsFormat = 0;
+    int m_nCreg = 0;
+    int m_nCgreg = 0;
+    int m_nFun = 1;
+    std::vector<int> m_aCnmi = {0, 0, 0, 0, 0};  // mode, mt, bm, ds, bfr
+    int m_nCmms = 0;
+    int m_nNextReference;
+    int m_nSends = 0;
+    std::vector<Pending> m_aPending;
+};
+
+}  // namespace atsms::sim
+
+#endif

@@ -1,0 +1,60 @@
+// The control channel: a FIFO that tests and demos write lines into while the simulator
+// runs, to inject messages and switch faults.
+//
+//   deliver NUMBER TEXT        store an SMS-DELIVER from NUMBER (digits, +digits or a name)
+//   pdu [STAT] HEX             store a PDU as AT+CMGR shows it (service-centre part first)
+//   report REF [STATUS [NUMBER]]  store an SMS-STATUS-REPORT (status 0, own number)
+//   urc LINE                   send LINE as an unsolicited result code
+//   silent on|off              stop or resume answering
+//   clear                      empty the storage
+//   quit                       stop the simulator
+#ifndef ATSMS_SIM_CONTROL_H
+#define ATSMS_SIM_CONTROL_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/Preload.h"
+
+namespace atsms::sim {
+
+struct ControlCommand {
+    enum class Kind { Deliver, Pdu, Report, Urc, Silent, Clear, Quit };
+    Kind kind = Kind::Clear;
+    TextMessage text;       // Deliver
+    PduMessage pdu;         // Pdu
+    int reference = 0;      // Report
+    int status = 0;         // Report
+    std::string recipient;  // Report: empty for the own number
+    std::string line;       // Urc
+    bool on = false;        // Silent
+};
+
+// Empty with an empty error for blank and "#" lines; empty with an error for a bad line.
+std::optional<ControlCommand> ParseControlLine(const std::string& line, std::string& error);
+
+// The FIFO itself: created at Open (replacing nothing but an old FIFO), removed at Close.
+class ControlFifo {
+public:
+    ControlFifo() = default;
+    ControlFifo(const ControlFifo&) = delete;
+    ControlFifo& operator=(const ControlFifo&) = delete;
+    ~ControlFifo() { Close(); }
+
+    bool Open(const std::string& path, std::string& error);
+    void Close();
+    int Fd() const { return m_nReadFd; }
+    // The complete lines that have arrived; a partial line waits for its end.
+    std::vector<std::string> ReadLines();
+
+private:
+    std::string m_strPath;
+    int m_nReadFd = -1;
+    int m_nKeepFd = -1;  // our own writer, so the FIFO never reports end of file
+    std::string m_strPartial;
+};
+
+}  // namespace atsms::sim
+
+#endif

@@ -1,0 +1,35 @@
+// Messages put into the storage at start: files of PDU lines or of number/text pairs. The
+// same line forms serve the control channel.
+#ifndef ATSMS_SIM_PRELOAD_H
+#define ATSMS_SIM_PRELOAD_H
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace atsms::sim {
+
+struct TextMessage {
+    std::string originator;  // "+4917...", national digits, or an alphanumeric sender
+    std::string text;        // Windows-1252
+};
+
+struct PduMessage {
+    int stat = 0;
+    std::string pdu;  // upper case, service-centre part first
+};
+
+// "NUMBER TEXT": the sender up to the first blank or tab, the rest (UTF-8) is the text.
+std::optional<TextMessage> ParseTextLine(const std::string& line, std::string& error);
+// "[STAT] HEX": a PDU as AT+CMGR shows it; without STAT an SMS-SUBMIT is stored as
+// 2 (unsent), anything else as 0 (received unread).
+std::optional<PduMessage> ParsePduLine(const std::string& line, std::string& error);
+
+// Whole files: blank lines and lines beginning with "#" are skipped.
+bool ReadTextFile(std::istream& in, std::vector<TextMessage>& out, std::string& error);
+bool ReadPduFile(std::istream& in, std::vector<PduMessage>& out, std::string& error);
+
+}  // namespace atsms::sim
+
+#endif

@@ -1,0 +1,177 @@
+#include "sim/SimCard.h"
+
+#include <cctype>
+
+namespace atsms::sim {
+
+namespace {
+
+constexpr int kCmeNotAllowed = 3;
+constexpr int kCmeSimPinRequired = 11;
+constexpr int kCmeSimPukRequired = 12;
+constexpr int kCmeSimFailure = 13;
+constexpr int kCmeWrongPassword = 16;
+constexpr int kCmeSimPin2Required = 17;
+constexpr int kCmeSimPuk2Required = 18;
+constexpr int kCmeIncorrectParameters = 50;
+
+}  // namespace
+
+const char* SimStateName(SimState state) {
+    switch (state) {
+        case SimState::Ready:
+            return "READY";
+        case SimState::SimPin:
+            return "SIM PIN";
+        case SimState::SimPuk:
+            return "SIM PUK";
+        case SimState::SimPin2:
+            return "SIM PIN2";
+        case SimState::SimPuk2:
+            return "SIM PUK2";
+        case SimState::Blocked:
+            return "BLOCKED";
+    }
+    return "READY";
+}
+
+std::optional<SimState> ParseSimState(const std::string& name) {
+    std::string key;
+    for (char c : name) {
+        key += (c == '_' || c == '-')
+                   ? ' '
+                   : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    for (SimState s : {SimState::Ready, SimState::SimPin, SimState::SimPuk, SimState::SimPin2,
+                       SimState::SimPuk2, SimState::Blocked}) {
+        if (key == SimStateName(s)) {
+            return s;
+        }
+    }
+    return std::nullopt;
+}
+
+SimCard::SimCard(const SimCodes& codes, SimState initial) : m_codes(codes), m_state(initial) {
+    if (initial == SimState::SimPuk) {
+        m_nPinTries = 0;
+    }
+    if (initial == SimState::SimPuk2) {
+        m_nPin2Tries = 0;
+    }
+}
+
+int SimCard::EnterCpin(const std::string& code, const std::optional<std::string>& newPin) {
+    switch (m_state) {
+        case SimState::SimPin:
+            return CheckPin(code);
+        case SimState::SimPuk:
+            return CheckPuk(code, newPin);
+        case SimState::SimPin2:
+            return CheckPin2(code);
+        case SimState::SimPuk2:
+            return CheckPuk2(code, newPin);
+        case SimState::Blocked:
+            return kCmeSimFailure;
+        case SimState::Ready:
+            break;
+    }
+    return kCmeNotAllowed;
+}
+
+int SimCard::EnterCpin2(const std::string& code, const std::optional<std::string>& newPin) {
+    switch (m_state) {
+        case SimState::Ready:
+        case SimState::SimPin2:
+            return CheckPin2(code);
+        case SimState::SimPuk2:
+            return CheckPuk2(code, newPin);
+        case SimState::Blocked:
+            return kCmeSimFailure;
+        case SimState::SimPin:
+        case SimState::SimPuk:
+            break;
+    }
+    return CmeErrorWhileLocked();
+}
+
+int SimCard::CmeErrorWhileLocked() const {
+    switch (m_state) {
+        case SimState::Ready:
+            return 0;
+        case SimState::SimPin:
+            return kCmeSimPinRequired;
+        case SimState::SimPuk:
+            return kCmeSimPukRequired;
+        case SimState::SimPin2:
+            return kCmeSimPin2Required;
+        case SimState::SimPuk2:
+            return kCmeSimPuk2Required;
+        case SimState::Blocked:
+            return kCmeSimFailure;
+    }
+    return 0;
+}
+
+int SimCard::CheckPin(const std::string& code) {
+    if (code == m_codes.pin) {
+        m_nPinTries = kPinTries;
+        m_state = SimState::Ready;
+        return 0;
+    }
+    if (--m_nPinTries <= 0) {
+        m_nPinTries = 0;
+        m_state = SimState::SimPuk;
+    }
+    return kCmeWrongPassword;
+}
+
+int SimCard::CheckPuk(const std::string& code, const std::optional<std::string>& newPin) {
+    if (!newPin || newPin->empty()) {
+        return kCmeIncorrectParameters;
+    }
+    if (code == m_codes.puk) {
+        m_codes.pin = *newPin;
+        m_nPinTries = kPinTries;
+        m_nPukTries = kPukTries;
+        m_state = SimState::Ready;
+        return 0;
+    }
+    if (--m_nPukTries <= 0) {
+        m_nPukTries = 0;
+        m_state = SimState::Blocked;
+    }
+    return kCmeWrongPassword;
+}
+
+int SimCard::CheckPin2(const std::string& code) {
+    if (code == m_codes.pin2) {
+        m_nPin2Tries = kPinTries;
+        m_state = SimState::Ready;
+        return 0;
+    }
+    if (--m_nPin2Tries <= 0) {
+        m_nPin2Tries = 0;
+        m_state = SimState::SimPuk2;
+    }
+    return kCmeWrongPassword;
+}
+
+int SimCard::CheckPuk2(const std::string& code, const std::optional<std::string>& newPin) {
+    if (!newPin || newPin->empty()) {
+        return kCmeIncorrectParameters;
+    }
+    if (code == m_codes.puk2) {
+        m_codes.pin2 = *newPin;
+        m_nPin2Tries = kPinTries;
+        m_nPuk2Tries = kPukTries;
+        m_state = SimState::Ready;
+        return 0;
+    }
+    if (--m_nPuk2Tries <= 0) {
+        m_nPuk2Tries = 0;
+        m_state = SimState::Blocked;
+    }
+    return kCmeWrongPassword;
+}
+
+}  // namespace atsms::sim

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# gammu, a widely used SMS client that nobody here wrote, against atsms-sim: it must
+# identify the modem, send a text with a status report to the simulator's own number, and
+# read back the looped-back message and the report.
+# Usage: gammu_test.sh PATH-TO-atsms-sim [PATH-TO-gammu]
+set -euo pipefail
+
+sim=$1
+gammu=${2:-gammu}
+own=+491710000001
+work=$(mktemp -d)
+pid=
+
+cleanup() {
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $1" >&2
+    if [ -n "${2:-}" ]; then
+        printf '%s\n' "--- gammu said:" "$2" >&2
+    fi
+    if [ -f "$work/transcript" ]; then
+        echo "--- transcript (last lines):" >&2
+        tail -n 40 "$work/transcript" >&2
+    fi
+    exit 1
+}
+
+expect() {  # expect TEXT PATTERN WHAT
+    grep -Eq -- "$2" <<<"$1" || fail "$3 (no match for: $2)" "$1"
+}
+
+"$sim" --own-number "$own" --report-delay 200 --transcript "$work/transcript" \
+    >"$work/sim.out" 2>"$work/sim.err" &
+pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/sim.out" ] && break
+    sleep 0.05
+done
+device=$(head -n 1 "$work/sim.out")
+[ -c "$device" ] || fail "atsms-sim printed no terminal (got: '$device')"
+
+cat >"$work/gammurc" <<CONF
+[gammu]
+device = $device
+connection = at19200
+CONF
+
+run_gammu() {
+    timeout 60 "$gammu" -c "$work/gammurc" "$@" 2>&1
+}
+
+out=$(run_gammu identify) || fail "gammu identify failed" "$out"
+expect "$out" '^Manufacturer +: atsms$' "identify shows the manufacturer"
+expect "$out" 'atsms-sim' "identify shows the model"
+expect "$out" '^IMEI +: 356938035643809$' "identify shows the IMEI"
+expect "$out" '^SIM IMSI +: 262011234567890$' "identify shows the IMSI"
+
+out=$(run_gammu sendsms TEXT "$own" -report -text "hi from gammu") ||
+    fail "gammu sendsms failed" "$out"
+expect "$out" 'OK, message reference=1' "sendsms gets the first reference"
+
+sleep 0.5  # the status report comes after --report-delay
+out=$(run_gammu getallsms) || fail "gammu getallsms failed" "$out"
+expect "$out" "Remote number +: \"\\$own\"" "the looped-back message comes from the own number"
+expect "$out" '^hi from gammu$' "the looped-back text"
+expect "$out" 'SMS status report' "the status report is listed"
+expect "$out" '^Reference number +: 1$' "the report refers to the sent message"
+expect "$out" '^Delivery status +: Delivered$' "the report says delivered"
+expect "$out" '2 SMS parts in 2 SMS sequences' "exactly the two messages"
+
+echo "PASS: gammu identify, sendsms and getallsms against atsms-sim"
