@@ -123,6 +123,10 @@ struct AnswerCodeCase {
     std::uint32_t code;  // 0xFFFFFFFF: the cell is left as it was
 };
 
+void PrintTo(const AnswerCodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AnswerCodes : public ::testing::TestWithParam<AnswerCodeCase> {};
 
 TEST_P(AnswerCodes, LeaveTheirErrorCode) {

@@ -37,6 +37,10 @@ struct ReplyCase {
     std::string text;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReplyTable : public GSMComPortTest, public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(ReplyTable, RecognisesTheAnswer) {

@@ -14,6 +14,10 @@ struct TimeoutCase {
     bool expired;
 };
 
+void PrintTo(const TimeoutCase& c, std::ostream* os) {
+    *os << c.startTick << "+" << c.limit << " after " << c.advance;
+}
+
 class TimeoutTest : public ::testing::TestWithParam<TimeoutCase> {};
 
 TEST_P(TimeoutTest, ExpiresStrictlyAfterTheLimit) {

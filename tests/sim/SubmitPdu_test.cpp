@@ -11,6 +11,8 @@ struct RefusedCase {
     int length;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
 class SimSubmitRefused : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(SimSubmitRefused, IsNoSubmit) {
