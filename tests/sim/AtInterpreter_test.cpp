@@ -57,7 +57,9 @@ struct DialogueCase {
     std::vector<Step> steps;  // run on a fresh modem with echo switched off first
 };
 
-void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DialogueCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SimDialogue : public ::testing::TestWithParam<DialogueCase> {};
 

@@ -11,7 +11,9 @@ struct RefusedCase {
     int length;
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SimSubmitRefused : public ::testing::TestWithParam<RefusedCase> {};
 
