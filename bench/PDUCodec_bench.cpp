@@ -1,9 +1,10 @@
-// Speed of the PDU codec on a 160-character message, and the heap allocations per operation.
+// Speed of the PDU codec on full-length messages, and the heap allocations per operation.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "AllocationCount.h"
+#include "pdu/DataCoding.h"
 #include "pdu/GSMAlphabet.h"
 #include "pdu/SMSPDU.h"
 
@@ -18,6 +19,23 @@ const char kDeliver160[] =
     "AEB7E173D0DB5E9683E8E832881DD6E741E4F719048BC966B49AED86CB81003F15155D06C5EBE9F11A2496BFEF6E"
     "90F98D07A9EB6DF81CF4B697E5203ABA0C6287F57910F97D06C162B219AD66BBE17220C04F45459741F17A7ABC06"
     "89E5EFBB1B647EE341EA7A1B3E07BDED6539888E2E83D8617D1E447E9F41\r\n\r\nOK\r\n";
+
+// 70 Cyrillic and other characters in UCS2, the longest single UCS2 message.
+const char kDeliverUCS2_70[] =
+    "00040A9194214365870008528031215430808C0421044A04350448044C002004360435002004350449045100"
+    "20044D0442043804450020043C044F0433043A043804450020044404400430043D0446044304370441043A04"
+    "380445002004310443043B043E043A002C00200434043000200432044B043F04350439002004470430044E00"
+    "2E0020003000310032003300340035003600370038003900210021"
+    "\r\n\r\nOK\r\n";
+
+// Part 1 of 2 of a long 7-bit message from the alphanumeric sender "MyBank": a concatenation
+// header, one fill bit, then 153 characters.
+const char kDeliverPart153[] =
+    "00440BD0CDBC30EC5E03000052803121543080A00500032A0201A8E832285E4F8FD720B1FC7D7783CC6F3C48"
+    "5D6FC3E7A0B7BD2C07D1D165103BACCF83C8EF33081693CD6835DB0D9703017E2A2ABA0C8AD7D3E335482C7F"
+    "DFDD20F31B0F52D7DBF039E86D2FCB41747419C40EEBF320F2FB0C82C564335ACD76C3E540809F8A8A2E83E2"
+    "F5F4780D12CBDF7737C8FCC683D4F5367C0E7ADBCB72101D5D06B1C3"
+    "\r\n\r\nOK\r\n";
 
 const char kStatusReport[] = "00062A0A919421436587528031215430805280312164408046\r\n\r\nOK\r\n";
 
@@ -125,7 +143,7 @@ void DecodeDeliver160(benchmark::State& state) {
         benchmark::DoNotOptimize(pdu.Decode());
         benchmark::DoNotOptimize(pdu.m_strText.data());
     }
-    if (pdu.m_strText != kText160) {
+    if (pdu.m_strText != kText160 || pdu.m_strTextUTF8 != kText160) {
         state.SkipWithError("the message did not decode");
     }
 }
@@ -143,6 +161,37 @@ void DecodeDeliver160FreshRecord(benchmark::State& state) {
     }
 }
 BENCHMARK(DecodeDeliver160FreshRecord);
+
+void DecodeDeliverUCS2_70(benchmark::State& state) {
+    const std::string text = kDeliverUCS2_70;
+    atsms::CSMSPDU pdu;
+    AllocationCounter allocations(state);
+    for (auto _ : state) {
+        pdu.m_strPDU = text;
+        benchmark::DoNotOptimize(pdu.Decode());
+        benchmark::DoNotOptimize(pdu.m_strTextUTF8.data());
+    }
+    if (pdu.m_strText.size() != 70 || pdu.m_nAlphabet != atsms::kAlphabetUCS2) {
+        state.SkipWithError("the message did not decode");
+    }
+}
+BENCHMARK(DecodeDeliverUCS2_70);
+
+void DecodeDeliverPart153(benchmark::State& state) {
+    const std::string text = kDeliverPart153;
+    atsms::CSMSPDU pdu;
+    AllocationCounter allocations(state);
+    for (auto _ : state) {
+        pdu.m_strPDU = text;
+        benchmark::DoNotOptimize(pdu.Decode());
+        benchmark::DoNotOptimize(pdu.m_strTextUTF8.data());
+    }
+    if (pdu.m_strTextUTF8 != std::string(kText160, 153) || pdu.m_nConcatPart != 1 ||
+        pdu.m_strPhoneNumber != "MyBank") {
+        state.SkipWithError("the message did not decode");
+    }
+}
+BENCHMARK(DecodeDeliverPart153);
 
 void DecodeStatusReport(benchmark::State& state) {
     const std::string text = kStatusReport;

@@ -10,9 +10,10 @@ build="${2:-$root/build-fuzz}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DATSMS_BUILD_FUZZ=ON -DATSMS_BUILD_TESTS=OFF -DATSMS_BUILD_TOOLS=OFF >/dev/null
-cmake --build "$build" --target fuzz_decode fuzz_unpack_septets fuzz_modem_answers
+cmake --build "$build" --target fuzz_decode fuzz_decode_octets fuzz_unpack_septets \
+  fuzz_modem_answers
 
-for target in fuzz_decode fuzz_unpack_septets fuzz_modem_answers; do
+for target in fuzz_decode fuzz_decode_octets fuzz_unpack_septets fuzz_modem_answers; do
   corpus="$build/corpus-$target"
   rm -rf "$corpus" && mkdir -p "$corpus"
   cp "$root/fuzz/corpus/${target#fuzz_}/"* "$corpus/"

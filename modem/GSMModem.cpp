@@ -35,6 +35,11 @@ CGSMModem::CGSMModem(std::shared_ptr<atsms::ISerialDevice> device,
       m_nRecvStatusReport(-1),
       m_nRecvReferenceNumber(-1),
       m_bModemReady(false),
+      m_nRecvDataCodingScheme(-1),
+      m_nRecvMessageClass(-1),
+      m_nRecvConcatReference(-1),
+      m_nRecvConcatPart(-1),
+      m_nRecvConcatTotal(-1),
       m_pClock(clock ? std::move(clock) : MakeSystemClock()) {
     if (!device) {
         device = MakeSystemSerialDevice();
@@ -64,6 +69,14 @@ CGSMModem::CGSMModem(CGSMModem&& other) noexcept
       m_nRecvStatusReport(other.m_nRecvStatusReport),
       m_nRecvReferenceNumber(other.m_nRecvReferenceNumber),
       m_bModemReady(other.m_bModemReady),
+      m_strRecvTextUTF8(std::move(other.m_strRecvTextUTF8)),
+      m_strRecvSenderUTF8(std::move(other.m_strRecvSenderUTF8)),
+      m_strRecvUserData(std::move(other.m_strRecvUserData)),
+      m_nRecvDataCodingScheme(other.m_nRecvDataCodingScheme),
+      m_nRecvMessageClass(other.m_nRecvMessageClass),
+      m_nRecvConcatReference(other.m_nRecvConcatReference),
+      m_nRecvConcatPart(other.m_nRecvConcatPart),
+      m_nRecvConcatTotal(other.m_nRecvConcatTotal),
       m_pClock(other.m_pClock) {
     other.m_pComPort = nullptr;
     other.m_pdwLastError = nullptr;
@@ -90,6 +103,14 @@ CGSMModem& CGSMModem::operator=(CGSMModem&& other) noexcept {
         m_nRecvReferenceNumber = other.m_nRecvReferenceNumber;
         m_bModemReady = other.m_bModemReady;
         other.m_bModemReady = false;
+        m_strRecvTextUTF8 = std::move(other.m_strRecvTextUTF8);
+        m_strRecvSenderUTF8 = std::move(other.m_strRecvSenderUTF8);
+        m_strRecvUserData = std::move(other.m_strRecvUserData);
+        m_nRecvDataCodingScheme = other.m_nRecvDataCodingScheme;
+        m_nRecvMessageClass = other.m_nRecvMessageClass;
+        m_nRecvConcatReference = other.m_nRecvConcatReference;
+        m_nRecvConcatPart = other.m_nRecvConcatPart;
+        m_nRecvConcatTotal = other.m_nRecvConcatTotal;
         m_pClock = other.m_pClock;
     }
     return *this;

@@ -143,6 +143,14 @@ int CGSMModem::_DoReadSMS(int index) {
     m_strRecvTimestamp = pdu.GetDischargeTime();
     m_nRecvStatusReport = pdu.m_nStatus;
     m_nRecvReferenceNumber = pdu.m_nMessageReference;
+    m_strRecvTextUTF8 = pdu.m_strTextUTF8;
+    m_strRecvSenderUTF8 = pdu.m_strSenderUTF8;
+    m_strRecvUserData = pdu.m_strUserDataHex;
+    m_nRecvDataCodingScheme = pdu.m_nDataCodingScheme;
+    m_nRecvMessageClass = pdu.m_nMessageClass;
+    m_nRecvConcatReference = pdu.m_nConcatReference;
+    m_nRecvConcatPart = pdu.m_nConcatPart;
+    m_nRecvConcatTotal = pdu.m_nConcatTotal;
 
     // The message has been kept; a failed deletion only means that it is read again.
     DoDeleteSMS(index);
@@ -181,4 +189,36 @@ std::string CGSMModem::GetRecvSMSSenderPhoneNumber() const {
 
 std::string CGSMModem::GetRecvSMSText() const {
     return m_strRecvText;
+}
+
+std::string CGSMModem::GetRecvSMSTextUTF8() const {
+    return m_strRecvTextUTF8;
+}
+
+std::string CGSMModem::GetRecvSMSSenderUTF8() const {
+    return m_strRecvSenderUTF8;
+}
+
+std::string CGSMModem::GetRecvSMSUserData() const {
+    return m_strRecvUserData;
+}
+
+int CGSMModem::GetRecvSMSDataCodingScheme() const {
+    return m_nRecvDataCodingScheme;
+}
+
+int CGSMModem::GetRecvSMSMessageClass() const {
+    return m_nRecvMessageClass;
+}
+
+int CGSMModem::GetRecvSMSConcatReference() const {
+    return m_nRecvConcatReference;
+}
+
+int CGSMModem::GetRecvSMSConcatPart() const {
+    return m_nRecvConcatPart;
+}
+
+int CGSMModem::GetRecvSMSConcatTotal() const {
+    return m_nRecvConcatTotal;
 }

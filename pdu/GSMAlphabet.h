@@ -30,6 +30,9 @@ void UnpackSeptets(const std::string& hex, std::string& textOut, int septets);
 int AppendPackedSeptets(std::string& hexOut, std::string_view text);
 // UnpackSeptets on a view, for callers that walk a longer text without copying it.
 void UnpackSeptetsFrom(std::string_view hex, std::string& textOut, int septets);
+// The same unpacking, but each character of codesOut is the septet itself (0 to 127), for
+// decoders that read the codes by a table of their own.
+void UnpackSeptetCodesFrom(std::string_view hex, std::string& codesOut, int septets);
 
 }  // namespace atsms
 

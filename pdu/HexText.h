@@ -105,6 +105,33 @@ inline void AppendOctetHex(std::string& out, int value) {
     }
 }
 
+// Reads the octets that hex holds into out, at most maxOctets of them, and returns how many it
+// read. Octet data has no use for a broken piece, so reading ends at the first pair that is not
+// two hexadecimal digits.
+inline std::size_t ReadOctetsFromHex(std::string_view hex, unsigned char* out,
+                                     std::size_t maxOctets) {
+    std::size_t count = 0;
+    for (; count < maxOctets && 2 * count + 1 < hex.size(); ++count) {
+        const int high = HexDigitValue(hex[2 * count]);
+        const int low = HexDigitValue(hex[2 * count + 1]);
+        if ((high | low) < 0) {
+            break;
+        }
+        out[count] = static_cast<unsigned char>(high * 16 + low);
+    }
+    return count;
+}
+
+// Appends the octets (characters 0 to 255) as upper-case hexadecimal text.
+inline void AppendHexOfOctets(std::string& out, std::string_view octets) {
+    out.reserve(out.size() + 2 * octets.size());
+    for (const char c : octets) {
+        const unsigned octet = static_cast<unsigned char>(c);
+        out += UpperHexDigit(octet >> 4);
+        out += UpperHexDigit(octet);
+    }
+}
+
 }  // namespace atsms
 
 #endif

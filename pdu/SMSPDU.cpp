@@ -1,8 +1,11 @@
 // The PDU record: its defaults, the SMS-SUBMIT encoder and the decoder of received PDUs.
 #include "pdu/SMSPDU.h"
 
+#include "pdu/AlphanumericAddress.h"
+#include "pdu/DataCoding.h"
 #include "pdu/GSMAlphabet.h"
 #include "pdu/HexText.h"
+#include "pdu/UserData.h"
 
 namespace atsms {
 
@@ -46,8 +49,13 @@ int DecodeAddressInto(CSMSPDU& pdu, std::string_view rest) {
     const int characters = digitCount + (digitCount & 1);  // odd counts end in a fill F
     pdu.m_nAddressType = -1;
     ReadHexPiece(Slice(rest, 2, 2), pdu.m_nAddressType);
-    DecodeSemiOctetsFrom(Slice(rest, 4, static_cast<size_t>(characters)), pdu.m_nAddressType,
-                         pdu.m_strPhoneNumber);
+    const std::string_view digits = Slice(rest, 4, static_cast<size_t>(characters));
+    if (IsAlphanumericAddressType(pdu.m_nAddressType)) {
+        DecodeAlphanumericAddress(digits, digitCount, pdu.m_strPhoneNumber, pdu.m_strSenderUTF8);
+    } else {
+        DecodeSemiOctetsFrom(digits, pdu.m_nAddressType, pdu.m_strPhoneNumber);
+        pdu.m_strSenderUTF8 = pdu.m_strPhoneNumber;  // digits and * # a b c only: ASCII
+    }
     return characters + 4;
 }
 
@@ -57,6 +65,35 @@ void TakeTimestamp(PDUCursor& cursor, std::string& out) {
 
 void TakeAddress(CSMSPDU& pdu, PDUCursor& cursor) {
     cursor.Take(static_cast<size_t>(DecodeAddressInto(pdu, cursor.Rest())));
+}
+
+// Everything that Decode fills; Init also starts from these.
+void ResetReceivedFields(CSMSPDU& pdu) {
+    pdu.m_strPhoneNumber.clear();
+    pdu.m_strText.clear();
+    pdu.m_strSMSCAddress.clear();
+    pdu.m_strServiceCentreTimestamp.clear();
+    pdu.m_strDischargeTime.clear();
+    pdu.m_nStatus = -1;
+    pdu.m_nFirstOctet = -1;
+    pdu.m_nSMSCAddressLength = -1;
+    pdu.m_nSMSCAddressType = -1;
+    pdu.m_nMessageReference = -1;
+    pdu.m_nAddressLength = -1;
+    pdu.m_nAddressType = -1;
+    pdu.m_nProtocolIdentifier = -1;
+    pdu.m_nDataCodingScheme = -1;
+    pdu.m_nMessageType = -1;
+    pdu.m_nValidityPeriod = -1;
+    pdu.m_nUserDataLength = -1;
+    pdu.m_strTextUTF8.clear();
+    pdu.m_strSenderUTF8.clear();
+    pdu.m_strUserDataHex.clear();
+    pdu.m_nMessageClass = -1;
+    pdu.m_nConcatReference = -1;
+    pdu.m_nConcatPart = -1;
+    pdu.m_nConcatTotal = -1;
+    pdu.m_nAlphabet = -1;
 }
 
 }  // namespace
@@ -79,25 +116,17 @@ CSMSPDU::CSMSPDU() {
 
 void CSMSPDU::Init() {
     m_bStatusReportRequest = true;
-    m_strPhoneNumber.clear();
-    m_strText.clear();
     m_strPDU.clear();
     m_bInternational = false;
-    m_strSMSCAddress.clear();
-    m_strServiceCentreTimestamp.clear();
-    m_strDischargeTime.clear();
-    m_nStatus = -1;
-    m_nFirstOctet = -1;
-    m_nSMSCAddressLength = -1;
-    m_nSMSCAddressType = -1;
-    m_nMessageReference = -1;
-    m_nAddressLength = -1;
-    m_nAddressType = -1;
-    m_nProtocolIdentifier = -1;
-    m_nDataCodingScheme = -1;
-    m_nMessageType = -1;
-    m_nValidityPeriod = -1;
-    m_nUserDataLength = -1;
+    ResetReceivedFields(*this);
+}
+
+bool CSMSPDU::IsUserDataLengthInSeptets() const {
+    return m_nAlphabet == kAlphabetGSM7;
+}
+
+int CSMSPDU::GetUserDataOctets() const {
+    return atsms::GetUserDataOctets(m_nAlphabet, m_nUserDataLength);
 }
 
 int CSMSPDU::EncodeSubmit() {
@@ -122,23 +151,7 @@ int CSMSPDU::DecodeAddress(std::string rest) {
 }
 
 int CSMSPDU::Decode() {
-    m_strPhoneNumber.clear();
-    m_strText.clear();
-    m_strSMSCAddress.clear();
-    m_strServiceCentreTimestamp.clear();
-    m_strDischargeTime.clear();
-    m_nStatus = -1;
-    m_nFirstOctet = -1;
-    m_nSMSCAddressLength = -1;
-    m_nSMSCAddressType = -1;
-    m_nMessageReference = -1;
-    m_nAddressLength = -1;
-    m_nAddressType = -1;
-    m_nProtocolIdentifier = -1;
-    m_nDataCodingScheme = -1;
-    m_nMessageType = -1;
-    m_nValidityPeriod = -1;
-    m_nUserDataLength = -1;
+    ResetReceivedFields(*this);
 
     PDUCursor cursor(m_strPDU);
     cursor.ReadOctet(m_nSMSCAddressLength);
@@ -157,7 +170,7 @@ int CSMSPDU::Decode() {
             cursor.ReadOctet(m_nDataCodingScheme);
             TakeTimestamp(cursor, m_strServiceCentreTimestamp);
             cursor.ReadOctet(m_nUserDataLength);
-            UnpackSeptetsFrom(cursor.Rest(), m_strText, m_nUserDataLength);
+            DecodeUserData(*this, cursor.Rest());
             break;
         case 1:  // SMS-SUBMIT; the validity period is always taken as one octet
             cursor.ReadOctet(m_nMessageReference);
@@ -166,7 +179,7 @@ int CSMSPDU::Decode() {
             cursor.ReadOctet(m_nDataCodingScheme);
             cursor.ReadOctet(m_nValidityPeriod);
             cursor.ReadOctet(m_nUserDataLength);
-            UnpackSeptetsFrom(cursor.Rest(), m_strText, m_nUserDataLength);
+            DecodeUserData(*this, cursor.Rest());
             break;
         default:  // SMS-STATUS-REPORT
             cursor.ReadOctet(m_nMessageReference);

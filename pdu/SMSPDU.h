@@ -9,7 +9,8 @@ namespace atsms {
 
 // Appends number (trimmed) in swapped semi-octets, odd counts filled with F; returns octets.
 int EncodeSemiOctets(std::string& hexOut, std::string number);
-// Decodes swapped semi-octets into out; "+" in front for type 145.
+// Decodes swapped semi-octets into out; "+" in front for type 145. Addresses of the
+// alphanumeric type are unpacked by Decode and DecodeAddress, not here.
 // Digits come out as they are, F and f (fill) are dropped, A to E give * # a b c, other
 // characters are dropped; a lone character at the end comes out as it stands.
 void DecodeSemiOctets(std::string digits, int type, std::string& out);
@@ -40,6 +41,13 @@ public:
     std::string GetPDU() const { return m_strPDU; }
     std::string GetServiceCentreTimestamp() const { return m_strServiceCentreTimestamp; }
     std::string GetDischargeTime() const { return m_strDischargeTime; }
+    std::string GetTextUTF8() const { return m_strTextUTF8; }
+    std::string GetSenderUTF8() const { return m_strSenderUTF8; }
+    std::string GetUserDataHex() const { return m_strUserDataHex; }
+    // Whether m_nUserDataLength counts septets (the 7-bit alphabet) rather than octets.
+    bool IsUserDataLengthInSeptets() const;
+    // The octets of user data that m_nUserDataLength announces, header included; -1 unread.
+    int GetUserDataOctets() const;
 
     bool m_bStatusReportRequest;
     std::string m_strPhoneNumber;
@@ -60,7 +68,20 @@ public:
     int m_nDataCodingScheme;
     int m_nMessageType;
     int m_nValidityPeriod;
-    int m_nUserDataLength;
+    int m_nUserDataLength;  // TP-UDL as the PDU gives it: septets for 7-bit, else octets
+
+    // Filled by Decode beside the fields above. The text fields hold the text after a
+    // user-data header; m_strText keeps its Windows-1252 form.
+    std::string m_strTextUTF8;     // the text in full, by 3GPP 23.038; empty for 8-bit data
+    std::string m_strSenderUTF8;   // the address in UTF-8; for numeric ones m_strPhoneNumber
+    std::string m_strUserDataHex;  // the user data after the header, upper-case hexadecimal,
+                                   // when no text carries it (8-bit, compressed, reserved)
+    int m_nMessageClass;           // 0 to 3, -1 when the coding scheme gives none
+    int m_nConcatReference;        // of a part of a concatenated message, else -1
+    int m_nConcatPart;             // 1 to m_nConcatTotal, else -1
+    int m_nConcatTotal;            // the number of parts, else -1
+    int m_nAlphabet;  // kAlphabetGSM7 0, kAlphabet8Bit 1, kAlphabetUCS2 2, kAlphabetOther 3
+                      // (compressed or reserved); -1 for a status report, which has no text
 };
 
 }  // namespace atsms

@@ -60,7 +60,25 @@ int PackSeptets(std::string& hexOut, const std::string& text) {
     return AppendPackedSeptets(hexOut, text);
 }
 
-void UnpackSeptetsFrom(std::string_view hex, std::string& textOut, int septets) {
+namespace {
+
+struct IdentityTable {
+    unsigned char entry[128];
+};
+
+constexpr IdentityTable MakeIdentityTable() {
+    IdentityTable table{};
+    for (int code = 0; code < 128; ++code) {
+        table.entry[code] = static_cast<unsigned char>(code);
+    }
+    return table;
+}
+
+constexpr IdentityTable kIdentity = MakeIdentityTable();
+
+// The unpacking itself; each septet goes out as table[septet].
+void UnpackSeptetsWith(std::string_view hex, std::string& textOut, int septets,
+                       const unsigned char* table) {
     textOut.clear();
     if (septets <= 0) {
         return;
@@ -93,7 +111,7 @@ void UnpackSeptetsFrom(std::string_view hex, std::string& textOut, int septets) 
             }
             if (check >= 0) {
                 for (int k = 0; k < 8; ++k) {
-                    out[produced + k] = static_cast<char>(GSMAlphabet[(bits >> (7 * k)) & 0x7F]);
+                    out[produced + k] = static_cast<char>(table[(bits >> (7 * k)) & 0x7F]);
                 }
                 produced += 8;
                 pos += 14;
@@ -112,14 +130,24 @@ void UnpackSeptetsFrom(std::string_view hex, std::string& textOut, int septets) 
                 ReadHexPiece(hex.substr(pos, 2), piece);
                 value = static_cast<unsigned>(piece);
             }
-            out[produced++] = static_cast<char>(GSMAlphabet[(((value << j) & 0xFF) >> 1) | carry]);
+            out[produced++] = static_cast<char>(table[(((value << j) & 0xFF) >> 1) | carry]);
             carry = value >> (8 - j);
         }
         if (produced < length) {
-            out[produced++] = static_cast<char>(GSMAlphabet[carry]);
+            out[produced++] = static_cast<char>(table[carry]);
         }
         carry = 0;
     }
+}
+
+}  // namespace
+
+void UnpackSeptetsFrom(std::string_view hex, std::string& textOut, int septets) {
+    UnpackSeptetsWith(hex, textOut, septets, GSMAlphabet);
+}
+
+void UnpackSeptetCodesFrom(std::string_view hex, std::string& codesOut, int septets) {
+    UnpackSeptetsWith(hex, codesOut, septets, kIdentity.entry);
 }
 
 void UnpackSeptets(const std::string& hex, std::string& textOut, int septets) {

@@ -79,6 +79,20 @@ public:
     int GetRecvSMSReferenceNumber() const;
     std::string GetRecvSMSSenderPhoneNumber() const;
     std::string GetRecvSMSText() const;
+    // More of the last message read. The text and the sender in full as UTF-8 (the sender
+    // is the number itself unless it is alphanumeric, such as "MyBank"); the user data as
+    // upper-case hexadecimal when no text carries it (8-bit data, compressed or reserved
+    // coding), else empty; the data coding scheme octet; the message class 0 to 3 (0: flash),
+    // and the concatenation reference, part number (from 1) and number of parts, each -1 when
+    // there is none.
+    std::string GetRecvSMSTextUTF8() const;
+    std::string GetRecvSMSSenderUTF8() const;
+    std::string GetRecvSMSUserData() const;
+    int GetRecvSMSDataCodingScheme() const;
+    int GetRecvSMSMessageClass() const;
+    int GetRecvSMSConcatReference() const;
+    int GetRecvSMSConcatPart() const;
+    int GetRecvSMSConcatTotal() const;
 
     // Texts of error codes and delivery states.
     static std::string GetErrorMessage(std::uint32_t code);
@@ -120,6 +134,14 @@ private:
     int m_nRecvStatusReport;
     int m_nRecvReferenceNumber;
     bool m_bModemReady;
+    std::string m_strRecvTextUTF8;
+    std::string m_strRecvSenderUTF8;
+    std::string m_strRecvUserData;
+    int m_nRecvDataCodingScheme;
+    int m_nRecvMessageClass;
+    int m_nRecvConcatReference;
+    int m_nRecvConcatPart;
+    int m_nRecvConcatTotal;
     std::shared_ptr<atsms::IClock> m_pClock;
 };
 

@@ -433,4 +433,134 @@ TEST_F(ReadSMSTest, MessageCutShortByAPassIsKeptAndReadByTheNextPoll) {
     ExpectGetters(kDeliverFields);
 }
 
+// What the getters beyond the six hold.
+struct ReceivedMore {
+    std::string textUTF8;
+    std::string senderUTF8;
+    std::string userData;
+    int scheme;
+    int messageClass;
+    int reference;
+    int part;
+    int total;
+};
+
+ReceivedMore MoreGetters(const CGSMModem& modem) {
+    return {modem.GetRecvSMSTextUTF8(),     modem.GetRecvSMSSenderUTF8(),
+            modem.GetRecvSMSUserData(),     modem.GetRecvSMSDataCodingScheme(),
+            modem.GetRecvSMSMessageClass(), modem.GetRecvSMSConcatReference(),
+            modem.GetRecvSMSConcatPart(),   modem.GetRecvSMSConcatTotal()};
+}
+
+void ExpectMoreGetters(const CGSMModem& modem, const ReceivedMore& want) {
+    const ReceivedMore got = MoreGetters(modem);
+    EXPECT_EQ(got.textUTF8, want.textUTF8);
+    EXPECT_EQ(got.senderUTF8, want.senderUTF8);
+    EXPECT_EQ(got.userData, want.userData);
+    EXPECT_EQ(got.scheme, want.scheme);
+    EXPECT_EQ(got.messageClass, want.messageClass);
+    EXPECT_EQ(got.reference, want.reference);
+    EXPECT_EQ(got.part, want.part);
+    EXPECT_EQ(got.total, want.total);
+}
+
+// A stored SMS-DELIVER without a service-centre part: its TPDU is all but the leading 00.
+StoredPdu Stored(const std::string& hex) {
+    return {hex, static_cast<int>(hex.size() / 2 - 1)};
+}
+
+// Part 1 of 2 in UCS2 with the 16-bit reference 1234: "Часть первая, ".
+const StoredPdu kUcs2Part = Stored(
+    "00440A919421436587000852803121543080"
+    "23060804123402010427043004410442044C0020043F0435044004320430044F002C0020");
+// From "MyBank" (alphanumeric, type D0): "Your code is 1234".
+const StoredPdu kFromMyBank = Stored(
+    "00040BD0CDBC30EC5E03000052803121543080"
+    "11D9775D0E1ABFC965507A0E8AC96634");
+// 8-bit data, class 1: 00 01 7F 80 FF.
+const StoredPdu kEightBit = Stored(
+    "00040A91942143658700F55280312154308005"
+    "00017F80FF");
+// A flash message (class 0) "Alert" with "€" behind it (escape, code 101).
+const StoredPdu kFlash = Stored(
+    "00040A91942143658700105280312154308007"
+    "4176594EDF9401");
+
+TEST_F(ReadSMSTest, TheNewGettersStartEmpty) {
+    ExpectMoreGetters(modem, {"", "", "", -1, -1, -1, -1, -1});
+}
+
+TEST_F(ReadSMSTest, EachMessageReplacesTheNewFieldsWithTheSix) {
+    MakeReady();
+    struct Case {
+        const char* name;
+        StoredPdu pdu;
+        Received fields;
+        ReceivedMore more;
+    };
+    const Case cases[] = {
+        {"UCS2 part",
+         kUcs2Part,
+         {"+4912345678", "????? ??????, ", "2025-08-13 12:45:03", "", -1, -1},
+         {u8"\u0427\u0430\u0441\u0442\u044C \u043F\u0435\u0440\u0432\u0430\u044F, ", "+4912345678",
+          "", 0x08, -1, 0x1234, 1, 2}},
+        {"plain deliver after a part",
+         kDeliver,
+         kDeliverFields,
+         {"hello", "+4912345678", "", 0, -1, -1, -1, -1}},
+        {"alphanumeric sender",
+         kFromMyBank,
+         {"MyBank", "Your code is 1234", "2025-08-13 12:45:03", "", -1, -1},
+         {"Your code is 1234", "MyBank", "", 0, -1, -1, -1, -1}},
+        {"8-bit data",
+         kEightBit,
+         {"+4912345678", std::string("\x00\x01\x7F\x80\xFF", 5), "2025-08-13 12:45:03", "", -1, -1},
+         {"", "+4912345678", "00017F80FF", 0xF5, 1, -1, -1, -1}},
+        {"flash with the euro sign",
+         kFlash,
+         {"+4912345678", "Alert*e", "2025-08-13 12:45:03", "", -1, -1},
+         {u8"Alert\u20AC", "+4912345678", "", 0x10, 0, -1, -1, -1}},
+        {"status report",
+         kStatusReport,
+         kReportFields,
+         {"", "+4912345678", "", -1, -1, -1, -1, -1}},
+    };
+    int index = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script(*fake, PollOf(index, c.pdu));
+        EXPECT_EQ(modem.DoReadSMS(), c.pdu.hex == kStatusReport.hex ? 2 : 0);
+        ExpectGetters(c.fields);
+        ExpectMoreGetters(modem, c.more);
+        ExpectScriptPlayedExactly();
+        ++index;
+    }
+}
+
+TEST_F(ReadSMSTest, FailedPollKeepsTheNewFields) {
+    MakeReady();
+    Script(*fake, PollOf(1, kUcs2Part));
+    ASSERT_EQ(modem.DoReadSMS(), 0);
+    const ReceivedMore before = MoreGetters(modem);
+    Script(*fake, Dialogue{{"AT+CMGL=4\r", ListingAnswer({{2, kDeliver}})},
+                           {"AT+CMGR=2\r", "+CMGR: 1,,0\r\n" + kDeliver.hex + "\r\n\r\nOK\r\n"}});
+    EXPECT_EQ(modem.DoReadSMS(), -1);
+    ExpectMoreGetters(modem, before);
+    EXPECT_EQ(modem.GetRecvSMSConcatPart(), 1);
+}
+
+TEST_F(ReadSMSTest, MovingTheModemTakesTheNewFieldsAlong) {
+    MakeReady();
+    Script(*fake, PollOf(1, kUcs2Part));
+    ASSERT_EQ(modem.DoReadSMS(), 0);
+    const ReceivedMore read = MoreGetters(modem);
+
+    CGSMModem moved(std::move(modem));
+    ExpectMoreGetters(moved, read);
+    CGSMModem assigned(fake, clock);
+    assigned = std::move(moved);
+    ExpectMoreGetters(assigned, read);
+    EXPECT_EQ(assigned.GetRecvSMSConcatReference(), 0x1234);
+}
+
 }  // namespace

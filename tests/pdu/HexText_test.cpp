@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace atsms {
 namespace {
 
@@ -38,6 +41,36 @@ TEST(HexTextTest, AppendsOctetsLikeOctetToHex) {
     AppendOctetHex(out, 0xAB);
     AppendOctetHex(out, 0x123);
     EXPECT_EQ(out, "x00AB123");
+}
+
+TEST(HexTextTest, ReadsOctetsUpToTheFirstBrokenPair) {
+    const struct {
+        const char* hex;
+        size_t most;
+        std::vector<unsigned char> octets;
+    } cases[] = {
+        {"00ff7F80", 10, {0x00, 0xFF, 0x7F, 0x80}},
+        {"00ff7F80", 2, {0x00, 0xFF}},
+        {"CAFE\r\nOK", 10, {0xCA, 0xFE}},
+        {"CAF", 10, {0xCA}},
+        {"CA F0", 10, {0xCA}},
+        {" CA", 10, {}},
+        {"", 10, {}},
+        {"CAFE", 0, {}},
+    };
+    for (const auto& c : cases) {
+        unsigned char out[16] = {};
+        const size_t read = ReadOctetsFromHex(c.hex, out, c.most);
+        EXPECT_EQ(std::vector<unsigned char>(out, out + read), c.octets) << c.hex;
+    }
+}
+
+TEST(HexTextTest, WritesOctetsAsUpperCaseHexadecimal) {
+    std::string out = "x";
+    AppendHexOfOctets(out, std::string("\x00\xAB\x7F\xFF", 4));
+    EXPECT_EQ(out, "x00AB7FFF");
+    AppendHexOfOctets(out, "");
+    EXPECT_EQ(out, "x00AB7FFF");
 }
 
 }  // namespace

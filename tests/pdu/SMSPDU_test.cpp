@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 
+#include "pdu/DataCoding.h"
 #include "pdu/GSMAlphabet.h"
 
 namespace atsms {
@@ -69,6 +70,43 @@ Fields FieldsOf(const CSMSPDU& pdu) {
     f.text = pdu.GetText();
     f.serviceCentreTime = pdu.GetServiceCentreTimestamp();
     f.dischargeTime = pdu.GetDischargeTime();
+    return f;
+}
+
+// The fields that tell what the plain fields cannot: full texts, coding and parts.
+struct MoreFields {
+    std::string textUTF8;
+    std::string senderUTF8;
+    std::string userDataHex;
+    int alphabet = -1;
+    int messageClass = -1;
+    int reference = -1;
+    int part = -1;
+    int total = -1;
+
+    auto Tie() const {
+        return std::tie(textUTF8, senderUTF8, userDataHex, alphabet, messageClass, reference, part,
+                        total);
+    }
+    bool operator==(const MoreFields& other) const { return Tie() == other.Tie(); }
+};
+
+std::ostream& operator<<(std::ostream& out, const MoreFields& f) {
+    return out << "{utf8 \"" << f.textUTF8 << "\", sender \"" << f.senderUTF8 << "\", data \""
+               << f.userDataHex << "\", alphabet " << f.alphabet << ", class " << f.messageClass
+               << ", concat " << f.reference << ' ' << f.part << '/' << f.total << '}';
+}
+
+MoreFields MoreFieldsOf(const CSMSPDU& pdu) {
+    MoreFields f;
+    f.textUTF8 = pdu.GetTextUTF8();
+    f.senderUTF8 = pdu.GetSenderUTF8();
+    f.userDataHex = pdu.GetUserDataHex();
+    f.alphabet = pdu.m_nAlphabet;
+    f.messageClass = pdu.m_nMessageClass;
+    f.reference = pdu.m_nConcatReference;
+    f.part = pdu.m_nConcatPart;
+    f.total = pdu.m_nConcatTotal;
     return f;
 }
 
@@ -175,6 +213,7 @@ TEST(SMSPDUTest, StartsWithTheDefaults) {
     EXPECT_FALSE(pdu.m_bInternational);
     EXPECT_EQ(pdu.m_strPDU, "");
     EXPECT_EQ(FieldsOf(pdu), Fields());
+    EXPECT_EQ(MoreFieldsOf(pdu), MoreFields());
 
     pdu.m_bStatusReportRequest = false;
     pdu.m_bInternational = true;
@@ -185,6 +224,7 @@ TEST(SMSPDUTest, StartsWithTheDefaults) {
     EXPECT_FALSE(pdu.m_bInternational);
     EXPECT_EQ(pdu.m_strPDU, "");
     EXPECT_EQ(FieldsOf(pdu), Fields());
+    EXPECT_EQ(MoreFieldsOf(pdu), MoreFields());
 }
 
 struct SubmitCase {
@@ -363,6 +403,271 @@ TEST(SMSPDUTest, DecodesKnownPDUs) {
         EXPECT_EQ(Decoded(c.pdu, &result), c.expected) << c.name;
         EXPECT_EQ(result, c.expected.firstOctet) << c.name;
     }
+}
+
+// The plain 7-bit messages keep every field they had, and their new fields say no more than
+// the old ones.
+TEST(SMSPDUTest, PlainMessagesGainOnlyPlainNewFields) {
+    const struct {
+        const char* name;
+        std::string pdu;
+        Fields fields;
+        MoreFields more;
+    } cases[] = {
+        {"deliver",
+         std::string(kDeliver) + kAnswerEnd,
+         DeliverFields(),
+         {"hello", "+4912345678", "", kAlphabetGSM7}},
+        {"deliver with service centre",
+         kDeliverWithCentre,
+         DeliverWithCentreFields(),
+         {"hello", "+4912345678", "", kAlphabetGSM7}},
+        {"stored submit",
+         std::string(kSubmit) + kAnswerEnd,
+         SubmitFields(),
+         {"Test", "0123456789", "", kAlphabetGSM7}},
+        {"status report", kStatusReport, StatusReportFields(), {"", "+4912345678", "", -1}},
+    };
+    for (const auto& c : cases) {
+        CSMSPDU pdu;
+        pdu.m_strPDU = c.pdu;
+        pdu.Decode();
+        EXPECT_EQ(FieldsOf(pdu), c.fields) << c.name;
+        EXPECT_EQ(MoreFieldsOf(pdu), c.more) << c.name;
+    }
+}
+
+// Messages as phones and services send them, each built by the 3GPP rules: SMSC part 00, the
+// sender +4912345678 (0A 91 9421436587) unless said otherwise, PID 00, the time stamp
+// 2025-08-13 12:45:03; the first octet 04, or 44 with a user-data header.
+struct RealCase {
+    const char* name;
+    const char* pdu;
+    std::string number;
+    std::string text;
+    int scheme;
+    int userDataLength;
+    MoreFields more;
+};
+
+const std::string kSender = "+4912345678";
+
+const RealCase kRealCases[] = {
+    {"UCS2: Latin, Cyrillic and an emoji as a surrogate pair",
+     "00040A9194214365870008528031215430802000470072"
+     "00FC00DF0065002C0020041F044004380432043504420020D83DDE00",
+     kSender,
+     "Gr\xFC\xDF"
+     "e, ?????? ?",
+     0x08,
+     32,
+     {u8"Gr\u00FC\u00DFe, \u041F\u0440\u0438\u0432\u0435\u0442 \U0001F600", kSender, "",
+      kAlphabetUCS2}},
+    {"8-bit data",
+     "00040A9194214365870004528031215430800500017F80FF",
+     kSender,
+     std::string("\x00\x01\x7F\x80\xFF", 5),
+     0x04,
+     5,
+     {"", kSender, "00017F80FF", kAlphabet8Bit}},
+    {"part 1 of 3, 7-bit, 1 fill bit behind the header",
+     "00440A919421436587000052803121543080"
+     "1A0500032A0301986FF719D42ECFE7E173790E1ABFDB6510",
+     kSender,
+     "Long messages come ",
+     0x00,
+     26,
+     {"Long messages come ", kSender, "", kAlphabetGSM7, -1, 42, 1, 3}},
+    {"part 2 of 3",
+     "00440A919421436587000052803121543080"
+     "1F0500032A0302D26E103C2CA7CF417474980EA2A3CB2038FAED2E8300",
+     kSender,
+     "in parts that the phone ",
+     0x00,
+     31,
+     {"in parts that the phone ", kSender, "", kAlphabetGSM7, -1, 42, 2, 3}},
+    {"part 3 of 3",
+     "00440A919421436587000052803121543080"
+     "130500032A0303D4EFB47B0E0A9FC369B70B",
+     kSender,
+     "joins again.",
+     0x00,
+     19,
+     {"joins again.", kSender, "", kAlphabetGSM7, -1, 42, 3, 3}},
+    {"part 1 of 2, UCS2, 16-bit reference",
+     "00440A919421436587000852803121543080"
+     "23060804123402010427043004410442044C0020043F0435044004320430044F002C0020",
+     kSender,
+     "????? ??????, ",
+     0x08,
+     35,
+     {u8"\u0427\u0430\u0441\u0442\u044C \u043F\u0435\u0440\u0432\u0430\u044F, ", kSender, "",
+      kAlphabetUCS2, -1, 0x1234, 1, 2}},
+    {"part 2 of 2",
+     "00440A919421436587000852803121543080"
+     "21060804123402020447043004410442044C002004320442043E04400430044F002E",
+     kSender,
+     "????? ??????.",
+     0x08,
+     33,
+     {u8"\u0447\u0430\u0441\u0442\u044C \u0432\u0442\u043E\u0440\u0430\u044F.", kSender, "",
+      kAlphabetUCS2, -1, 0x1234, 2, 2}},
+    {"alphanumeric sender: 11 semi-octets, type D0",
+     "00040BD0CDBC30EC5E03000052803121543080"
+     "11D9775D0E1ABFC965507A0E8AC96634",
+     "MyBank",
+     "Your code is 1234",
+     0x00,
+     17,
+     {"Your code is 1234", "MyBank", "", kAlphabetGSM7}},
+    {"every character of the extension table",
+     "00040A919421436587000052803121543080"
+     "141BC586B2416D529BD786B7E96D7C1BE0A60C",
+     kSender,
+     "*\r*?*(*)*/*<*=*>*@*e",
+     0x00,
+     20,
+     {u8"\f^{}\\[~]|\u20AC", kSender, "", kAlphabetGSM7}},
+    {"Greek capitals, line feed and inverted exclamation mark",
+     "00040A919421436587000052803121543080"
+     "0C10C98452B15C30198D0208",
+     kSender,
+     "??????????\r@",
+     0x00,
+     12,
+     {u8"\u0394\u03A6\u0393\u039B\u03A9\u03A0\u03A8\u03A3\u0398\u039E\n\u00A1", kSender, "",
+      kAlphabetGSM7}},
+    {"flash message, general group",
+     "00040A919421436587001052803121543080054176594E07",
+     kSender,
+     "Alert",
+     0x10,
+     5,
+     {"Alert", kSender, "", kAlphabetGSM7, 0}},
+    {"flash message, data coding group",
+     "00040A91942143658700F052803121543080054176594E07",
+     kSender,
+     "Alert",
+     0xF0,
+     5,
+     {"Alert", kSender, "", kAlphabetGSM7, 0}},
+    {"compressed",
+     "00040A919421436587002052803121543080040A1B2C3D",
+     kSender,
+     "",
+     0x20,
+     4,
+     {"", kSender, "0A1B2C3D", kAlphabetOther}},
+    {"message waiting, discard, 7-bit",
+     "00040A91942143658700C8528031215430800F3190BB7C07D9DFE971B91D4EB301",
+     kSender,
+     "1 new voicemail",
+     0xC8,
+     15,
+     {"1 new voicemail", kSender, "", kAlphabetGSM7}},
+    {"message waiting, store, 7-bit",
+     "00040A91942143658700D1528031215430800F3190BB7C07D9DFE971B91D4EB301",
+     kSender,
+     "1 new voicemail",
+     0xD1,
+     15,
+     {"1 new voicemail", kSender, "", kAlphabetGSM7}},
+    {"message waiting, store, UCS2",
+     "00040A91942143658700E0528031215430801E041D043E0432043E043500200441043E043E04310449043504"
+     "3D04380435",
+     kSender,
+     "????? ?????????",
+     0xE0,
+     30,
+     {u8"\u041D\u043E\u0432\u043E\u0435 \u0441\u043E\u043E\u0431\u0449\u0435\u043D\u0438\u0435",
+      kSender, "", kAlphabetUCS2}},
+    {"stored submit in UCS2",
+     "0011050A8110325476980008AA04041F0440",
+     "0123456789",
+     "??",
+     0x08,
+     4,
+     {u8"\u041F\u0440", "0123456789", "", kAlphabetUCS2}},
+    {"stored submit with a header",
+     "0051050A8110325476980004AA080500030A0202CAFE",
+     "0123456789",
+     "\xCA\xFE",
+     0x04,
+     8,
+     {"", "0123456789", "CAFE", kAlphabet8Bit, -1, 10, 2, 2}},
+};
+
+TEST(SMSPDUTest, DecodesWhatRealPhonesSend) {
+    for (const RealCase& c : kRealCases) {
+        CSMSPDU pdu;
+        pdu.m_strPDU = std::string(c.pdu) + kAnswerEnd;
+        pdu.Decode();
+        EXPECT_EQ(pdu.m_strPhoneNumber, c.number) << c.name;
+        EXPECT_EQ(pdu.m_strText, c.text) << c.name;
+        EXPECT_EQ(pdu.m_nDataCodingScheme, c.scheme) << c.name;
+        EXPECT_EQ(pdu.m_nUserDataLength, c.userDataLength) << c.name;
+        EXPECT_EQ(pdu.m_strServiceCentreTimestamp.empty(), pdu.m_nMessageType != 0) << c.name;
+        EXPECT_EQ(MoreFieldsOf(pdu), c.more) << c.name;
+        EXPECT_EQ(pdu.m_strPDU.substr(pdu.m_strPDU.size() - 8), kAnswerEnd) << c.name;
+    }
+}
+
+TEST(SMSPDUTest, PartsJoinToTheWholeText) {
+    std::string joined;
+    for (const int i : {2, 3, 4}) {
+        CSMSPDU pdu;
+        pdu.m_strPDU = kRealCases[i].pdu;
+        pdu.Decode();
+        joined += pdu.m_strTextUTF8;
+    }
+    EXPECT_EQ(joined, "Long messages come in parts that the phone joins again.");
+}
+
+TEST(SMSPDUTest, DecodesAnAlphanumericAddressFieldOnItsOwn) {
+    CSMSPDU pdu;
+    EXPECT_EQ(pdu.DecodeAddress("0BD0CDBC30EC5E030000"), 16);
+    EXPECT_EQ(pdu.m_nAddressLength, 11);
+    EXPECT_EQ(pdu.m_nAddressType, 0xD0);
+    EXPECT_EQ(pdu.m_strPhoneNumber, "MyBank");
+    EXPECT_EQ(pdu.m_strSenderUTF8, "MyBank");
+    // A numeric address gives its number in both.
+    EXPECT_EQ(pdu.DecodeAddress("0A9194214365870000"), 14);
+    EXPECT_EQ(pdu.m_strPhoneNumber, "+4912345678");
+    EXPECT_EQ(pdu.m_strSenderUTF8, "+4912345678");
+}
+
+TEST(SMSPDUTest, TellsWhatTheUserDataLengthCounts) {
+    const struct {
+        const char* pdu;
+        bool septets;
+        int octets;
+    } cases[] = {
+        {kDeliver, true, 5},
+        {kRealCases[2].pdu, true, 23},  // 26 septets, header included
+        {kRealCases[0].pdu, false, 32},
+        {kRealCases[1].pdu, false, 5},
+        {kStatusReport, false, -1},
+    };
+    for (const auto& c : cases) {
+        CSMSPDU pdu;
+        pdu.m_strPDU = c.pdu;
+        pdu.Decode();
+        EXPECT_EQ(pdu.IsUserDataLengthInSeptets(), c.septets) << c.pdu;
+        EXPECT_EQ(pdu.GetUserDataOctets(), c.octets) << c.pdu;
+    }
+}
+
+TEST(SMSPDUTest, NewFieldsAreResetByEachDecode) {
+    CSMSPDU pdu;
+    pdu.m_strPDU = std::string(kRealCases[5].pdu) + kDeliver;  // a UCS2 part, then a plain one
+    pdu.Decode();
+    ASSERT_EQ(pdu.m_nConcatPart, 1);
+    pdu.m_strPDU = kRealCases[1].pdu;
+    pdu.Decode();
+    EXPECT_EQ(MoreFieldsOf(pdu), (MoreFields{"", kSender, "00017F80FF", kAlphabet8Bit}));
+    pdu.m_strPDU = kDeliver;
+    pdu.Decode();
+    EXPECT_EQ(MoreFieldsOf(pdu), (MoreFields{"hello", kSender, "", kAlphabetGSM7}));
 }
 
 TEST(SMSPDUTest, ReadsTheStatusOctetAsHexadecimal) {

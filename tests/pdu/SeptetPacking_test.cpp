@@ -209,6 +209,13 @@ TEST(SeptetPackingTest, UnpackingAnyTextGoesPieceByPiece) {
             std::string text;
             UnpackSeptets(hex, text, septets);
             ASSERT_EQ(text, UnpackPieceByPiece(hex, septets)) << hex << " / " << septets;
+            // The codes come out of the same walk, before the table.
+            std::string codes;
+            UnpackSeptetCodesFrom(hex, codes, septets);
+            for (char& c : codes) {
+                c = static_cast<char>(GSMAlphabet[static_cast<unsigned char>(c)]);
+            }
+            ASSERT_EQ(codes, text) << hex << " / " << septets;
         }
     }
 }
@@ -223,12 +230,17 @@ TEST(SeptetPackingTest, UnpackingYieldsEverySeptetOfTheOctets) {
         }
         const size_t septets = count + count / 7;
         std::string expected;
+        std::string expectedCodes;
         for (size_t k = 0; k < septets; ++k) {
             expected += static_cast<char>(GSMAlphabet[SeptetAt(octets, k)]);
+            expectedCodes += static_cast<char>(SeptetAt(octets, k));
         }
         std::string text;
         UnpackSeptets(ToHex(octets), text, 1000);
         EXPECT_EQ(text, expected) << "octets " << count;
+        std::string codes;
+        UnpackSeptetCodesFrom(ToHex(octets), codes, 1000);
+        EXPECT_EQ(codes, expectedCodes) << "octets " << count;
     }
 }
 
