@@ -1,7 +1,6 @@
 // Modem preparation, SIM codes, service centre and modem identity, on the virtual clock and
 // the scripted fake modem.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,7 +89,7 @@ void ExpectDialogueDone(const ModemHarness& h, const Dialogue& dialogue) {
 
 struct Operation {
     const char* name;
-    std::function<bool(TestableModem&)> call;
+    bool (*call)(TestableModem&);
 };
 
 TEST(PreparationTest, SingleCommandsWriteExactlyTheirTextAndPauseBeforeReading) {
