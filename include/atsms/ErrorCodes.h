@@ -22,7 +22,9 @@ constexpr std::uint32_t ERR_INVALID_SMS_LENGTH = 12;
 constexpr std::uint32_t ERR_COMPORT_TIMEOUT = 13;
 constexpr std::uint32_t ERR_SMS_TOO_LONG = 14;
 constexpr std::uint32_t ERR_UNDEFINED_SMS_REFERENCE = 15;
-// A command argument holds a control character that would end or alter the command.
+// A value bound for a command holds a character that would end or alter it: a control
+// character in a SIM code or service centre address, or a destination number that is not
+// digits (with one leading "+").
 constexpr std::uint32_t ERR_INVALID_ARGUMENT = 16;
 constexpr std::uint32_t ERR_CME_BASE = 1000;  // + the "+CME ERROR:" number
 constexpr std::uint32_t ERR_CMS_BASE = 2000;  // + the "+CMS ERROR:" number
