@@ -55,6 +55,19 @@ std::string JsonValueText(const JsonValue& value) {
     if (const auto* flag = std::get_if<bool>(&value)) {
         return *flag ? "true" : "false";
     }
+    if (const auto* object = std::get_if<JsonFields>(&value)) {
+        return JsonObject(*object);
+    }
+    if (const auto* list = std::get_if<JsonList>(&value)) {
+        std::string out = "[";
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            if (i > 0) {
+                out += ',';
+            }
+            out += JsonValueText((*list)[i]);
+        }
+        return out + ']';
+    }
     return JsonQuote(std::get<std::string>(value));
 }
 

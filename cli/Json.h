@@ -11,9 +11,16 @@
 
 namespace atsms::cli {
 
-// A field value: null, an integer, a text (UTF-8) or a flag.
-using JsonValue = std::variant<std::nullptr_t, std::int64_t, std::string, bool>;
+struct JsonValue;
+// An object's fields in the order they are written; also a value of its own, nested.
 using JsonFields = std::vector<std::pair<std::string, JsonValue>>;
+using JsonList = std::vector<JsonValue>;
+
+// A field value: null, an integer, a text (UTF-8), a flag, an object or a list.
+struct JsonValue
+    : std::variant<std::nullptr_t, std::int64_t, std::string, bool, JsonFields, JsonList> {
+    using variant::variant;
+};
 
 // The text as a JSON string literal, quotes included. Bytes of 0x80 and above pass through,
 // so valid UTF-8 stays valid; control characters and the two specials are escaped.

@@ -3,12 +3,26 @@
 #define ATSMS_CLI_MESSAGE_FIELDS_H
 
 #include <string>
+#include <vector>
 
 #include "cli/Json.h"
 
 namespace atsms::cli {
 
-// A message as the library gives it; texts in Windows-1252.
+// Where a part of a concatenated message belongs: all -1 when the message is no part.
+struct Concat {
+    int reference = -1;
+    int part = -1;   // 1 to total
+    int total = -1;  // the number of parts
+
+    bool IsPart() const { return total >= 1 && part >= 1 && part <= total; }
+};
+
+inline bool operator==(const Concat& a, const Concat& b) {
+    return a.reference == b.reference && a.part == b.part && a.total == b.total;
+}
+
+// A message as the library gives it, with its texts in UTF-8.
 struct MessageRecord {
     int type = 0;  // 0 SMS-DELIVER, 1 SMS-SUBMIT, 2 SMS-STATUS-REPORT
     std::string number;
@@ -17,13 +31,20 @@ struct MessageRecord {
     std::string dischargeTime;
     int status = -1;
     int reference = -1;
+    int dcs = -1;           // the data coding scheme, -1 when there is none
+    int messageClass = -1;  // 0 to 3, -1 when the coding scheme gives none
+    Concat concat;
+    std::string data;           // the user data in hexadecimal when the text cannot carry it
+    std::vector<Concat> parts;  // a message joined from its parts: theirs, in order
 };
 
 // "deliver", "submit" or "status-report".
 const char* MessageTypeName(int type);
 
 // type, type_code, number, text, service_centre_time, discharge_time, status, status_text
-// (null unless a status report) and reference, with the texts in UTF-8.
+// (null unless a status report), reference, dcs, class (or null), concat (null, or
+// reference, part and total) and data (null when the text carries the message); a joined
+// message adds parts, the concat of each of its parts.
 JsonFields MessageFields(const MessageRecord& message);
 
 }  // namespace atsms::cli

@@ -68,6 +68,7 @@ struct Parser {
     bool haveCommand = false;
     bool helpCommand = false;  // "atsms help [COMMAND]"
     std::string commandWord;
+    std::optional<std::string> spool;
 
     void Fail(const std::string& message) {
         if (error.empty()) {
@@ -209,6 +210,13 @@ struct Parser {
             }
         } else if (name == "--all" && c == Command::Read) {
             inv.all = true;
+        } else if (name == "--spool" && c == Command::Read) {
+            if (TakeValue(name, value, text)) {
+                if (text.empty()) {
+                    Fail("option --spool needs a folder");
+                }
+                spool = text;
+            }
         } else if (name == "--watch" && c == Command::Read) {
             if (TakeValue(name, value, text)) {
                 if (!ParseLong(text, 1, 86400, number)) {
@@ -401,8 +409,35 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args,
             environment ? environment("ATSMS_PORT") : std::nullopt;
         g.port = fromEnvironment ? *fromEnvironment : defaults.portName;
     }
+    if (result.invocation.command == Command::Read) {
+        const std::optional<std::string> fromEnvironment =
+            environment ? environment("ATSMS_SPOOL") : std::nullopt;
+        result.invocation.spool = parser.spool      ? *parser.spool
+                                  : fromEnvironment ? *fromEnvironment
+                                                    : DefaultSpoolDirectory(environment);
+    }
     result.kind = ParseResult::Kind::Run;
     return result;
+}
+
+std::string DefaultSpoolDirectory(const EnvironmentLookup& environment) {
+    const auto lookup = [&environment](const char* name) -> std::optional<std::string> {
+        return environment ? environment(name) : std::nullopt;
+    };
+#if defined(_WIN32)
+    if (const std::optional<std::string> local = lookup("LOCALAPPDATA")) {
+        return *local + "\\atsms\\spool";
+    }
+#endif
+    // A relative XDG_STATE_HOME is invalid and to be ignored, as the XDG rules say.
+    const std::optional<std::string> state = lookup("XDG_STATE_HOME");
+    if (state && (*state)[0] == '/') {
+        return *state + "/atsms/spool";
+    }
+    if (const std::optional<std::string> home = lookup("HOME")) {
+        return *home + "/.local/state/atsms/spool";
+    }
+    return std::string();
 }
 
 std::optional<std::string> ProcessEnvironment(const char* name) {
@@ -477,15 +512,27 @@ std::string CommandHelp(Command command) {
                    "--status-report\n";
         case Command::Read:
             return std::string(kUsageLine) +
-                   "read [--all] [--watch SECONDS]\n"
+                   "read [--all] [--watch SECONDS] [--spool DIR]\n"
                    "\n"
                    "Reads the first message stored in the modem, prints it and deletes it there.\n"
-                   "A message shows its type (deliver, submit or status-report), number, text,\n"
-                   "time stamps and, for a status report, its status and the reference of the\n"
-                   "message it reports on. Nothing is printed when no message is waiting.\n"
+                   "A message shows its type (deliver, submit or status-report), number (or the\n"
+                   "sender's name), text, time stamps, data coding scheme (dcs), class, and, for\n"
+                   "a status report, its status and the reference of the message it reports on.\n"
+                   "Data that no text carries (8-bit data) is shown in hexadecimal (data).\n"
+                   "Nothing is printed when no message is waiting.\n"
                    "\n"
                    "  --all             read every stored message\n"
                    "  --watch SECONDS   keep reading, every SECONDS seconds, until interrupted\n"
+                   "  --spool DIR       keep parts of long messages in DIR (default: "
+                   "$ATSMS_SPOOL,\n"
+                   "                    else $XDG_STATE_HOME/atsms/spool, else\n"
+                   "                    ~/.local/state/atsms/spool; on Windows\n"
+                   "                    %LOCALAPPDATA%\\atsms\\spool)\n"
+                   "\n"
+                   "A long message comes in parts (concat: reference, part, total). A part read\n"
+                   "before the others is kept in the spool folder (mode 0700) and the message\n"
+                   "is printed once, joined, when its last part has been read, in this run or a\n"
+                   "later one; its parts field lists where it came from.\n"
                    "\n"
                    "Each look into the storage takes about 6 seconds.\n"
                    "\n"

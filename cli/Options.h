@@ -43,8 +43,11 @@ struct Invocation {
     int attempts = 1;                   // send
     bool all = false;                   // read
     std::optional<int> watchSeconds;    // read
-    std::uint32_t errorCode = 0;        // error
-    int statusValue = 0;                // status
+    // read: where parts of concatenated messages wait for the others; --spool, else
+    // ATSMS_SPOOL, else the user's state folder (empty when none is known).
+    std::string spool;
+    std::uint32_t errorCode = 0;  // error
+    int statusValue = 0;          // status
 };
 
 struct ParseResult {
@@ -64,6 +67,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args,
 std::string GeneralHelp();
 std::string CommandHelp(Command command);
 const char* CommandName(Command command);
+
+// The spool folder when neither --spool nor ATSMS_SPOOL names one:
+// $XDG_STATE_HOME/atsms/spool, else $HOME/.local/state/atsms/spool (on Windows
+// %LOCALAPPDATA%\atsms\spool); empty when the environment names no such folder.
+std::string DefaultSpoolDirectory(const EnvironmentLookup& environment);
 
 // The process environment, for ParseCommandLine and the secrets.
 std::optional<std::string> ProcessEnvironment(const char* name);

@@ -18,12 +18,36 @@ bool Shown(const JsonValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) {
         return !text->empty();
     }
+    if (const auto* object = std::get_if<JsonFields>(&value)) {
+        return !object->empty();
+    }
+    if (const auto* list = std::get_if<JsonList>(&value)) {
+        return !list->empty();
+    }
     return true;
 }
 
+// Nested values on the one line of their field: an object as "name value, name value" (left
+// out as in a record), a list with "; " between its items.
 std::string PlainText(const JsonValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) {
         return TerminalLines(*text);
+    }
+    if (const auto* object = std::get_if<JsonFields>(&value)) {
+        std::string out;
+        for (const auto& [name, item] : *object) {
+            if (Shown(item)) {
+                out += (out.empty() ? "" : ", ") + name + " " + PlainText(item);
+            }
+        }
+        return out;
+    }
+    if (const auto* list = std::get_if<JsonList>(&value)) {
+        std::string out;
+        for (const JsonValue& item : *list) {
+            out += (out.empty() ? "" : "; ") + PlainText(item);
+        }
+        return out;
     }
     return JsonValueText(value);
 }

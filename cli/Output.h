@@ -18,7 +18,8 @@ public:
     bool Json() const { return m_json; }
 
     // One result with several fields: a JSON object, or "name: value" lines in which null,
-    // empty and -1 values are left out, with a blank line between results.
+    // empty and -1 values are left out, with a blank line between results (a nested object
+    // or list stays on its field's line).
     void Record(const JsonFields& fields);
     // A result of one value: {"name":value}, or the bare value.
     void Value(const std::string& name, const JsonValue& value);

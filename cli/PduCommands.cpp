@@ -61,17 +61,21 @@ int RunPduDecode(const Invocation& invocation, Output& output) {
     }
     MessageRecord message;
     message.type = pdu.m_nMessageType;
-    message.number = pdu.m_strPhoneNumber;
-    message.text = pdu.GetText();
-    message.serviceCentreTime = pdu.GetServiceCentreTimestamp();
-    message.dischargeTime = pdu.GetDischargeTime();
+    message.number =
+        pdu.m_strSenderUTF8.empty() ? Windows1252ToUtf8(pdu.m_strPhoneNumber) : pdu.m_strSenderUTF8;
+    message.text = pdu.m_strTextUTF8;
+    message.serviceCentreTime = Windows1252ToUtf8(pdu.GetServiceCentreTimestamp());
+    message.dischargeTime = Windows1252ToUtf8(pdu.GetDischargeTime());
     message.status = pdu.m_nStatus;
     message.reference = pdu.m_nMessageReference;
+    message.dcs = pdu.m_nDataCodingScheme;
+    message.messageClass = pdu.m_nMessageClass;
+    message.concat = {pdu.m_nConcatReference, pdu.m_nConcatPart, pdu.m_nConcatTotal};
+    message.data = pdu.m_strUserDataHex;
     JsonFields fields = MessageFields(message);
     fields.emplace_back("first_octet", static_cast<std::int64_t>(pdu.m_nFirstOctet));
     fields.emplace_back("smsc", Windows1252ToUtf8(pdu.m_strSMSCAddress));
     fields.emplace_back("pid", static_cast<std::int64_t>(pdu.m_nProtocolIdentifier));
-    fields.emplace_back("dcs", static_cast<std::int64_t>(pdu.m_nDataCodingScheme));
     fields.emplace_back("udl", static_cast<std::int64_t>(pdu.m_nUserDataLength));
     fields.emplace_back("validity", static_cast<std::int64_t>(pdu.m_nValidityPeriod));
     output.Record(fields);

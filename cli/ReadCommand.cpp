@@ -7,6 +7,8 @@
 #include "cli/MessageFields.h"
 #include "cli/Progress.h"
 #include "cli/Session.h"
+#include "cli/Spool.h"
+#include "cli/Utf8.h"
 
 namespace atsms::cli {
 
@@ -36,20 +38,79 @@ void CatchInterrupts() {
 
 enum class Poll { Message, Empty, Failed };
 
-Poll ReadOne(ModemSession& session, Progress& progress) {
+MessageRecord LastMessageRead(const CGSMModem& modem, int type) {
+    MessageRecord message;
+    message.type = type;
+    message.number = modem.GetRecvSMSSenderUTF8();
+    if (message.number.empty()) {
+        message.number = Windows1252ToUtf8(modem.GetRecvSMSSenderPhoneNumber());
+    }
+    message.text = modem.GetRecvSMSTextUTF8();
+    message.serviceCentreTime = Windows1252ToUtf8(modem.GetRecvSMSServiceCentreTimestamp());
+    message.dischargeTime = Windows1252ToUtf8(modem.GetRecvSMSTimestamp());
+    message.status = modem.GetRecvSMSStatusReport();
+    message.reference = modem.GetRecvSMSReferenceNumber();
+    message.dcs = modem.GetRecvSMSDataCodingScheme();
+    message.messageClass = modem.GetRecvSMSMessageClass();
+    message.concat = {modem.GetRecvSMSConcatReference(), modem.GetRecvSMSConcatPart(),
+                      modem.GetRecvSMSConcatTotal()};
+    message.data = modem.GetRecvSMSUserData();
+    return message;
+}
+
+std::string PartName(const MessageRecord& part) {
+    return "part " + std::to_string(part.concat.part) + " of " + std::to_string(part.concat.total) +
+           " from " + part.number + " (reference " + std::to_string(part.concat.reference) + ")";
+}
+
+// Shows a message; a part of a longer one goes into the spool first, and only the whole
+// message is shown, once its last part is there.
+void Show(const MessageRecord& message, Spool& spool, Output& output) {
+    if (message.type != 0 || !message.concat.IsPart() || message.concat.total < 2) {
+        output.Record(MessageFields(message));
+        return;
+    }
+    const Spool::Result kept = spool.Add(message);
+    if (!kept.displaced.empty()) {
+        output.Warning("a message from " + message.number + " with reference " +
+                       std::to_string(message.concat.reference) +
+                       " was never completed; its parts kept in " + spool.Directory() +
+                       " are shown as they are");
+        for (const MessageRecord& part : kept.displaced) {
+            output.Record(MessageFields(part));
+        }
+    }
+    switch (kept.kind) {
+        case Spool::Result::Kind::Waiting:
+            output.Note(PartName(message) + " kept in " + spool.Directory() +
+                        " until the others arrive");
+            break;
+        case Spool::Result::Kind::Duplicate:
+            output.Note(PartName(message) + " was kept already");
+            break;
+        case Spool::Result::Kind::Complete: {
+            output.Record(MessageFields(JoinParts(kept.parts)));
+            std::string error;
+            if (!spool.Remove(message, error)) {
+                output.Warning(error + "; the message may be shown again");
+            }
+            break;
+        }
+        case Spool::Result::Kind::Failed:
+            output.Warning(PartName(message) + " could not be kept: " + kept.error +
+                           "; it is shown as it is");
+            output.Record(MessageFields(message));
+            break;
+    }
+}
+
+Poll ReadOne(ModemSession& session, Spool& spool, Progress& progress) {
     CGSMModem& modem = session.Modem();
     const int type = modem.DoReadSMS();
     if (type >= 0 && type <= 2) {
-        MessageRecord message;
-        message.type = type;
-        message.number = modem.GetRecvSMSSenderPhoneNumber();
-        message.text = modem.GetRecvSMSText();
-        message.serviceCentreTime = modem.GetRecvSMSServiceCentreTimestamp();
-        message.dischargeTime = modem.GetRecvSMSTimestamp();
-        message.status = modem.GetRecvSMSStatusReport();
-        message.reference = modem.GetRecvSMSReferenceNumber();
+        const MessageRecord message = LastMessageRead(modem, type);
         progress.Clear();
-        session.Out().Record(MessageFields(message));
+        Show(message, spool, session.Out());
         return Poll::Message;
     }
     if (type == 255 && StorageWasEmpty(modem.GetModemReadBuffer())) {
@@ -80,6 +141,7 @@ int RunRead(const Invocation& invocation, const Secrets& secrets, Output& output
         return 1;
     }
     session.KeepModemServiceCentre();
+    Spool spool(invocation.spool);
     int messages = 0;
     bool failed = false;
     {
@@ -88,7 +150,7 @@ int RunRead(const Invocation& invocation, const Secrets& secrets, Output& output
             progress.SetActivity("reading messages");
             Poll poll;
             do {
-                poll = ReadOne(session, progress);
+                poll = ReadOne(session, spool, progress);
                 if (poll == Poll::Message) {
                     ++messages;
                 }

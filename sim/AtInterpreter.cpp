@@ -506,6 +506,17 @@ std::string AtInterpreter::IncomingText(const std::string& originator, const std
         BuildDeliver(MakeTextDeliver(m_strServiceCentre, originator, text, m_clock.WallNow())));
 }
 
+std::string AtInterpreter::IncomingTextSpec(const TextSpec& spec) {
+    std::vector<DeliverFields> delivers;
+    std::string error;
+    MakeTextDelivers(spec, m_strServiceCentre, m_clock.WallNow(), delivers, error);
+    std::string indications;
+    for (const DeliverFields& fields : delivers) {
+        indications += Incoming(BuildDeliver(fields));
+    }
+    return indications;
+}
+
 std::string AtInterpreter::IncomingStatusReport(int reference, int status,
                                                 const std::string& recipient) {
     StatusReportFields fields;

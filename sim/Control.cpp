@@ -66,6 +66,14 @@ std::optional<ControlCommand> ParseControlLine(const std::string& line, std::str
         }
         cmd.kind = ControlCommand::Kind::Deliver;
         cmd.text = *m;
+    } else if (word == "deliver-ucs2" || word == "deliver-long") {
+        std::optional<TextSpec> spec = ParseTextSpecLine(rest, word == "deliver-long", error);
+        if (!spec) {
+            error = word + ": " + error;
+            return std::nullopt;
+        }
+        cmd.kind = ControlCommand::Kind::DeliverText;
+        cmd.spec = *spec;
     } else if (word == "pdu") {
         std::optional<PduMessage> m = ParsePduLine(rest, error);
         if (!m) {
@@ -109,6 +117,18 @@ std::optional<ControlCommand> ParseControlLine(const std::string& line, std::str
         return std::nullopt;
     }
     return cmd;
+}
+
+bool StoresMessage(const ControlCommand& command) {
+    switch (command.kind) {
+        case ControlCommand::Kind::Deliver:
+        case ControlCommand::Kind::DeliverText:
+        case ControlCommand::Kind::Pdu:
+        case ControlCommand::Kind::Report:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool ControlFifo::Open(const std::string& path, std::string& error) {

@@ -2,6 +2,8 @@
 // runs, to inject messages and switch faults.
 //
 //   deliver NUMBER TEXT        store an SMS-DELIVER from NUMBER (digits, +digits or a name)
+//   deliver-ucs2 [OPTION]... SENDER TEXT   store a UCS2 message (options: see Preload.h)
+//   deliver-long [OPTION]... SENDER TEXT   store the parts of a concatenated message
 //   pdu [STAT] HEX             store a PDU as AT+CMGR shows it (service-centre part first)
 //   report REF [STATUS [NUMBER]]  store an SMS-STATUS-REPORT (status 0, own number)
 //   urc LINE                   send LINE as an unsolicited result code
@@ -20,9 +22,10 @@
 namespace atsms::sim {
 
 struct ControlCommand {
-    enum class Kind { Deliver, Pdu, Report, Urc, Silent, Clear, Quit };
+    enum class Kind { Deliver, DeliverText, Pdu, Report, Urc, Silent, Clear, Quit };
     Kind kind = Kind::Clear;
     TextMessage text;       // Deliver
+    TextSpec spec;          // DeliverText
     PduMessage pdu;         // Pdu
     int reference = 0;      // Report
     int status = 0;         // Report
@@ -33,6 +36,8 @@ struct ControlCommand {
 
 // Empty with an empty error for blank and "#" lines; empty with an error for a bad line.
 std::optional<ControlCommand> ParseControlLine(const std::string& line, std::string& error);
+// Whether the command stores a message (deliver, deliver-ucs2, deliver-long, pdu, report).
+bool StoresMessage(const ControlCommand& command);
 
 // The FIFO itself: created at Open (replacing nothing but an old FIFO), removed at Close.
 class ControlFifo {

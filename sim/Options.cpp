@@ -81,6 +81,9 @@ Messages in storage:
   --preload-pdu FILE       store the PDUs of FILE, one "[STAT] HEX" per line
   --preload-text FILE      store messages from FILE, one "NUMBER TEXT" per line (UTF-8)
   --sms "NUMBER TEXT"      store one message from NUMBER (may be repeated)
+  --store "LINE"           store what the control line LINE stores (deliver, deliver-ucs2,
+                           deliver-long, pdu, report), e.g. "deliver-long MyBank TEXT"
+                           (may be repeated; see sim/README.md)
 
 Network and sending:
   --own-number NUMBER      the SIM's own number; messages to it come back (default +491710000001)
@@ -189,6 +192,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, SimOptions& o, st
             o.preloadText.push_back(v);
         } else if (name == "--sms") {
             o.messages.push_back(v);
+        } else if (name == "--store") {
+            o.store.push_back(v);
         } else if (name == "--capacity") {
             if (!ToInt(v, 1, 255, o.capacity)) {
                 return bad(v, "expected 1 to 255");

@@ -22,6 +22,7 @@ struct SimOptions {
     std::vector<std::string> preloadPdu;
     std::vector<std::string> preloadText;
     std::vector<std::string> messages;  // "NUMBER TEXT"
+    std::vector<std::string> store;     // control lines that store a message
 };
 
 enum class ParseResult { Run, Help, Version, Error };

@@ -1,10 +1,13 @@
 #include "sim/PduBuilder.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 
 #include "pdu/GSMAlphabet.h"
 #include "pdu/SMSPDU.h"
+#include "sim/TextCoding.h"
 
 namespace atsms::sim {
 
@@ -59,10 +62,25 @@ std::string EncodeAddress(const std::string& address) {
         EncodeSemiOctets(field, ToSemiOctetDigits(digits));
         return field;
     }
-    std::string name = address.substr(0, 11);  // the most a 10-octet address holds
-    std::string packed;
-    PackSeptets(packed, name);
-    int semiOctets = (static_cast<int>(name.size()) * 7 + 3) / 4;
+    std::u32string name;
+    if (!DecodeUtf8(address, name)) {
+        name.assign(address.begin(), address.end());  // not UTF-8: taken byte by byte
+    }
+    std::vector<std::uint16_t> codes;
+    for (const char32_t c : name) {
+        CodedText coded;
+        std::string ignored;
+        if (!EncodeGsm7(std::u32string(1, c), coded, ignored)) {
+            EncodeGsm7(U"?", coded, ignored);
+        }
+        if (codes.size() + coded[0].size() > 11) {  // the most a 10-octet address holds
+            break;
+        }
+        codes.insert(codes.end(), coded[0].begin(), coded[0].end());
+    }
+    int septets = 0;
+    std::string packed = PackGsm7UserData({}, codes, septets);
+    int semiOctets = (septets * 7 + 3) / 4;
     return OctetToHex(semiOctets) + "D0" + packed;
 }
 
@@ -132,6 +150,123 @@ DeliverFields MakeTextDeliver(const std::string& smsc, const std::string& origin
     PackSeptets(fields.userData, limited);
     fields.udl = static_cast<int>(limited.size());
     return fields;
+}
+
+int MaxUnitsPerMessage(bool ucs2, bool concatenated, bool reference16) {
+    if (!concatenated) {
+        return ucs2 ? 70 : 160;
+    }
+    const int headerOctets = reference16 ? 7 : 6;
+    return ucs2 ? (140 - headerOctets) / 2 : (140 * 8 - ((headerOctets * 8 + 6) / 7) * 7) / 7;
+}
+
+namespace {
+
+// A reference that stays the same for the same sender and text, so that the parts of one
+// message given at different times (some now, the rest later) belong together.
+int ReferenceFor(const TextSpec& spec) {
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : spec.originator + '\n' + spec.text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return static_cast<int>(hash % (spec.reference16 ? 65536u : 256u));
+}
+
+std::vector<std::uint8_t> ConcatenationHeader(int reference, bool reference16, int total,
+                                              int part) {
+    if (reference16) {
+        return {6,
+                0x08,
+                4,
+                static_cast<std::uint8_t>(reference >> 8),
+                static_cast<std::uint8_t>(reference & 0xFF),
+                static_cast<std::uint8_t>(total),
+                static_cast<std::uint8_t>(part)};
+    }
+    return {5,
+            0x00,
+            3,
+            static_cast<std::uint8_t>(reference),
+            static_cast<std::uint8_t>(total),
+            static_cast<std::uint8_t>(part)};
+}
+
+}  // namespace
+
+bool MakeTextDelivers(const TextSpec& spec, const std::string& smsc,
+                      const Timestamp& serviceCentreTime, std::vector<DeliverFields>& out,
+                      std::string& error) {
+    out.clear();
+    std::u32string text;
+    if (!DecodeUtf8(spec.text, text)) {
+        error = "the text is not valid UTF-8";
+        return false;
+    }
+    CodedText coded;
+    std::string why;
+    const bool ucs2 = spec.ucs2 || !EncodeGsm7(text, coded, why);
+    if (ucs2) {
+        EncodeUcs2(text, coded);
+    }
+    const int most = MaxUnitsPerMessage(ucs2, spec.concatenated, spec.reference16);
+    const char* unit = ucs2 ? "UTF-16 units" : "septets";
+    if (spec.partSize < 0 || spec.partSize > most) {
+        error = "a part holds at most " + std::to_string(most) + " " + unit;
+        return false;
+    }
+    const int size = spec.partSize == 0 ? most : spec.partSize;
+    // Whole characters only: an escape and its code, or a surrogate pair, stay together.
+    std::vector<std::vector<std::uint16_t>> pieces(1);
+    for (const auto& character : coded) {
+        if (pieces.back().size() + character.size() > static_cast<std::size_t>(size)) {
+            pieces.emplace_back();
+        }
+        pieces.back().insert(pieces.back().end(), character.begin(), character.end());
+    }
+    if (!spec.concatenated && pieces.size() > 1) {
+        error = "the text takes " + std::to_string(Flatten(coded).size()) + " " + unit +
+                "; one message holds " + std::to_string(most);
+        return false;
+    }
+    const int total = static_cast<int>(pieces.size());
+    if (total > 255) {
+        error = "the text needs more than 255 parts";
+        return false;
+    }
+    const int reference = spec.reference >= 0 ? spec.reference : ReferenceFor(spec);
+    if (reference > (spec.reference16 ? 65535 : 255)) {
+        error = "the reference is out of range";
+        return false;
+    }
+    std::vector<int> wanted = spec.parts;
+    if (wanted.empty()) {
+        for (int part = 1; part <= total; ++part) {
+            wanted.push_back(part);
+        }
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    for (const int part : wanted) {
+        if (part < 1 || part > total) {
+            error = "there is no part " + std::to_string(part) + " of " + std::to_string(total);
+            return false;
+        }
+        DeliverFields fields;
+        fields.smsc = smsc;
+        fields.originator = spec.originator;
+        fields.serviceCentreTime = serviceCentreTime;
+        fields.dcs = (ucs2 ? 0x08 : 0x00) | (spec.messageClass >= 0 ? 0x10 | spec.messageClass : 0);
+        fields.udhi = spec.concatenated;
+        std::vector<std::uint8_t> header;
+        if (spec.concatenated) {
+            header = ConcatenationHeader(reference, spec.reference16, total, part);
+        }
+        const auto& units = pieces[static_cast<std::size_t>(part - 1)];
+        fields.userData = ucs2 ? Ucs2UserData(header, units, fields.udl)
+                               : PackGsm7UserData(header, units, fields.udl);
+        out.push_back(fields);
+    }
+    return true;
 }
 
 std::string BuildStatusReport(const StatusReportFields& fields) {

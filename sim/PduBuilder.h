@@ -4,13 +4,15 @@
 #define ATSMS_SIM_PDU_BUILDER_H
 
 #include <string>
+#include <vector>
 
 #include "sim/Clock.h"
 
 namespace atsms::sim {
 
 // An address field (length, type, value). "+digits" is international (type 91), digits,
-// "*" and "#" are unknown type (81), anything else is alphanumeric (type D0, 7-bit packed).
+// "*" and "#" are unknown type (81), anything else is alphanumeric (type D0): a UTF-8 name
+// of at most 11 septets in the GSM 7-bit alphabet, packed (a character it lacks is "?").
 std::string EncodeAddress(const std::string& address);
 // The service-centre part: "00" when empty, else length octet, type and digits.
 std::string EncodeServiceCentre(const std::string& number);
@@ -45,6 +47,31 @@ std::string BuildDeliver(const DeliverFields& fields);
 DeliverFields MakeTextDeliver(const std::string& smsc, const std::string& originator,
                               const std::string& text, const Timestamp& serviceCentreTime);
 std::string BuildStatusReport(const StatusReportFields& fields);
+
+// A text message as a phone sends it: UCS2 when asked for or when the GSM 7-bit alphabet
+// (3GPP 23.038, extension table included) cannot carry it, and, for a long one, cut into
+// concatenated parts that each carry a concatenation header.
+struct TextSpec {
+    std::string originator;
+    std::string text;  // UTF-8
+    bool ucs2 = false;
+    bool concatenated = false;  // false: one message without a header
+    int reference = -1;         // of the parts; -1: made from the sender and the text
+    bool reference16 = false;   // a 16-bit reference (element 08) rather than 8-bit (00)
+    int partSize = 0;           // septets or UTF-16 units per part; 0: as many as fit
+    std::vector<int> parts;     // the part numbers that arrive (from 1); empty: all
+    int messageClass = -1;      // 0 to 3 (0: flash), -1 none
+};
+
+// The most a part carries: 153 septets or 67 UTF-16 units (152 and 66 with a 16-bit
+// reference); a single message 160 septets or 70 units.
+int MaxUnitsPerMessage(bool ucs2, bool concatenated, bool reference16);
+
+// The SMS-DELIVERs of the message that arrive, in order of their part numbers; false with
+// error when the text cannot be sent so (too long, a bad part number, bad UTF-8).
+bool MakeTextDelivers(const TextSpec& spec, const std::string& smsc,
+                      const Timestamp& serviceCentreTime, std::vector<DeliverFields>& out,
+                      std::string& error);
 
 }  // namespace atsms::sim
 

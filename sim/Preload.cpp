@@ -71,6 +71,102 @@ std::optional<TextMessage> ParseTextLine(const std::string& line, std::string& e
     return m;
 }
 
+namespace {
+
+bool ToNumber(const std::string& text, int low, int high, int& value) {
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    value = std::atoi(text.c_str());
+    return value >= low && value <= high;
+}
+
+// "1,3" or "2-3" or "1-2,5".
+bool ToPartList(const std::string& text, std::vector<int>& parts) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t comma = text.find(',', start);
+        const std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::size_t dash = item.find('-');
+        int first = 0;
+        int last = 0;
+        if (!ToNumber(item.substr(0, dash), 1, 255, first) ||
+            !ToNumber(dash == std::string::npos ? item : item.substr(dash + 1), 1, 255, last) ||
+            last < first) {
+            return false;
+        }
+        for (int part = first; part <= last; ++part) {
+            parts.push_back(part);
+        }
+        if (comma == std::string::npos) {
+            return true;
+        }
+        start = comma + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<TextSpec> ParseTextSpecLine(const std::string& line, bool concatenated,
+                                          std::string& error) {
+    TextSpec spec;
+    spec.concatenated = concatenated;
+    spec.ucs2 = !concatenated;
+    std::string rest = Trim(line);
+    while (true) {
+        const std::size_t gap = rest.find_first_of(" \t");
+        const std::string word = rest.substr(0, gap);
+        const std::size_t eq = word.find('=');
+        const std::string name = word.substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : word.substr(eq + 1);
+        int number = 0;
+        if (word == "ucs2") {
+            spec.ucs2 = true;
+        } else if (name == "class" && eq != std::string::npos) {
+            if (!ToNumber(value, 0, 3, spec.messageClass)) {
+                error = "class must be 0 to 3";
+                return std::nullopt;
+            }
+        } else if (concatenated && (name == "ref" || name == "ref16") && eq != std::string::npos) {
+            spec.reference16 = name == "ref16";
+            if (!ToNumber(value, 0, spec.reference16 ? 65535 : 255, number)) {
+                error = name + " must be 0 to " + (spec.reference16 ? "65535" : "255");
+                return std::nullopt;
+            }
+            spec.reference = number;
+        } else if (concatenated && name == "size" && eq != std::string::npos) {
+            if (!ToNumber(value, 1, 160, spec.partSize)) {
+                error = "size must be a number of septets or UTF-16 units";
+                return std::nullopt;
+            }
+        } else if (concatenated && name == "parts" && eq != std::string::npos) {
+            if (!ToPartList(value, spec.parts)) {
+                error = "parts must be a list such as 1,3 or 2-3";
+                return std::nullopt;
+            }
+        } else {
+            break;
+        }
+        rest = gap == std::string::npos ? "" : Trim(rest.substr(gap));
+    }
+    const std::size_t gap = rest.find_first_of(" \t");
+    if (rest.empty() || gap == std::string::npos) {
+        error = "expected [OPTION]... SENDER TEXT";
+        return std::nullopt;
+    }
+    spec.originator = rest.substr(0, gap);
+    spec.text = Trim(rest.substr(gap));
+    // Checked now, so that a bad line is refused when it is read rather than when it is due.
+    std::vector<DeliverFields> delivers;
+    if (!MakeTextDelivers(spec, "", Timestamp{}, delivers, error)) {
+        return std::nullopt;
+    }
+    return spec;
+}
+
 std::optional<PduMessage> ParsePduLine(const std::string& line, std::string& error) {
     std::string t = Trim(line);
     PduMessage m;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/PduBuilder.h"
+
 namespace atsms::sim {
 
 struct TextMessage {
@@ -22,6 +24,16 @@ struct PduMessage {
 
 // "NUMBER TEXT": the sender up to the first blank or tab, the rest (UTF-8) is the text.
 std::optional<TextMessage> ParseTextLine(const std::string& line, std::string& error);
+// The text messages of phones, "[OPTION]... SENDER TEXT" (UTF-8); the sender may be a name.
+//   ucs2 (the message is UCS2 alone; deliver-long: UCS2 even where 7-bit would do)
+//   class=N (0 to 3; 0 is a flash message)
+// and for concatenated parts (concatenated true) also
+//   ref=N (8-bit reference), ref16=N (16-bit), size=N (septets or UTF-16 units a part holds),
+//   parts=LIST (the parts that arrive, e.g. 1,3 or 2-3; default all).
+// Without ref the reference is made from the sender and the text, so that the same line with
+// other parts=... gives the rest of the same message.
+std::optional<TextSpec> ParseTextSpecLine(const std::string& line, bool concatenated,
+                                          std::string& error);
 // "[STAT] HEX": a PDU as AT+CMGR shows it; without STAT an SMS-SUBMIT is stored as
 // 2 (unsent), anything else as 0 (received unread).
 std::optional<PduMessage> ParsePduLine(const std::string& line, std::string& error);

@@ -126,6 +126,23 @@ void Server::ClientClosed() {
     m.transcript.Note("client closed the port", m.clock.Now());
 }
 
+std::string StoreMessage(AtInterpreter& modem, const ControlCommand& cmd) {
+    switch (cmd.kind) {
+        case ControlCommand::Kind::Deliver:
+            return modem.IncomingText(cmd.text.originator, cmd.text.text);
+        case ControlCommand::Kind::DeliverText:
+            return modem.IncomingTextSpec(cmd.spec);
+        case ControlCommand::Kind::Pdu:
+            return modem.Incoming(cmd.pdu.pdu, cmd.pdu.stat);
+        case ControlCommand::Kind::Report:
+            return modem.IncomingStatusReport(
+                cmd.reference, cmd.status,
+                cmd.recipient.empty() ? modem.Config().ownNumber : cmd.recipient);
+        default:
+            return std::string();
+    }
+}
+
 void Server::HandleControl() {
     for (const std::string& text : m.control->ReadLines()) {
         std::string error;
@@ -137,18 +154,11 @@ void Server::HandleControl() {
             continue;
         }
         m.transcript.Note("control: " + text, m.clock.Now());
+        if (StoresMessage(*cmd)) {
+            Emit(StoreMessage(m.modem, *cmd));
+            continue;
+        }
         switch (cmd->kind) {
-            case ControlCommand::Kind::Deliver:
-                Emit(m.modem.IncomingText(cmd->text.originator, cmd->text.text));
-                break;
-            case ControlCommand::Kind::Pdu:
-                Emit(m.modem.Incoming(cmd->pdu.pdu, cmd->pdu.stat));
-                break;
-            case ControlCommand::Kind::Report:
-                Emit(m.modem.IncomingStatusReport(
-                    cmd->reference, cmd->status,
-                    cmd->recipient.empty() ? m.modem.Config().ownNumber : cmd->recipient));
-                break;
             case ControlCommand::Kind::Urc:
                 Emit(m.modem.Unsolicited(cmd->line));
                 break;
@@ -160,6 +170,8 @@ void Server::HandleControl() {
                 break;
             case ControlCommand::Kind::Quit:
                 m_bQuit = true;
+                break;
+            default:
                 break;
         }
     }

@@ -27,6 +27,10 @@ struct ServerParts {
     int stopFd;  // readable when a signal asks to stop
 };
 
+// Carries out a control command that stores a message (StoresMessage); returns the
+// indications that AT+CNMI asks for.
+std::string StoreMessage(AtInterpreter& modem, const ControlCommand& command);
+
 class Server {
 public:
     explicit Server(const ServerParts& parts) : m(parts) {}

@@ -95,6 +95,15 @@ bool Preload(const atsms::sim::SimOptions& options, atsms::sim::AtInterpreter& m
         }
         modem.IncomingText(m->originator, m->text);
     }
+    for (const std::string& line : options.store) {
+        std::optional<ControlCommand> command = ParseControlLine(line, error);
+        if (!command || !StoresMessage(*command)) {
+            error = "--store \"" + line + "\": " +
+                    (command || error.empty() ? "not a line that stores a message" : error);
+            return false;
+        }
+        StoreMessage(modem, *command);
+    }
     return true;
 }
 

@@ -86,7 +86,7 @@ case_send_receive_status_report() {
     expect_lines read.out 2
     line_with read.out '"type":"deliver"' '"type_code":0' "\"number\":\"$OWN\"" \
         '"text":"Ping 1"' '"status_text":null' >/dev/null || fail "no delivered message"
-    line_with read.out '"type":"status-report"' '"type_code":2' "\"reference\":$ref}" \
+    line_with read.out '"type":"status-report"' '"type_code":2' "\"reference\":$ref," \
         '"status":0,' '"status_text":"Short message delivered successfully."' >/dev/null ||
         fail "no status report with reference $ref"
 }
@@ -173,7 +173,7 @@ case_unsolicited_lines() {
     expect_in read.err '^RSSI:10'  # the noise did reach the tool
     line_with read.out '"type":"deliver"' '"text":"through the noise"' >/dev/null ||
         fail "the message did not come back"
-    line_with read.out '"type":"status-report"' "\"reference\":$ref}" >/dev/null ||
+    line_with read.out '"type":"status-report"' "\"reference\":$ref," >/dev/null ||
         fail "no status report with reference $ref"
 }
 
@@ -191,6 +191,61 @@ case_read_all() {
     expect_rc 0 "read of an empty storage"
     expect_lines none.out 0
     expect_in none.err "no message waiting"
+}
+
+case_concatenated_joined() {
+    # Parts stored out of order among other messages (the --store lines after the --sms
+    # ones); a UCS2 text with Cyrillic and an emoji above U+FFFF (a surrogate pair), and a
+    # 7-bit one with extension characters and a 16-bit reference. Each comes out once,
+    # joined, when its last part has been read.
+    local ucs2="Привет, мир! 😀 Как дела? До встречи"
+    local gsm7
+    gsm7="Prices [EUR]: $(printf '%.0s€ 5 {ok} ' $(seq 20))end"
+    start_sim --sms "+4911111 before" \
+        --store "deliver-long ucs2 ref=77 size=12 parts=3 MyBank $ucs2" \
+        --store "deliver-long ref16=4660 +4922222 $gsm7" \
+        --store "deliver-long ucs2 ref=77 size=12 parts=1-2 MyBank $ucs2"
+    ATSMS_SPOOL="$WORK/spool" run all --json read --all
+    expect_rc 0 "read --all"
+    expect_lines all.out 3
+    [ "$(grep -o '"text":"[^"]*"' "$WORK/all.out" | tr '\n' '|')" = \
+        "\"text\":\"before\"|\"text\":\"$gsm7\"|\"text\":\"$ucs2\"|" ] ||
+        fail "the messages are not each shown once, joined, in order"
+    line_with all.out '"number":"MyBank"' '"dcs":8,' '"concat":null' \
+        '"parts":[{"reference":77,"part":1,"total":3},{"reference":77,"part":2,"total":3},{"reference":77,"part":3,"total":3}]' \
+        >/dev/null || fail "the UCS2 message lacks its parts"
+    line_with all.out '"number":"+4922222"' '"dcs":0,' '{"reference":4660,"part":2,"total":2}]' \
+        >/dev/null || fail "the 7-bit message lacks its parts"
+    [ -z "$(ls -A "$WORK/spool")" ] || fail "parts left in the spool: $(ls "$WORK/spool")"
+    ATSMS_SPOOL="$WORK/spool" run again --json read --all
+    expect_rc 0 "second read --all"
+    expect_lines again.out 0
+}
+
+case_concatenated_across_runs() {
+    # Part 2 of 3 is late: the first run keeps parts 1 and 3 in the spool and prints
+    # nothing; part 2 arrives, and the second run prints the whole message.
+    local text="Съешь ещё этих мягких булок 🍞, да выпей же чаю ☕ — и до завтра!"
+    start_sim --control "$WORK/control" --store "deliver-long size=22 parts=1,3 Bäckerei-Ω $text"
+    run first read --all --spool "$WORK/spool"
+    expect_rc 0 "first read"
+    expect_lines first.out 0
+    expect_in first.err "part 1 of 3 from Bäckerei-Ω"
+    expect_in first.err "part 3 of 3 from Bäckerei-Ω"
+    expect_not_in first.err "no message waiting"
+    [ "$(ls "$WORK/spool" | wc -l)" -eq 2 ] || fail "the spool does not hold the two parts"
+    [ "$(stat -c %a "$WORK/spool")" = 700 ] || fail "the spool is not private"
+    echo "deliver-long size=22 parts=2 Bäckerei-Ω $text" >"$WORK/control"
+    sleep 0.5
+    run second read --all --spool "$WORK/spool"
+    expect_rc 0 "second read"
+    expect_in second.out "number: Bäckerei-Ω"
+    expect_in second.out "text: $text"
+    expect_in second.out "dcs: 8"
+    grep -q '^parts: reference [0-9]*, part 1, total 3; .*part 2, total 3; .*part 3, total 3$' \
+        "$WORK/second.out" || fail "the parts are not listed"
+    [ "$(grep -c '^text:' "$WORK/second.out")" -eq 1 ] || fail "not one message"
+    [ -z "$(ls -A "$WORK/spool")" ] || fail "parts left in the spool"
 }
 
 case_verbose_masks_codes() {
@@ -213,11 +268,18 @@ case_json_fields() {
         >"$WORK/report.out" 2>"$WORK/report.err"
     RC=$?
     expect_rc 0 "pdu decode"
-    [ "$(cat "$WORK/report.out")" = '{"type":"status-report","type_code":2,"number":"+4912345678","text":"","service_centre_time":"2025-08-13 12:45:03","discharge_time":"2025-08-13 12:46:04","status":0,"status_text":"Short message delivered successfully.","reference":42,"first_octet":6,"smsc":"","pid":-1,"dcs":-1,"udl":-1,"validity":-1}' ] ||
+    [ "$(cat "$WORK/report.out")" = '{"type":"status-report","type_code":2,"number":"+4912345678","text":"","service_centre_time":"2025-08-13 12:45:03","discharge_time":"2025-08-13 12:46:04","status":0,"status_text":"Short message delivered successfully.","reference":42,"dcs":-1,"class":null,"concat":null,"data":null,"first_octet":6,"smsc":"","pid":-1,"udl":-1,"validity":-1}' ] ||
         fail "status report fields: $(cat "$WORK/report.out")"
     "$ATSMS" --json pdu decode 0004""0A91942143658700005280312154308005E8329BFD06 >"$WORK/deliver.out"
-    [ "$(cat "$WORK/deliver.out")" = '{"type":"deliver","type_code":0,"number":"+4912345678","text":"hello","service_centre_time":"2025-08-13 12:45:03","discharge_time":"","status":-1,"status_text":null,"reference":-1,"first_octet":4,"smsc":"","pid":0,"dcs":0,"udl":5,"validity":-1}' ] ||
+    [ "$(cat "$WORK/deliver.out")" = '{"type":"deliver","type_code":0,"number":"+4912345678","text":"hello","service_centre_time":"2025-08-13 12:45:03","discharge_time":"","status":-1,"status_text":null,"reference":-1,"dcs":0,"class":null,"concat":null,"data":null,"first_octet":4,"smsc":"","pid":0,"udl":5,"validity":-1}' ] ||
         fail "deliver fields: $(cat "$WORK/deliver.out")"
+    # 8-bit data, which no text carries; a UCS2 flash part from an alphanumeric sender.
+    "$ATSMS" --json pdu decode 00040A919421436587000452803121543080030102FF >"$WORK/data.out"
+    [ "$(cat "$WORK/data.out")" = '{"type":"deliver","type_code":0,"number":"+4912345678","text":"","service_centre_time":"2025-08-13 12:45:03","discharge_time":"","status":-1,"status_text":null,"reference":-1,"dcs":4,"class":null,"concat":null,"data":"0102FF","first_octet":4,"smsc":"","pid":0,"udl":3,"validity":-1}' ] ||
+        fail "8-bit data fields: $(cat "$WORK/data.out")"
+    "$ATSMS" --json pdu decode 00440BD0CDBC30EC5E0300185280312154308016050003AB0201041F04400438043204350442D83DDE00 >"$WORK/part.out"
+    [ "$(cat "$WORK/part.out")" = '{"type":"deliver","type_code":0,"number":"MyBank","text":"Привет😀","service_centre_time":"2025-08-13 12:45:03","discharge_time":"","status":-1,"status_text":null,"reference":-1,"dcs":24,"class":0,"concat":{"reference":171,"part":1,"total":2},"data":null,"first_octet":68,"smsc":"","pid":0,"udl":22,"validity":-1}' ] ||
+        fail "UCS2 part fields: $(cat "$WORK/part.out")"
     [ "$("$ATSMS" --json pdu encode 0123456789 Test)" = \
         '{"pdu":"0011000A8110325476980000FF04D4F29C0E","length":17}' ] || fail "pdu encode fields"
     [ "$("$ATSMS" --json error 2)" = '{"code":2,"message":"GSM modem is not available."}' ] ||

@@ -38,6 +38,13 @@ TEST(JsonObject, KeepsTheFieldOrderAndWritesEveryKindOfValue) {
               R"({"type":"deliver","type_code":0,"status":-1,"status_text":null,"ok":true,)"
               R"("big":4294967295})");
     EXPECT_EQ(JsonObject({}), "{}");
+    const JsonFields nested = {
+        {"concat", JsonFields{{"reference", std::int64_t{42}}, {"part", std::int64_t{1}}}},
+        {"parts", JsonList{JsonFields{{"part", std::int64_t{1}}}, nullptr}},
+        {"none", JsonList{}},
+    };
+    EXPECT_EQ(JsonObject(nested),
+              R"({"concat":{"reference":42,"part":1},"parts":[{"part":1},null],"none":[]})");
     EXPECT_EQ(JsonObject({{"a\"b", std::string("x")}}), R"({"a\"b":"x"})");
 }
 

@@ -48,6 +48,33 @@ TEST(Options, GlobalOptionsGoBeforeOrAfterTheCommand) {
     }
 }
 
+TEST(Options, TheSpoolComesFromTheOptionTheEnvironmentOrTheStateFolder) {
+    const struct {
+        const char* line;
+        std::map<std::string, std::string> environment;
+        const char* spool;
+    } cases[] = {
+        {"read --spool /tmp/s", {{"ATSMS_SPOOL", "/e"}, {"HOME", "/home/u"}}, "/tmp/s"},
+        {"read --spool=rel/s", {}, "rel/s"},
+        {"read", {{"ATSMS_SPOOL", "/e"}, {"XDG_STATE_HOME", "/x"}}, "/e"},
+        {"read", {{"XDG_STATE_HOME", "/x"}, {"HOME", "/home/u"}}, "/x/atsms/spool"},
+        // A relative XDG_STATE_HOME does not count.
+        {"read",
+         {{"XDG_STATE_HOME", "x"}, {"HOME", "/home/u"}},
+         "/home/u/.local/state/atsms/spool"},
+        {"read", {}, ""},
+        {"info", {{"ATSMS_SPOOL", "/e"}}, ""},  // only read keeps parts
+    };
+    for (const auto& c : cases) {
+        const ParseResult r = Parse(c.line, Env(c.environment));
+        ASSERT_EQ(r.kind, ParseResult::Kind::Run) << c.line << ": " << r.text;
+        EXPECT_EQ(r.invocation.spool, c.spool) << c.line;
+    }
+    EXPECT_EQ(Parse("read --spool").kind, ParseResult::Kind::Usage);
+    EXPECT_EQ(Parse("read --spool=").kind, ParseResult::Kind::Usage);
+    EXPECT_EQ(Parse("info --spool /tmp/s").kind, ParseResult::Kind::Usage);
+}
+
 TEST(Options, LineSettingsBecomeTheLibrarysCodes) {
     const struct {
         const char* options;

@@ -49,6 +49,20 @@ TEST(Output, PlainRecordsLeaveOutEmptyValuesAndAreSeparatedByABlankLine) {
     EXPECT_EQ(c.Err(), "");
 }
 
+TEST(Output, PlainRecordsShowNestedValuesOnTheirFieldsLine) {
+    Captured c;
+    Output output(false, c.out, c.err);
+    const JsonFields concat = {
+        {"reference", std::int64_t{42}}, {"part", std::int64_t{1}}, {"class", nullptr}};
+    output.Record({{"concat", concat},
+                   {"parts", JsonList{concat, concat}},
+                   {"empty", JsonList{}},
+                   {"none", JsonFields{}}});
+    EXPECT_EQ(c.Out(),
+              "concat: reference 42, part 1\n"
+              "parts: reference 42, part 1; reference 42, part 1\n");
+}
+
 TEST(Output, JsonRecordsAreOneObjectPerLineWithEveryField) {
     Captured c;
     Output output(true, c.out, c.err);

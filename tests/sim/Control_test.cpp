@@ -27,6 +27,22 @@ TEST(SimControl, ParsesEveryCommand) {
     EXPECT_EQ(c->kind, ControlCommand::Kind::Pdu);
     EXPECT_EQ(c->pdu.stat, 0);
 
+    c = ParseControlLine("deliver-long size=3 parts=2 MyBank Hello", error);
+    ASSERT_TRUE(c.has_value()) << error;
+    EXPECT_EQ(c->kind, ControlCommand::Kind::DeliverText);
+    EXPECT_TRUE(c->spec.concatenated);
+    EXPECT_EQ(c->spec.parts, std::vector<int>({2}));
+    EXPECT_EQ(c->spec.originator, "MyBank");
+    EXPECT_EQ(c->spec.text, "Hello");
+    // The part numbers are checked against the text when the line is read.
+    EXPECT_FALSE(ParseControlLine("deliver-long parts=2 size=153 MyBank Hello", error));
+    EXPECT_EQ(error, "deliver-long: there is no part 2 of 1");
+    c = ParseControlLine("deliver-ucs2 +4930123 Привет", error);
+    ASSERT_TRUE(c.has_value()) << error;
+    EXPECT_TRUE(c->spec.ucs2);
+    EXPECT_FALSE(c->spec.concatenated);
+    EXPECT_TRUE(StoresMessage(*c));
+
     c = ParseControlLine("report 7", error);
     ASSERT_TRUE(c.has_value()) << error;
     EXPECT_EQ(c->reference, 7);
@@ -55,7 +71,7 @@ TEST(SimControl, BlankAndCommentLinesAreNoErrorsButBadOnesAre) {
     EXPECT_FALSE(ParseControlLine("# note", error).has_value());
     EXPECT_TRUE(error.empty());
     for (const char* bad : {"report 256", "report x", "silent maybe", "urc", "deliver +49",
-                            "frobnicate", "clear now"}) {
+                            "deliver-ucs2 MyBank", "frobnicate", "clear now"}) {
         EXPECT_FALSE(ParseControlLine(bad, error).has_value()) << bad;
         EXPECT_FALSE(error.empty()) << bad;
     }

@@ -29,7 +29,8 @@ TEST(SimOptions, ReadsValuesInBothForms) {
     std::string error;
     ASSERT_EQ(Parse({"--pin", "4321", "--capacity=3", "--report-delay", "250", "--slow-line",
                      "--fail-send", "2:38", "--fail-send=4", "--unsolicited", "0.5:+CMTI: \"SM\",1",
-                     "--sms", "+4930 hi there", "--sim-state=SIM_PUK"},
+                     "--sms", "+4930 hi there", "--sim-state=SIM_PUK", "--store",
+                     "deliver-long MyBank a", "--store=deliver-ucs2 MyBank b"},
                     o, error),
               ParseResult::Run)
         << error;
@@ -43,6 +44,8 @@ TEST(SimOptions, ReadsValuesInBothForms) {
     EXPECT_EQ(o.unsolicited[0].interval, std::chrono::milliseconds(500));
     EXPECT_EQ(o.unsolicited[0].line, "+CMTI: \"SM\",1");
     EXPECT_EQ(o.messages, std::vector<std::string>{"+4930 hi there"});
+    EXPECT_EQ(o.store,
+              (std::vector<std::string>{"deliver-long MyBank a", "deliver-ucs2 MyBank b"}));
 }
 
 TEST(SimOptions, PinAloneMakesTheSimAskForIt) {

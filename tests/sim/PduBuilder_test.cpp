@@ -112,6 +112,183 @@ TEST(SimPduBuilder, DeliverKeepsRawUserDataAndItsFlags) {
     EXPECT_EQ(pdu.substr(pdu.size() - fields.userData.size() - 2), "0A" + fields.userData);
 }
 
+std::vector<CSMSPDU> DecodeAll(const TextSpec& spec) {
+    std::vector<DeliverFields> delivers;
+    std::string error;
+    EXPECT_TRUE(MakeTextDelivers(spec, "+491710760000", kNoon, delivers, error)) << error;
+    std::vector<CSMSPDU> decoded;
+    for (const DeliverFields& fields : delivers) {
+        decoded.push_back(Decode(BuildDeliver(fields)));
+    }
+    return decoded;
+}
+
+TEST(SimPduBuilder, Ucs2MessageCarriesLatinCyrillicAndASurrogatePair) {
+    TextSpec spec;
+    spec.originator = "+4912345678";
+    spec.text = "Hi Привет 😀";
+    spec.ucs2 = true;
+    const std::vector<CSMSPDU> d = DecodeAll(spec);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].m_nDataCodingScheme, 0x08);
+    EXPECT_EQ(d[0].m_nFirstOctet, 0x04);  // no header
+    EXPECT_EQ(d[0].m_nUserDataLength, 2 * 12);
+    EXPECT_EQ(d[0].m_strTextUTF8, spec.text);
+    EXPECT_EQ(d[0].m_nConcatTotal, -1);
+    EXPECT_EQ(d[0].m_strPhoneNumber, "+4912345678");
+}
+
+// The parts of each long text: how many, and what each carries; together the whole text.
+TEST(SimPduBuilder, LongTextsAreCutIntoConcatenatedPartsOfWholeCharacters) {
+    const std::string cyrillic = "Съешь же ещё этих мягких французских булок, да выпей чаю. ";
+    const struct {
+        const char* name;
+        std::string text;
+        bool ucs2;
+        bool reference16;
+        int dcs;
+        std::vector<std::size_t> septetsOrOctets;  // TP-UDL of each part
+        std::string firstPartText;
+    } cases[] = {
+        // 7-bit: 153 septets a part after a header of 7 septets (six octets, one fill bit).
+        {"7-bit",
+         std::string(400, 'x'),
+         false,
+         false,
+         0x00,
+         {160, 160, 7 + 94},
+         std::string(153, 'x')},
+        // The escaped euro stays whole: part 1 ends one septet early.
+        {"7-bit escape",
+         std::string(152, 'a') + "€" + "b",
+         false,
+         false,
+         0x00,
+         {7 + 152, 7 + 3},
+         std::string(152, 'a')},
+        // 16-bit reference: eight septets of header, 152 septets a part.
+        {"7-bit ref16",
+         std::string(153, 'y'),
+         false,
+         true,
+         0x00,
+         {160, 8 + 1},
+         std::string(152, 'y')},
+        // UCS2: 67 units a part (134 octets and a header of 6).
+        {"UCS2", cyrillic + cyrillic, false, false, 0x08, {140, 6 + 2 * 49}, ""},
+        // 16-bit reference: 66 units; the surrogate pair at 66/67 moves to part 2.
+        {"UCS2 ref16 pair",
+         std::string(65, 'z') + "😀" + "z",
+         true,
+         true,
+         0x08,
+         {7 + 130, 7 + 6},
+         std::string(65, 'z')},
+    };
+    for (const auto& c : cases) {
+        TextSpec spec;
+        spec.originator = "MyBank";
+        spec.text = c.text;
+        spec.ucs2 = c.ucs2;
+        spec.concatenated = true;
+        spec.reference = 200;
+        spec.reference16 = c.reference16;
+        const std::vector<CSMSPDU> d = DecodeAll(spec);
+        ASSERT_EQ(d.size(), c.septetsOrOctets.size()) << c.name;
+        std::string joined;
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            EXPECT_EQ(d[i].m_nFirstOctet, 0x44) << c.name;  // TP-UDHI
+            EXPECT_EQ(d[i].m_nDataCodingScheme, c.dcs) << c.name;
+            EXPECT_EQ(d[i].m_nUserDataLength, static_cast<int>(c.septetsOrOctets[i])) << c.name;
+            EXPECT_EQ(d[i].m_nConcatReference, 200) << c.name;
+            EXPECT_EQ(d[i].m_nConcatPart, static_cast<int>(i + 1)) << c.name;
+            EXPECT_EQ(d[i].m_nConcatTotal, static_cast<int>(d.size())) << c.name;
+            EXPECT_EQ(d[i].m_strSenderUTF8, "MyBank") << c.name;
+            joined += d[i].m_strTextUTF8;
+        }
+        EXPECT_EQ(joined, c.text) << c.name;
+        if (!c.firstPartText.empty()) {
+            EXPECT_EQ(d[0].m_strTextUTF8, c.firstPartText) << c.name;
+        }
+    }
+}
+
+TEST(SimPduBuilder, ChosenPartsArriveAndTheDefaultReferenceFollowsSenderAndText) {
+    TextSpec spec;
+    spec.originator = "+4912345678";
+    spec.text = "one two three";
+    spec.concatenated = true;
+    spec.partSize = 5;
+    spec.parts = {3, 1};
+    const std::vector<CSMSPDU> some = DecodeAll(spec);
+    ASSERT_EQ(some.size(), 2u);
+    EXPECT_EQ(some[0].m_nConcatPart, 1);
+    EXPECT_EQ(some[0].m_strTextUTF8, "one t");
+    EXPECT_EQ(some[1].m_nConcatPart, 3);
+    EXPECT_EQ(some[1].m_strTextUTF8, "ree");
+    spec.parts = {2};
+    const std::vector<CSMSPDU> rest = DecodeAll(spec);
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0].m_nConcatReference, some[0].m_nConcatReference);
+    EXPECT_EQ(rest[0].m_strTextUTF8, "wo th");
+    spec.text = "one two thre3";
+    EXPECT_NE(DecodeAll(spec)[0].m_nConcatReference, some[0].m_nConcatReference);
+}
+
+TEST(SimPduBuilder, ClassAndAlphanumericSenderAreCodedAsPhonesDo) {
+    TextSpec spec;
+    spec.originator = "Bänk [1]";  // 7-bit by the default alphabet, the brackets escaped
+    spec.text = "Now!";
+    spec.messageClass = 0;  // flash
+    std::vector<CSMSPDU> d = DecodeAll(spec);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].m_nDataCodingScheme, 0x10);
+    EXPECT_EQ(d[0].m_nMessageClass, 0);
+    EXPECT_EQ(d[0].m_strSenderUTF8, "Bänk [1]");
+    EXPECT_EQ(d[0].m_strTextUTF8, "Now!");
+    spec.ucs2 = true;
+    spec.messageClass = 1;
+    d = DecodeAll(spec);
+    EXPECT_EQ(d[0].m_nDataCodingScheme, 0x19);
+    EXPECT_EQ(d[0].m_nMessageClass, 1);
+    // Eleven septets at most: the escaped bracket that would be the eleventh and twelfth
+    // is left out.
+    EXPECT_EQ(EncodeAddress("ABCDEFGHIJ["), EncodeAddress("ABCDEFGHIJ"));
+}
+
+TEST(SimPduBuilder, TextsThatCannotBeSentSoAreRefused) {
+    const struct {
+        std::string text;
+        bool concatenated;
+        int partSize;
+        std::vector<int> parts;
+        const char* error;
+    } cases[] = {
+        {std::string(71, 'x') + "Ж",
+         false,
+         0,
+         {},
+         "the text takes 72 UTF-16 units; one message "
+         "holds 70"},
+        {"short", true, 0, {2}, "there is no part 2 of 1"},
+        {"short", true, 154, {}, "a part holds at most 153 septets"},
+        {"\xC3", false, 0, {}, "the text is not valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        TextSpec spec;
+        spec.originator = "+49123";
+        spec.text = c.text;
+        spec.ucs2 = !c.concatenated;
+        spec.concatenated = c.concatenated;
+        spec.partSize = c.partSize;
+        spec.parts = c.parts;
+        std::vector<DeliverFields> out;
+        std::string error;
+        EXPECT_FALSE(MakeTextDelivers(spec, "", kNoon, out, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 TEST(SimPduBuilder, StatusReportDecodesToItsReferenceStatusAndTimes) {
     StatusReportFields fields;
     fields.smsc = "+491710760000";

@@ -46,6 +46,51 @@ TEST(SimPreload, TextLinesSplitAtTheFirstBlankAndConvertUtf8) {
     EXPECT_FALSE(ParseTextLine("+4930123 " + std::string(161, 'x'), error).has_value());
 }
 
+TEST(SimPreload, TextSpecLinesTakeOptionsBeforeTheSender) {
+    std::string error;
+    std::optional<TextSpec> s =
+        ParseTextSpecLine("ref16=4660 size=3 parts=1,3-4 class=0 MyBank  Привет мир", true, error);
+    ASSERT_TRUE(s.has_value()) << error;
+    EXPECT_TRUE(s->concatenated);
+    EXPECT_FALSE(s->ucs2);  // chosen when the parts are made: the text needs it
+    EXPECT_TRUE(s->reference16);
+    EXPECT_EQ(s->reference, 4660);
+    EXPECT_EQ(s->partSize, 3);
+    EXPECT_EQ(s->parts, std::vector<int>({1, 3, 4}));
+    EXPECT_EQ(s->messageClass, 0);
+    EXPECT_EQ(s->originator, "MyBank");
+    EXPECT_EQ(s->text, "Привет мир");
+
+    s = ParseTextSpecLine("+4930123 ucs2 is the text here", false, error);
+    ASSERT_TRUE(s.has_value()) << error;
+    EXPECT_TRUE(s->ucs2);
+    EXPECT_FALSE(s->concatenated);
+    EXPECT_EQ(s->reference, -1);
+    EXPECT_EQ(s->originator, "+4930123");
+    EXPECT_EQ(s->text, "ucs2 is the text here");
+
+    const struct {
+        const char* line;
+        bool concatenated;
+        const char* error;
+    } bad[] = {
+        {"MyBank", true, "expected [OPTION]... SENDER TEXT"},
+        {"class=4 MyBank hi", false, "class must be 0 to 3"},
+        {"ref=256 MyBank hi", true, "ref must be 0 to 255"},
+        {"parts=3-1 MyBank hi", true, "parts must be a list such as 1,3 or 2-3"},
+        {"parts=2 MyBank hi", true, "there is no part 2 of 1"},
+        {"size=100 ucs2 MyBank hi", true, "a part holds at most 67 UTF-16 units"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_FALSE(ParseTextSpecLine(b.line, b.concatenated, error).has_value()) << b.line;
+        EXPECT_EQ(error, b.error) << b.line;
+    }
+    // ref= belongs to concatenated parts only: here it is taken for the sender.
+    s = ParseTextSpecLine("ref=3 MyBank hi", false, error);
+    ASSERT_TRUE(s.has_value()) << error;
+    EXPECT_EQ(s->originator, "ref=3");
+}
+
 TEST(SimPreload, FilesSkipCommentsAndNameTheBadLine) {
     std::istringstream good(std::string("# inbox\n\n") + kDeliver + "\n2 " + kSubmit + "\n");
     std::vector<PduMessage> pdus;
