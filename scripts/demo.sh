@@ -17,7 +17,7 @@ WAIT_SECONDS=120
 for program in "$ATSMS" "$SIM"; do
     if [ ! -x "$program" ]; then
         echo "demo: $program is missing; build first:" >&2
-        echo "  cmake -S . -B $BUILD -G Ninja && cmake --build $BUILD" >&2
+        echo "  cmake -S . -B $BUILD && cmake --build $BUILD --parallel" >&2
         exit 1
     fi
 done

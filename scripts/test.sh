@@ -4,6 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DATSMS_WERROR=ON "$@"
-cmake --build "$BUILD" -j"$(nproc)"
+generator=()
+# Ninja when it is there, for a new build folder; an existing one keeps its generator.
+if [ ! -f "$BUILD/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+  generator=(-G Ninja)
+fi
+cmake -S . -B "$BUILD" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DATSMS_WERROR=ON "$@"
+cmake --build "$BUILD" --parallel "$(nproc)"
 ctest --test-dir "$BUILD" -j"$(( $(nproc) > 8 ? $(nproc) : 8 ))" --output-on-failure --timeout 300
