@@ -60,6 +60,18 @@ std::string PackedText160() {
     return hex;
 }
 
+// Decodes pduText into the one record again and again, putting the PDU text back before every
+// decoding since decoding consumes it; the record is left for the caller's check.
+void DecodeRepeatedly(benchmark::State& state, const char* pduText, atsms::CSMSPDU& pdu) {
+    const std::string text = pduText;
+    AllocationCounter allocations(state);
+    for (auto _ : state) {
+        pdu.m_strPDU = text;
+        benchmark::DoNotOptimize(pdu.Decode());
+        benchmark::DoNotOptimize(pdu);
+    }
+}
+
 void PackSeptets160(benchmark::State& state) {
     const std::string text = kText160;
     std::string hex;
@@ -133,16 +145,9 @@ void EncodeSubmit160FreshRecord(benchmark::State& state) {
 }
 BENCHMARK(EncodeSubmit160FreshRecord);
 
-// The PDU text is put back before every decoding, since decoding consumes it.
 void DecodeDeliver160(benchmark::State& state) {
-    const std::string text = kDeliver160;
     atsms::CSMSPDU pdu;
-    AllocationCounter allocations(state);
-    for (auto _ : state) {
-        pdu.m_strPDU = text;
-        benchmark::DoNotOptimize(pdu.Decode());
-        benchmark::DoNotOptimize(pdu.m_strText.data());
-    }
+    DecodeRepeatedly(state, kDeliver160, pdu);
     if (pdu.m_strText != kText160 || pdu.m_strTextUTF8 != kText160) {
         state.SkipWithError("the message did not decode");
     }
@@ -163,14 +168,8 @@ void DecodeDeliver160FreshRecord(benchmark::State& state) {
 BENCHMARK(DecodeDeliver160FreshRecord);
 
 void DecodeDeliverUCS2_70(benchmark::State& state) {
-    const std::string text = kDeliverUCS2_70;
     atsms::CSMSPDU pdu;
-    AllocationCounter allocations(state);
-    for (auto _ : state) {
-        pdu.m_strPDU = text;
-        benchmark::DoNotOptimize(pdu.Decode());
-        benchmark::DoNotOptimize(pdu.m_strTextUTF8.data());
-    }
+    DecodeRepeatedly(state, kDeliverUCS2_70, pdu);
     if (pdu.m_strText.size() != 70 || pdu.m_nAlphabet != atsms::kAlphabetUCS2) {
         state.SkipWithError("the message did not decode");
     }
@@ -178,14 +177,8 @@ void DecodeDeliverUCS2_70(benchmark::State& state) {
 BENCHMARK(DecodeDeliverUCS2_70);
 
 void DecodeDeliverPart153(benchmark::State& state) {
-    const std::string text = kDeliverPart153;
     atsms::CSMSPDU pdu;
-    AllocationCounter allocations(state);
-    for (auto _ : state) {
-        pdu.m_strPDU = text;
-        benchmark::DoNotOptimize(pdu.Decode());
-        benchmark::DoNotOptimize(pdu.m_strTextUTF8.data());
-    }
+    DecodeRepeatedly(state, kDeliverPart153, pdu);
     if (pdu.m_strTextUTF8 != std::string(kText160, 153) || pdu.m_nConcatPart != 1 ||
         pdu.m_strPhoneNumber != "MyBank") {
         state.SkipWithError("the message did not decode");
@@ -194,14 +187,8 @@ void DecodeDeliverPart153(benchmark::State& state) {
 BENCHMARK(DecodeDeliverPart153);
 
 void DecodeStatusReport(benchmark::State& state) {
-    const std::string text = kStatusReport;
     atsms::CSMSPDU pdu;
-    AllocationCounter allocations(state);
-    for (auto _ : state) {
-        pdu.m_strPDU = text;
-        benchmark::DoNotOptimize(pdu.Decode());
-        benchmark::DoNotOptimize(pdu.m_nStatus);
-    }
+    DecodeRepeatedly(state, kStatusReport, pdu);
     if (pdu.m_nStatus != 70) {
         state.SkipWithError("the status report did not decode");
     }

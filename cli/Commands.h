@@ -30,6 +30,11 @@ int RunPduDecode(const Invocation& invocation, Output& output);
 bool TextForModem(const std::string& utf8, const char* what, bool messageText,
                   const GlobalOptions& options, Output& output, std::string& out);
 
+// The NUMBER and TEXT operands of send and pdu encode, ready for the modem: 0, or the exit
+// status after the error has been reported (a usage error, or a text longer than a message).
+int MessageForModem(const Invocation& invocation, Output& output, std::string& number,
+                    std::string& text);
+
 // After a read that took no message: true when the modem's last answer shows an empty
 // storage (a final OK alone), false when the listing or the read itself failed.
 bool StorageWasEmpty(const std::string& lastAnswer);

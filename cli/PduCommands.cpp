@@ -1,6 +1,4 @@
 // pdu encode NUMBER TEXT [--status-report] and pdu decode HEX: the codec without a modem.
-#include <atsms/ErrorCodes.h>
-
 #include <cctype>
 
 #include "cli/Commands.h"
@@ -10,20 +8,11 @@
 
 namespace atsms::cli {
 
-namespace {
-constexpr std::size_t kMaxTextLength = 160;
-}  // namespace
-
 int RunPduEncode(const Invocation& invocation, Output& output) {
     std::string number;
     std::string text;
-    if (!TextForModem(invocation.operands[0], "NUMBER", false, invocation.global, output, number) ||
-        !TextForModem(invocation.operands[1], "TEXT", true, invocation.global, output, text)) {
-        return 2;
-    }
-    if (text.size() > kMaxTextLength) {
-        return output.LibraryError(ERR_SMS_TOO_LONG, "TEXT has " + std::to_string(text.size()) +
-                                                         " characters; 160 fit into one message");
+    if (const int status = MessageForModem(invocation, output, number, text)) {
+        return status;
     }
     // The record filled as a send fills it.
     CSMSPDU pdu;

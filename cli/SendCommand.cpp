@@ -5,22 +5,11 @@
 
 namespace atsms::cli {
 
-namespace {
-// The library's own limit, checked here too so that a long text fails before the modem
-// has been prepared.
-constexpr std::size_t kMaxTextLength = 160;
-}  // namespace
-
 int RunSend(const Invocation& invocation, const Secrets& secrets, Output& output) {
     std::string number;
     std::string text;
-    if (!TextForModem(invocation.operands[0], "NUMBER", false, invocation.global, output, number) ||
-        !TextForModem(invocation.operands[1], "TEXT", true, invocation.global, output, text)) {
-        return 2;
-    }
-    if (text.size() > kMaxTextLength) {
-        return output.LibraryError(ERR_SMS_TOO_LONG, "TEXT has " + std::to_string(text.size()) +
-                                                         " characters; 160 fit into one message");
+    if (const int status = MessageForModem(invocation, output, number, text)) {
+        return status;
     }
     ModemSession session(invocation, secrets, output);
     if (!session.Connect()) {

@@ -11,6 +11,10 @@ namespace {
 struct Request {
     const char* state;  // as the SIM reports it
     const char* code;   // what unlock enters, "" for none
+    // Where the code comes from, the error when it was not given, and how it is entered.
+    const std::optional<std::string> Secrets::*secret = nullptr;
+    std::uint32_t missing = 0;
+    bool (CGSMModem::*enter)(const char*) = nullptr;
 };
 
 Request RequestOf(_ModemAnswerEnum answer) {
@@ -18,13 +22,13 @@ Request RequestOf(_ModemAnswerEnum answer) {
         case ANSWER_CPIN_READY:
             return {"READY", ""};
         case ANSWER_CPIN_SIM_PIN:
-            return {"SIM PIN", "PIN"};
+            return {"SIM PIN", "PIN", &Secrets::pin, ERR_PIN_EMPTY, &CGSMModem::DoEnterPIN};
         case ANSWER_CPIN_SIM_PUK:
-            return {"SIM PUK", "PUK"};
+            return {"SIM PUK", "PUK", &Secrets::puk, ERR_ENTER_PUK, &CGSMModem::DoEnterPUK};
         case ANSWER_CPIN_SIM_PIN2:
-            return {"SIM PIN2", "PIN2"};
+            return {"SIM PIN2", "PIN2", &Secrets::pin2, ERR_ENTER_PIN2, &CGSMModem::DoEnterPIN2};
         case ANSWER_CPIN_SIM_PUK2:
-            return {"SIM PUK2", "PUK2"};
+            return {"SIM PUK2", "PUK2", &Secrets::puk2, ERR_ENTER_PUK2, &CGSMModem::DoEnterPUK2};
         case ANSWER_CPIN_PH_SIM_PIN:
             return {"PH-SIM PIN", nullptr};
         case ANSWER_CPIN_PH_NET_PIN:
@@ -64,30 +68,13 @@ int RunUnlock(const Invocation& invocation, const Secrets& secrets, Output& outp
     }
     const std::string code = request.code;
     bool ok = true;
-    if (code == "PIN") {
-        if (!secrets.pin) {
-            return session.Fail(ERR_PIN_EMPTY);
+    if (request.enter != nullptr) {
+        const std::optional<std::string>& secret = secrets.*request.secret;
+        if (!secret) {
+            return session.Fail(request.missing);
         }
-        Progress progress(session.ShowProgress(), "entering the PIN");
-        ok = modem.DoEnterPIN(secrets.pin->c_str());
-    } else if (code == "PUK") {
-        if (!secrets.puk) {
-            return session.Fail(ERR_ENTER_PUK);
-        }
-        Progress progress(session.ShowProgress(), "entering the PUK");
-        ok = modem.DoEnterPUK(secrets.puk->c_str());
-    } else if (code == "PIN2") {
-        if (!secrets.pin2) {
-            return session.Fail(ERR_ENTER_PIN2);
-        }
-        Progress progress(session.ShowProgress(), "entering the PIN2");
-        ok = modem.DoEnterPIN2(secrets.pin2->c_str());
-    } else if (code == "PUK2") {
-        if (!secrets.puk2) {
-            return session.Fail(ERR_ENTER_PUK2);
-        }
-        Progress progress(session.ShowProgress(), "entering the PUK2");
-        ok = modem.DoEnterPUK2(secrets.puk2->c_str());
+        Progress progress(session.ShowProgress(), "entering the " + code);
+        ok = (modem.*request.enter)(secret->c_str());
     }
     if (!ok) {
         return session.Fail();

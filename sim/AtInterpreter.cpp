@@ -54,6 +54,32 @@ std::string Quote(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+// The type of address that AT+CSCA? and AT+CNUM show with a number.
+const char* AddressType(const std::string& number) {
+    return !number.empty() && number[0] == '+' ? "145" : "129";
+}
+
+// A number given with its type of address: type 145 (international) at args[typeAt] makes
+// a number without "+" international.
+std::string WithAddressType(std::string number, const std::vector<std::string>& args,
+                            std::size_t typeAt) {
+    int type = 0;
+    if (args.size() > typeAt && ParseInt(args[typeAt], type) && type == 145 && number[0] != '+') {
+        number = "+" + number;
+    }
+    return number;
+}
+
+// "E", "V" and "Q" take 0 or 1; "Z", "&F" and "&W" only 0. No number counts as 0.
+bool IsFlagAction(const AtCommand& cmd) {
+    return cmd.kind == CommandKind::Action &&
+           (cmd.args.empty() || cmd.args == "0" || cmd.args == "1");
+}
+
+bool IsProfileAction(const AtCommand& cmd) {
+    return cmd.kind == CommandKind::Action && (cmd.args.empty() || cmd.args == "0");
+}
+
 std::string StripPlus(const std::string& number) {
     if (!number.empty() && number[0] == '+') {
         return number.substr(1);
@@ -575,52 +601,46 @@ std::optional<Micros> AtInterpreter::NextEvent() const {
 
 // ---------------------------------------------------------------- V.250 basics
 
-AtInterpreter::Reply AtInterpreter::DoEcho(const AtCommand& cmd) {
-    if (cmd.kind != CommandKind::Action || (cmd.args != "" && cmd.args != "0" && cmd.args != "1")) {
+AtInterpreter::Reply AtInterpreter::SetFlag(const AtCommand& cmd, bool& flag) {
+    if (!IsFlagAction(cmd)) {
         return Error();
     }
-    m_profile.echo = cmd.args == "1";
+    flag = cmd.args == "1";
     return Ok();
+}
+
+AtInterpreter::Reply AtInterpreter::LoadProfile(const AtCommand& cmd, const Profile& profile) {
+    if (!IsProfileAction(cmd)) {
+        return Error();
+    }
+    m_profile = profile;
+    m_strCharset = "GSM";
+    m_aCnmi = {0, 0, 0, 0, 0};
+    return Ok();
+}
+
+AtInterpreter::Reply AtInterpreter::DoEcho(const AtCommand& cmd) {
+    return SetFlag(cmd, m_profile.echo);
 }
 
 AtInterpreter::Reply AtInterpreter::DoVerbose(const AtCommand& cmd) {
-    if (cmd.kind != CommandKind::Action || (cmd.args != "" && cmd.args != "0" && cmd.args != "1")) {
-        return Error();
-    }
-    m_profile.verbose = cmd.args == "1";
-    return Ok();
+    return SetFlag(cmd, m_profile.verbose);
 }
 
 AtInterpreter::Reply AtInterpreter::DoQuiet(const AtCommand& cmd) {
-    if (cmd.kind != CommandKind::Action || (cmd.args != "" && cmd.args != "0" && cmd.args != "1")) {
-        return Error();
-    }
-    m_profile.quiet = cmd.args == "1";
-    return Ok();
+    return SetFlag(cmd, m_profile.quiet);
 }
 
 AtInterpreter::Reply AtInterpreter::DoReset(const AtCommand& cmd) {
-    if (cmd.kind != CommandKind::Action || (cmd.args != "" && cmd.args != "0")) {
-        return Error();
-    }
-    m_profile = m_stored;
-    m_strCharset = "GSM";
-    m_aCnmi = {0, 0, 0, 0, 0};
-    return Ok();
+    return LoadProfile(cmd, m_stored);
 }
 
 AtInterpreter::Reply AtInterpreter::DoFactory(const AtCommand& cmd) {
-    if (cmd.kind != CommandKind::Action || (cmd.args != "" && cmd.args != "0")) {
-        return Error();
-    }
-    m_profile = FactoryProfile();
-    m_strCharset = "GSM";
-    m_aCnmi = {0, 0, 0, 0, 0};
-    return Ok();
+    return LoadProfile(cmd, FactoryProfile());
 }
 
 AtInterpreter::Reply AtInterpreter::DoStoreProfile(const AtCommand& cmd) {
-    if (cmd.kind != CommandKind::Action || (cmd.args != "" && cmd.args != "0")) {
+    if (!IsProfileAction(cmd)) {
         return Error();
     }
     m_stored = m_profile;
@@ -673,22 +693,7 @@ AtInterpreter::Reply AtInterpreter::DoCpin(const AtCommand& cmd) {
         }
         return Ok({std::string("+CPIN: ") + SimStateName(m_sim.State())});
     }
-    if (cmd.kind == CommandKind::Test) {
-        return Ok();
-    }
-    if (cmd.kind != CommandKind::Set) {
-        return Error();
-    }
-    std::vector<std::string> args = SplitArguments(cmd.args);
-    if (args.empty() || args.size() > 2) {
-        return Cme(kCmeIncorrectParameters);
-    }
-    std::optional<std::string> newPin;
-    if (args.size() == 2) {
-        newPin = args[1];
-    }
-    int error = m_sim.EnterCpin(args[0], newPin);
-    return error == 0 ? Ok() : Cme(error);
+    return EnterCode(cmd, &SimCard::EnterCpin);
 }
 
 AtInterpreter::Reply AtInterpreter::DoCpin2(const AtCommand& cmd) {
@@ -697,6 +702,10 @@ AtInterpreter::Reply AtInterpreter::DoCpin2(const AtCommand& cmd) {
         return Ok({std::string("+CPIN2: ") +
                    (s == SimState::SimPin2 || s == SimState::SimPuk2 ? SimStateName(s) : "READY")});
     }
+    return EnterCode(cmd, &SimCard::EnterCpin2);
+}
+
+AtInterpreter::Reply AtInterpreter::EnterCode(const AtCommand& cmd, EnterFunction enter) {
     if (cmd.kind == CommandKind::Test) {
         return Ok();
     }
@@ -711,64 +720,53 @@ AtInterpreter::Reply AtInterpreter::DoCpin2(const AtCommand& cmd) {
     if (args.size() == 2) {
         newPin = args[1];
     }
-    int error = m_sim.EnterCpin2(args[0], newPin);
+    int error = (m_sim.*enter)(args[0], newPin);
     return error == 0 ? Ok() : Cme(error);
 }
 
-AtInterpreter::Reply AtInterpreter::DoManufacturer(const AtCommand& cmd) {
+AtInterpreter::Reply AtInterpreter::Identity(const AtCommand& cmd, const std::string& value) {
     if (cmd.kind == CommandKind::Test) {
         return Ok();
     }
-    return cmd.kind == CommandKind::Action ? Ok({m_config.manufacturer}) : Error();
+    return cmd.kind == CommandKind::Action ? Ok({value}) : Error();
+}
+
+AtInterpreter::Reply AtInterpreter::DoManufacturer(const AtCommand& cmd) {
+    return Identity(cmd, m_config.manufacturer);
 }
 
 AtInterpreter::Reply AtInterpreter::DoModel(const AtCommand& cmd) {
-    if (cmd.kind == CommandKind::Test) {
-        return Ok();
-    }
-    return cmd.kind == CommandKind::Action ? Ok({m_config.model}) : Error();
+    return Identity(cmd, m_config.model);
 }
 
 AtInterpreter::Reply AtInterpreter::DoRevision(const AtCommand& cmd) {
-    if (cmd.kind == CommandKind::Test) {
-        return Ok();
-    }
-    return cmd.kind == CommandKind::Action ? Ok({m_config.revision}) : Error();
+    return Identity(cmd, m_config.revision);
 }
 
 AtInterpreter::Reply AtInterpreter::DoSerial(const AtCommand& cmd) {
+    return Identity(cmd, m_config.imei);
+}
+
+AtInterpreter::Reply AtInterpreter::SimInfo(const AtCommand& cmd, const std::string& line) {
     if (cmd.kind == CommandKind::Test) {
         return Ok();
     }
-    return cmd.kind == CommandKind::Action ? Ok({m_config.imei}) : Error();
+    if (cmd.kind != CommandKind::Action) {
+        return Error();
+    }
+    if (int error = m_sim.CmeErrorWhileLocked()) {
+        return Cme(error);
+    }
+    return Ok({line});
 }
 
 AtInterpreter::Reply AtInterpreter::DoImsi(const AtCommand& cmd) {
-    if (cmd.kind == CommandKind::Test) {
-        return Ok();
-    }
-    if (cmd.kind != CommandKind::Action) {
-        return Error();
-    }
-    if (int error = m_sim.CmeErrorWhileLocked()) {
-        return Cme(error);
-    }
-    return Ok({m_config.imsi});
+    return SimInfo(cmd, m_config.imsi);
 }
 
 AtInterpreter::Reply AtInterpreter::DoOwnNumber(const AtCommand& cmd) {
-    if (cmd.kind == CommandKind::Test) {
-        return Ok();
-    }
-    if (cmd.kind != CommandKind::Action) {
-        return Error();
-    }
-    if (int error = m_sim.CmeErrorWhileLocked()) {
-        return Cme(error);
-    }
     const std::string& own = m_config.ownNumber;
-    return Ok(
-        {"+CNUM: \"\"," + Quote(own) + "," + (own.size() > 0 && own[0] == '+' ? "145" : "129")});
+    return SimInfo(cmd, "+CNUM: \"\"," + Quote(own) + "," + AddressType(own));
 }
 
 AtInterpreter::Reply AtInterpreter::DoCapabilities(const AtCommand& cmd) {
@@ -977,7 +975,7 @@ AtInterpreter::Reply AtInterpreter::DoServiceCentre(const AtCommand& cmd) {
     }
     if (cmd.kind == CommandKind::Read) {
         const std::string& sc = m_strServiceCentre;
-        return Ok({"+CSCA: " + Quote(sc) + "," + (!sc.empty() && sc[0] == '+' ? "145" : "129")});
+        return Ok({"+CSCA: " + Quote(sc) + "," + AddressType(sc)});
     }
     if (cmd.kind != CommandKind::Set) {
         return Error();
@@ -986,11 +984,7 @@ AtInterpreter::Reply AtInterpreter::DoServiceCentre(const AtCommand& cmd) {
     if (args.empty() || args[0].empty()) {
         return Ok();  // nothing given: the stored address stays
     }
-    std::string address = args[0];
-    int type = 0;
-    if (args.size() > 1 && ParseInt(args[1], type) && type == 145 && address[0] != '+') {
-        address = "+" + address;
-    }
+    std::string address = WithAddressType(args[0], args, 1);
     for (std::size_t i = address[0] == '+' ? 1 : 0; i < address.size(); ++i) {
         if (!std::isdigit(static_cast<unsigned char>(address[i]))) {
             return Cms(kCmsInvalidPdu);
@@ -1109,7 +1103,7 @@ AtInterpreter::Reply AtInterpreter::DoMoreMessages(const AtCommand& cmd) {
     return Error();
 }
 
-AtInterpreter::Reply AtInterpreter::DoSendMessage(const AtCommand& cmd) {
+std::optional<AtInterpreter::Reply> AtInterpreter::RefuseUnlessSetWithSim(const AtCommand& cmd) {
     if (cmd.kind == CommandKind::Test) {
         return Ok();
     }
@@ -1119,35 +1113,39 @@ AtInterpreter::Reply AtInterpreter::DoSendMessage(const AtCommand& cmd) {
     if (int error = CmsForLockedSim()) {
         return Cms(error);
     }
-    std::vector<std::string> args = SplitArguments(cmd.args);
-    int length = 0;
-    if (args.size() != 1 || !ParseIntIn(args[0], 1, kMaxSubmitOctets, length)) {
-        return Cms(kCmsInvalidPdu);
+    return std::nullopt;
+}
+
+const StoredMessage* AtInterpreter::FindIndexed(const std::vector<std::string>& args,
+                                                int& index) const {
+    if (args.empty() || !ParseInt(args[0], index)) {
+        return nullptr;
     }
-    m_prompt = Prompt{false, length, STAT_STO_UNSENT, ""};
-    Reply r;
-    r.final = Final::Prompt;
-    return r;
+    return m_storage.Find(index);
+}
+
+AtInterpreter::Reply AtInterpreter::DoSendMessage(const AtCommand& cmd) {
+    return OpenPrompt(cmd, false);
 }
 
 AtInterpreter::Reply AtInterpreter::DoWriteMessage(const AtCommand& cmd) {
-    if (cmd.kind == CommandKind::Test) {
-        return Ok();
-    }
-    if (cmd.kind != CommandKind::Set) {
-        return Error();
-    }
-    if (int error = CmsForLockedSim()) {
-        return Cms(error);
+    return OpenPrompt(cmd, true);
+}
+
+// AT+CMGS=length and AT+CMGW=length[,stat]: the prompt for the PDU.
+AtInterpreter::Reply AtInterpreter::OpenPrompt(const AtCommand& cmd, bool write) {
+    if (std::optional<Reply> refused = RefuseUnlessSetWithSim(cmd)) {
+        return *refused;
     }
     std::vector<std::string> args = SplitArguments(cmd.args);
     int length = 0;
     int stat = STAT_STO_UNSENT;
-    if (args.empty() || args.size() > 2 || !ParseIntIn(args[0], 1, kMaxSubmitOctets, length) ||
+    if (args.empty() || args.size() > (write ? 2 : 1) ||
+        !ParseIntIn(args[0], 1, kMaxSubmitOctets, length) ||
         (args.size() == 2 && !ParseIntIn(args[1], 0, 3, stat))) {
         return Cms(kCmsInvalidPdu);
     }
-    m_prompt = Prompt{true, length, stat, ""};
+    m_prompt = Prompt{write, length, stat, ""};
     Reply r;
     r.final = Final::Prompt;
     return r;
@@ -1222,21 +1220,12 @@ AtInterpreter::Reply AtInterpreter::Send(const SubmitMessage& message, std::stri
 }
 
 AtInterpreter::Reply AtInterpreter::DoSendStored(const AtCommand& cmd) {
-    if (cmd.kind == CommandKind::Test) {
-        return Ok();
-    }
-    if (cmd.kind != CommandKind::Set) {
-        return Error();
-    }
-    if (int error = CmsForLockedSim()) {
-        return Cms(error);
+    if (std::optional<Reply> refused = RefuseUnlessSetWithSim(cmd)) {
+        return *refused;
     }
     std::vector<std::string> args = SplitArguments(cmd.args);
     int index = 0;
-    if (args.empty() || !ParseInt(args[0], index)) {
-        return Cms(kCmsInvalidIndex);
-    }
-    const StoredMessage* stored = m_storage.Find(index);
+    const StoredMessage* stored = FindIndexed(args, index);
     if (stored == nullptr) {
         return Cms(kCmsInvalidIndex);
     }
@@ -1246,11 +1235,7 @@ AtInterpreter::Reply AtInterpreter::DoSendStored(const AtCommand& cmd) {
     }
     std::string destination = message->destination;
     if (args.size() > 1 && !args[1].empty()) {
-        int type = 0;
-        destination = args[1];
-        if (args.size() > 2 && ParseInt(args[2], type) && type == 145 && destination[0] != '+') {
-            destination = "+" + destination;
-        }
+        destination = WithAddressType(args[1], args, 2);
     }
     Reply r = Send(*message, destination);
     if (r.final != Final::Ok) {
@@ -1289,21 +1274,11 @@ AtInterpreter::Reply AtInterpreter::DoListMessages(const AtCommand& cmd) {
 }
 
 AtInterpreter::Reply AtInterpreter::DoReadMessage(const AtCommand& cmd) {
-    if (cmd.kind == CommandKind::Test) {
-        return Ok();
+    if (std::optional<Reply> refused = RefuseUnlessSetWithSim(cmd)) {
+        return *refused;
     }
-    if (cmd.kind != CommandKind::Set) {
-        return Error();
-    }
-    if (int error = CmsForLockedSim()) {
-        return Cms(error);
-    }
-    std::vector<std::string> args = SplitArguments(cmd.args);
     int index = 0;
-    if (args.empty() || !ParseInt(args[0], index)) {
-        return Cms(kCmsInvalidIndex);
-    }
-    const StoredMessage* m = m_storage.Find(index);
+    const StoredMessage* m = FindIndexed(SplitArguments(cmd.args), index);
     if (m == nullptr) {
         return Cms(kCmsInvalidIndex);
     }

@@ -106,6 +106,7 @@ private:
         StatusReportFields status;
     };
     using Handler = Reply (AtInterpreter::*)(const AtCommand&);
+    using EnterFunction = int (SimCard::*)(const std::string&, const std::optional<std::string>&);
 
     static Profile FactoryProfile();
     static Reply Ok(std::vector<std::string> info = {});
@@ -131,6 +132,19 @@ private:
     int CmsForLockedSim() const;
     bool Registered() const;
     bool IsOwnNumber(const std::string& number) const;
+
+    // What handlers of the same form share.
+    Reply SetFlag(const AtCommand& cmd, bool& flag);                  // E, V, Q
+    Reply LoadProfile(const AtCommand& cmd, const Profile& profile);  // Z, &F
+    Reply EnterCode(const AtCommand& cmd, EnterFunction enter);       // +CPIN, +CPIN2 set
+    Reply Identity(const AtCommand& cmd, const std::string& value);   // +CGMI ... +CGSN
+    Reply SimInfo(const AtCommand& cmd, const std::string& line);     // +CIMI, +CNUM
+    Reply OpenPrompt(const AtCommand& cmd, bool write);               // +CMGS, +CMGW
+    // OK to a test, ERROR to anything but a set, the SIM's "+CMS ERROR:" while it is
+    // locked; nullopt when the message command goes on with its arguments.
+    std::optional<Reply> RefuseUnlessSetWithSim(const AtCommand& cmd);
+    // The stored message that the first argument numbers; nullptr when there is none.
+    const StoredMessage* FindIndexed(const std::vector<std::string>& args, int& index) const;
 
     // Basic commands.
     Reply DoEcho(const AtCommand& cmd);

@@ -36,6 +36,23 @@ std::string Digits(const std::string& s, std::size_t& pos) {
     return digits;
 }
 
+// What follows a command name: "=?" tests, "?" reads, "=" sets; nothing is an action.
+CommandKind TakeKind(const std::string& s, std::size_t& pos) {
+    if (s.compare(pos, 2, "=?") == 0) {
+        pos += 2;
+        return CommandKind::Test;
+    }
+    if (pos < s.size() && s[pos] == '?') {
+        ++pos;
+        return CommandKind::Read;
+    }
+    if (pos < s.size() && s[pos] == '=') {
+        ++pos;
+        return CommandKind::Set;
+    }
+    return CommandKind::Action;
+}
+
 // Extended command arguments run to the next ";" outside a string.
 std::optional<std::string> TakeArguments(const std::string& s, std::size_t& pos) {
     std::string args;
@@ -73,15 +90,8 @@ std::optional<std::vector<AtCommand>> ParseCommandLine(const std::string& body) 
             if (cmd.name.size() < 2) {
                 return std::nullopt;
             }
-            if (body.compare(pos, 2, "=?") == 0) {
-                cmd.kind = CommandKind::Test;
-                pos += 2;
-            } else if (pos < body.size() && body[pos] == '?') {
-                cmd.kind = CommandKind::Read;
-                ++pos;
-            } else if (pos < body.size() && body[pos] == '=') {
-                cmd.kind = CommandKind::Set;
-                ++pos;
+            cmd.kind = TakeKind(body, pos);
+            if (cmd.kind == CommandKind::Set) {
                 std::optional<std::string> args = TakeArguments(body, pos);
                 if (!args) {
                     return std::nullopt;
@@ -113,15 +123,8 @@ std::optional<std::vector<AtCommand>> ParseCommandLine(const std::string& body) 
                     return std::nullopt;
                 }
                 cmd.name += reg;
-                if (body.compare(pos, 2, "=?") == 0) {
-                    cmd.kind = CommandKind::Test;
-                    pos += 2;
-                } else if (pos < body.size() && body[pos] == '?') {
-                    cmd.kind = CommandKind::Read;
-                    ++pos;
-                } else if (pos < body.size() && body[pos] == '=') {
-                    cmd.kind = CommandKind::Set;
-                    ++pos;
+                cmd.kind = TakeKind(body, pos);
+                if (cmd.kind == CommandKind::Set) {
                     cmd.args = Digits(body, pos);
                 }
             } else {

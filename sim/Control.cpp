@@ -8,18 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sim/Lines.h"
+
 namespace atsms::sim {
 
 namespace {
-
-std::string Trim(const std::string& text) {
-    std::size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) {
-        return "";
-    }
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
 
 // Splits off the first word; rest gets what follows it, trimmed.
 std::string FirstWord(const std::string& text, std::string& rest) {
@@ -49,10 +42,10 @@ bool ParseNumber(const std::string& text, int low, int high, int& value) {
 
 std::optional<ControlCommand> ParseControlLine(const std::string& line, std::string& error) {
     error.clear();
-    std::string t = Trim(line);
-    if (t.empty() || t[0] == '#') {
+    if (IsBlankOrComment(line)) {
         return std::nullopt;
     }
+    std::string t = Trim(line);
     std::string rest;
     std::string word = FirstWord(t, rest);
     for (char& c : word) {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "sim/Lines.h"
 #include "sim/Text.h"
 
 namespace atsms::sim {
@@ -13,15 +14,6 @@ std::string Upper(std::string text) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     return text;
-}
-
-std::string Trim(const std::string& text) {
-    std::size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) {
-        return "";
-    }
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
@@ -75,24 +67,15 @@ void Overrides::Add(const std::string& command, const std::string& reply) {
 }
 
 bool Overrides::Load(std::istream& in, std::string& error) {
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (Trim(line).empty() || Trim(line)[0] == '#') {
-            continue;
-        }
+    return ReadLines(in, error, [this](const std::string& line, std::string& why) {
         std::size_t tab = line.find('\t');
         if (tab == std::string::npos || Trim(line.substr(0, tab)).empty()) {
-            error = "line " + std::to_string(number) + ": expected COMMAND<TAB>REPLY";
+            why = "expected COMMAND<TAB>REPLY";
             return false;
         }
         Add(line.substr(0, tab), line.substr(tab + 1));
-    }
-    return true;
+        return true;
+    });
 }
 
 std::optional<OverrideReply> Overrides::Find(const std::string& commandLine) const {

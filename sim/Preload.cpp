@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "sim/Lines.h"
 #include "sim/PduBuilder.h"
 #include "sim/Storage.h"
 #include "sim/Text.h"
@@ -10,20 +11,6 @@
 namespace atsms::sim {
 
 namespace {
-
-std::string Trim(const std::string& text) {
-    std::size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) {
-        return "";
-    }
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
-bool Skipped(const std::string& line) {
-    std::string t = Trim(line);
-    return t.empty() || t[0] == '#';
-}
 
 int DefaultStat(const std::string& pdu) {
     int smsc = static_cast<int>(std::strtol(pdu.substr(0, 2).c_str(), nullptr, 16));
@@ -33,23 +20,14 @@ int DefaultStat(const std::string& pdu) {
 }
 
 template <typename T, typename Parse>
-bool ReadLines(std::istream& in, std::vector<T>& out, std::string& error, Parse parse) {
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (Skipped(line)) {
-            continue;
-        }
-        std::string why;
+bool ReadFile(std::istream& in, std::vector<T>& out, std::string& error, Parse parse) {
+    return ReadLines(in, error, [&](const std::string& line, std::string& why) {
         std::optional<T> item = parse(line, why);
-        if (!item) {
-            error = "line " + std::to_string(number) + ": " + why;
-            return false;
+        if (item) {
+            out.push_back(*item);
         }
-        out.push_back(*item);
-    }
-    return true;
+        return item.has_value();
+    });
 }
 
 }  // namespace
@@ -196,11 +174,11 @@ std::optional<PduMessage> ParsePduLine(const std::string& line, std::string& err
 }
 
 bool ReadTextFile(std::istream& in, std::vector<TextMessage>& out, std::string& error) {
-    return ReadLines(in, out, error, ParseTextLine);
+    return ReadFile(in, out, error, ParseTextLine);
 }
 
 bool ReadPduFile(std::istream& in, std::vector<PduMessage>& out, std::string& error) {
-    return ReadLines(in, out, error, ParsePduLine);
+    return ReadFile(in, out, error, ParsePduLine);
 }
 
 }  // namespace atsms::sim

@@ -63,15 +63,13 @@ SimCard::SimCard(const SimCodes& codes, SimState initial) : m_codes(codes), m_st
 int SimCard::EnterCpin(const std::string& code, const std::optional<std::string>& newPin) {
     switch (m_state) {
         case SimState::SimPin:
-            return CheckPin(code);
+            return CheckPin(code, m_codes.pin, m_nPinTries, SimState::SimPuk);
         case SimState::SimPuk:
-            return CheckPuk(code, newPin);
+            return CheckPuk(code, newPin, m_codes.puk, m_codes.pin, m_nPinTries, m_nPukTries);
         case SimState::SimPin2:
-            return CheckPin2(code);
         case SimState::SimPuk2:
-            return CheckPuk2(code, newPin);
         case SimState::Blocked:
-            return kCmeSimFailure;
+            return EnterCpin2(code, newPin);  // the same as AT+CPIN2 in these states
         case SimState::Ready:
             break;
     }
@@ -82,9 +80,9 @@ int SimCard::EnterCpin2(const std::string& code, const std::optional<std::string
     switch (m_state) {
         case SimState::Ready:
         case SimState::SimPin2:
-            return CheckPin2(code);
+            return CheckPin(code, m_codes.pin2, m_nPin2Tries, SimState::SimPuk2);
         case SimState::SimPuk2:
-            return CheckPuk2(code, newPin);
+            return CheckPuk(code, newPin, m_codes.puk2, m_codes.pin2, m_nPin2Tries, m_nPuk2Tries);
         case SimState::Blocked:
             return kCmeSimFailure;
         case SimState::SimPin:
@@ -112,63 +110,36 @@ int SimCard::CmeErrorWhileLocked() const {
     return 0;
 }
 
-int SimCard::CheckPin(const std::string& code) {
-    if (code == m_codes.pin) {
-        m_nPinTries = kPinTries;
+// A PIN (or PIN2) try; too many wrong ones leave the card waiting for the PUK.
+int SimCard::CheckPin(const std::string& code, const std::string& pin, int& tries,
+                      SimState whenUsedUp) {
+    if (code == pin) {
+        tries = kPinTries;
         m_state = SimState::Ready;
         return 0;
     }
-    if (--m_nPinTries <= 0) {
-        m_nPinTries = 0;
-        m_state = SimState::SimPuk;
+    if (--tries <= 0) {
+        tries = 0;
+        m_state = whenUsedUp;
     }
     return kCmeWrongPassword;
 }
 
-int SimCard::CheckPuk(const std::string& code, const std::optional<std::string>& newPin) {
+// A PUK (or PUK2) try with the new PIN it sets; too many wrong ones block the card.
+int SimCard::CheckPuk(const std::string& code, const std::optional<std::string>& newPin,
+                      const std::string& puk, std::string& pin, int& pinTries, int& pukTries) {
     if (!newPin || newPin->empty()) {
         return kCmeIncorrectParameters;
     }
-    if (code == m_codes.puk) {
-        m_codes.pin = *newPin;
-        m_nPinTries = kPinTries;
-        m_nPukTries = kPukTries;
+    if (code == puk) {
+        pin = *newPin;
+        pinTries = kPinTries;
+        pukTries = kPukTries;
         m_state = SimState::Ready;
         return 0;
     }
-    if (--m_nPukTries <= 0) {
-        m_nPukTries = 0;
-        m_state = SimState::Blocked;
-    }
-    return kCmeWrongPassword;
-}
-
-int SimCard::CheckPin2(const std::string& code) {
-    if (code == m_codes.pin2) {
-        m_nPin2Tries = kPinTries;
-        m_state = SimState::Ready;
-        return 0;
-    }
-    if (--m_nPin2Tries <= 0) {
-        m_nPin2Tries = 0;
-        m_state = SimState::SimPuk2;
-    }
-    return kCmeWrongPassword;
-}
-
-int SimCard::CheckPuk2(const std::string& code, const std::optional<std::string>& newPin) {
-    if (!newPin || newPin->empty()) {
-        return kCmeIncorrectParameters;
-    }
-    if (code == m_codes.puk2) {
-        m_codes.pin2 = *newPin;
-        m_nPin2Tries = kPinTries;
-        m_nPuk2Tries = kPukTries;
-        m_state = SimState::Ready;
-        return 0;
-    }
-    if (--m_nPuk2Tries <= 0) {
-        m_nPuk2Tries = 0;
+    if (--pukTries <= 0) {
+        pukTries = 0;
         m_state = SimState::Blocked;
     }
     return kCmeWrongPassword;

@@ -43,10 +43,10 @@ public:
     int CmeErrorWhileLocked() const;
 
 private:
-    int CheckPin(const std::string& code);
-    int CheckPuk(const std::string& code, const std::optional<std::string>& newPin);
-    int CheckPin2(const std::string& code);
-    int CheckPuk2(const std::string& code, const std::optional<std::string>& newPin);
+    // The same checks serve PIN/PUK and PIN2/PUK2: the caller names the codes and counters.
+    int CheckPin(const std::string& code, const std::string& pin, int& tries, SimState whenUsedUp);
+    int CheckPuk(const std::string& code, const std::optional<std::string>& newPin,
+                 const std::string& puk, std::string& pin, int& pinTries, int& pukTries);
 
     SimCodes m_codes;
     SimState m_state;

@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include "CapturedOutput.h"
 
 namespace atsms::cli {
 namespace {
 
 TEST(TextForModem, WarnsAboutUncarriedCharactersOrRefusesThemWhenStrict) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    ASSERT_TRUE(out && err);
-    Output output(false, out, err);
+    Captured captured;
+    ASSERT_TRUE(captured.out && captured.err);
+    Output output(false, captured.out, captured.err);
     GlobalOptions options;
     std::string text;
 
@@ -30,12 +29,7 @@ TEST(TextForModem, WarnsAboutUncarriedCharactersOrRefusesThemWhenStrict) {
     EXPECT_TRUE(TextForModem("5€", "NUMBER", false, options, output, text));
     EXPECT_FALSE(TextForModem("bad \xC3", "TEXT", true, options, output, text));
 
-    std::fflush(err);
-    std::rewind(err);
-    std::string log;
-    for (int c; (c = std::fgetc(err)) != EOF;) {
-        log += static_cast<char>(c);
-    }
+    const std::string log = captured.Err();
     EXPECT_EQ(log,
               "warning: the GSM alphabet has no \"€\" (U+20AC); it would be sent as \"@\"\n"
               "warning: the GSM alphabet has no line feed (U+000A); it would be sent as \"@\"\n"
@@ -45,8 +39,32 @@ TEST(TextForModem, WarnsAboutUncarriedCharactersOrRefusesThemWhenStrict) {
               "Try 'atsms --help' or 'atsms COMMAND --help'.\n"
               "atsms: TEXT is not valid UTF-8\n"
               "Try 'atsms --help' or 'atsms COMMAND --help'.\n");
-    std::fclose(out);
-    std::fclose(err);
+}
+
+// Send and pdu encode share the operand checks: a bad operand is a usage error (2), a text
+// that does not fit one message the library's error (1), before any modem is involved.
+TEST(MessageForModem, ConvertsBothOperandsAndRefusesATextLongerThanAMessage) {
+    Captured captured;
+    ASSERT_TRUE(captured.out && captured.err);
+    Output output(false, captured.out, captured.err);
+    Invocation invocation;
+    std::string number;
+    std::string text;
+
+    invocation.operands = {"+4917012345", std::string(159, 'a') + "€"};
+    EXPECT_EQ(MessageForModem(invocation, output, number, text), 0);
+    EXPECT_EQ(number, "+4917012345");
+    EXPECT_EQ(text, std::string(159, 'a') + "\x80");
+
+    invocation.operands = {"+4917012345", std::string(161, 'a')};
+    EXPECT_EQ(MessageForModem(invocation, output, number, text), 1);
+    invocation.operands = {"+49\xC3", "hello"};
+    EXPECT_EQ(MessageForModem(invocation, output, number, text), 2);
+
+    const std::string log = captured.Err();
+    EXPECT_NE(log.find("TEXT has 161 characters; 160 fit into one message"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("NUMBER is not valid UTF-8"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -6,29 +6,10 @@
 
 #include <cstdio>
 
+#include "CapturedOutput.h"
+
 namespace atsms::cli {
 namespace {
-
-// Captures what an Output writes to its two streams.
-struct Captured {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    ~Captured() {
-        std::fclose(out);
-        std::fclose(err);
-    }
-    static std::string Read(std::FILE* f) {
-        std::fflush(f);
-        std::rewind(f);
-        std::string text;
-        for (int c; (c = std::fgetc(f)) != EOF;) {
-            text += static_cast<char>(c);
-        }
-        return text;
-    }
-    std::string Out() { return Read(out); }
-    std::string Err() { return Read(err); }
-};
 
 const JsonFields kReport = {
     {"type", std::string("status-report")},

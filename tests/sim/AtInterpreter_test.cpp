@@ -144,9 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {"AT+CMGL=5\r", "\r\n+CMS ERROR: 304\r\n"}}},
         DialogueCase{"PromptCancelledByEscape",
                      {{"AT+CMGS=19\r", "\r\n> "}, {"0031\x1B", kOk}, {"AT\r", kOk}}},
-        DialogueCase{"SendLengthOutOfRange",
+        DialogueCase{"PromptArgumentsOutOfRange",
                      {{"AT+CMGS=0\r", "\r\n+CMS ERROR: 304\r\n"},
-                      {"AT+CMGS=200\r", "\r\n+CMS ERROR: 304\r\n"}}},
+                      {"AT+CMGS=200\r", "\r\n+CMS ERROR: 304\r\n"},
+                      {"AT+CMGS=19,2\r", "\r\n+CMS ERROR: 304\r\n"},  // a stat is AT+CMGW's
+                      {"AT+CMGW=19,4\r", "\r\n+CMS ERROR: 304\r\n"}}},
         DialogueCase{"Registers",
                      {{"ATS3?\r", "\r\n013\r\n\r\nOK\r\n"},
                       {"ATS7=30\r", kOk},
