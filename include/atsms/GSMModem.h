@@ -30,8 +30,8 @@ public:
     ~CGSMModem();
 
     // A modem object owns its port and error cell, so it cannot be copied; it can be moved.
-    // A moved-from object has neither and fails every operation with
-    // ERR_COMPORT_NOT_AVAILABLE.
+    // A moved-from object has neither: every operation fails as without a port, and
+    // GetLastError() gives 0xFFFFFFFF since there is no cell to keep a code in.
     CGSMModem(const CGSMModem&) = delete;
     CGSMModem& operator=(const CGSMModem&) = delete;
     CGSMModem(CGSMModem&& other) noexcept;
