@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time on a copy of its seed
-# corpus. Fails on any crash, leak or sanitizer report.
+# corpus. Fails on any crash, leak or sanitizer report. The simulator's and the tool's targets
+# run for half the time each.
 # Usage: fuzz/run.sh [seconds per target, default 60] [build directory, default build-fuzz]
 set -euo pipefail
 
@@ -8,16 +9,26 @@ seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${2:-$root/build-fuzz}"
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DATSMS_BUILD_FUZZ=ON -DATSMS_BUILD_TESTS=OFF -DATSMS_BUILD_TOOLS=OFF >/dev/null
-cmake --build "$build" --target fuzz_decode fuzz_decode_octets fuzz_unpack_septets \
-  fuzz_modem_answers
+library_targets=(fuzz_decode fuzz_decode_octets fuzz_unpack_septets fuzz_modem_answers)
+tool_targets=(fuzz_sim_at fuzz_cli_input)
 
-for target in fuzz_decode fuzz_decode_octets fuzz_unpack_septets fuzz_modem_answers; do
-  corpus="$build/corpus-$target"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DATSMS_BUILD_FUZZ=ON -DATSMS_BUILD_TESTS=OFF -DATSMS_BUILD_TOOLS=ON >/dev/null
+cmake --build "$build" --target "${library_targets[@]}" "${tool_targets[@]}"
+
+run() {
+  local target="$1" time="$2"
+  local corpus="$build/corpus-$target"
   rm -rf "$corpus" && mkdir -p "$corpus"
   cp "$root/fuzz/corpus/${target#fuzz_}/"* "$corpus/"
-  echo "== $target for ${seconds}s"
-  (cd "$build" && "./fuzz/$target" -max_total_time="$seconds" -max_len=1024 -timeout=10 \
+  echo "== $target for ${time}s"
+  (cd "$build" && "./fuzz/$target" -max_total_time="$time" -max_len=1024 -timeout=10 \
     -print_final_stats=1 "$corpus")
+}
+
+for target in "${library_targets[@]}"; do
+  run "$target" "$seconds"
+done
+for target in "${tool_targets[@]}"; do
+  run "$target" $(((seconds + 1) / 2))
 done
