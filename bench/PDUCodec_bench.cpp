@@ -28,8 +28,8 @@ const char kDeliverUCS2_70[] =
     "2E0020003000310032003300340035003600370038003900210021"
     "\r\n\r\nOK\r\n";
 
-// Part 1 of 2 of a long 7-bit message from the alphanumeric sender "MyBank": a concatenation
-// header, one fill bit, then 153 characters.
+// The first of two parts of a long 7-bit message from the alphanumeric sender "MyBank": a
+// concatenation header, one fill bit, then 153 characters.
 const char kDeliverPart153[] =
     "00440BD0CDBC30EC5E03000052803121543080A00500032A0201A8E832285E4F8FD720B1FC7D7783CC6F3C48"
     "5D6FC3E7A0B7BD2C07D1D165103BACCF83C8EF33081693CD6835DB0D9703017E2A2ABA0C8AD7D3E335482C7F"

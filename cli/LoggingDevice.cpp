@@ -29,7 +29,7 @@ std::string RenderDialogue(std::string_view bytes) {
         } else if (byte < 0x80) {
             out += c;
         } else {
-            AppendUtf8(out, FromWindows1252(byte));
+            AppendUTF8(out, Windows1252ToUnicode(byte));
         }
     }
     return out;

@@ -7,20 +7,6 @@
 
 namespace atsms::cli {
 
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Code points of the bytes 0x80 to 0x9F; 0 marks the unassigned ones.
-constexpr char32_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
-};
-
-}  // namespace
-
 bool DecodeUtf8(std::string_view utf8, std::u32string& out) {
     std::u32string result;
     result.reserve(utf8.size());
@@ -69,49 +55,11 @@ bool DecodeUtf8(std::string_view utf8, std::u32string& out) {
     return true;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-int ToWindows1252(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-        return static_cast<int>(cp);
-    }
-    for (int i = 0; i < 32; ++i) {
-        if (kHighControls[i] != 0 && kHighControls[i] == cp) {
-            return 0x80 + i;
-        }
-    }
-    return -1;
-}
-
-char32_t FromWindows1252(unsigned char byte) {
-    if (byte >= 0x80 && byte < 0xA0) {
-        const char32_t cp = kHighControls[byte - 0x80];
-        return cp != 0 ? cp : kReplacement;
-    }
-    return byte;
-}
-
 std::string Windows1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
-        AppendUtf8(out, FromWindows1252(static_cast<unsigned char>(c)));
+        AppendUTF8(out, Windows1252ToUnicode(static_cast<unsigned char>(c)));
     }
     return out;
 }
@@ -124,7 +72,7 @@ bool Utf8ToWindows1252(std::string_view utf8, char substitute, std::string& out)
     std::string result;
     result.reserve(points.size());
     for (const char32_t cp : points) {
-        const int byte = ToWindows1252(cp);
+        const int byte = UnicodeToWindows1252(cp);
         result += byte < 0 ? substitute : static_cast<char>(byte);
     }
     out = std::move(result);
@@ -132,7 +80,7 @@ bool Utf8ToWindows1252(std::string_view utf8, char substitute, std::string& out)
 }
 
 bool GsmCanCarry(char32_t cp) {
-    const int byte = ToWindows1252(cp);
+    const int byte = UnicodeToWindows1252(cp);
     if (byte < 0 || cp == U'\n') {
         return false;
     }
@@ -173,7 +121,7 @@ std::string DescribeCharacter(char32_t cp) {
         return std::string(name) + " (" + code + ")";
     }
     std::string out = "\"";
-    AppendUtf8(out, cp);
+    AppendUTF8(out, cp);
     out += "\" (";
     out += code;
     out += ')';

@@ -7,18 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "pdu/UTF8.h"
+#include "pdu/Windows1252.h"
+
 namespace atsms::cli {
 
 // The code points of a UTF-8 text; false for malformed input (bad or truncated sequences,
 // overlong forms, surrogates, values above U+10FFFF).
 bool DecodeUtf8(std::string_view utf8, std::u32string& out);
-void AppendUtf8(std::string& out, char32_t codePoint);
 
-// The Windows-1252 byte of a code point, or -1 when the code page has none.
-int ToWindows1252(char32_t codePoint);
-// The code point of a Windows-1252 byte; the five unassigned bytes give U+FFFD.
-char32_t FromWindows1252(unsigned char byte);
-
+// Writing UTF-8 and the Windows-1252 table come from the codec (pdu/UTF8.h,
+// pdu/Windows1252.h).
 std::string Windows1252ToUtf8(std::string_view text);
 // Characters the code page lacks become substitute; false (out untouched) for bad UTF-8.
 bool Utf8ToWindows1252(std::string_view utf8, char substitute, std::string& out);

@@ -208,7 +208,7 @@ void CheckText(const std::string& input) {
     }
     std::string encoded;
     for (const char32_t cp : points) {
-        AppendUtf8(encoded, cp);
+        atsms::AppendUTF8(encoded, cp);
     }
     Check(encoded == input);
     Check(converted.size() == points.size());

@@ -238,8 +238,7 @@ std::string CGSMModem::GetModemReadBuffer() {
         SetLastError(atsms::ERR_COMPORT_NOT_AVAILABLE);
         return std::string();
     }
-    return std::string(reinterpret_cast<const char*>(m_pComPort->GetData()),
-                       static_cast<std::size_t>(m_pComPort->GetDataLength()));
+    return m_pComPort->GetAnswerText();
 }
 
 std::string CGSMModem::GetComPortName() const {
@@ -286,8 +285,7 @@ void CGSMModem::SetLastError(_ModemAnswerEnum answer) {
     } else {
         return;
     }
-    std::string text(reinterpret_cast<const char*>(m_pComPort->GetData()),
-                     static_cast<std::size_t>(m_pComPort->GetDataLength()));
+    std::string text = m_pComPort->GetAnswerText();
     const std::size_t at = text.find(marker);
     if (at == std::string::npos) {
         SetLastError(fallback);
@@ -300,7 +298,8 @@ void CGSMModem::SetLastError(_ModemAnswerEnum answer) {
         return;
     }
     text.erase(end);
-    SetLastError(base + static_cast<std::uint32_t>(atsms::ParseDecimal(atsms::Trim(text))));
+    // Reading the number skips the white space in front; what follows the digits does not count.
+    SetLastError(base + static_cast<std::uint32_t>(atsms::ParseDecimal(text)));
 }
 
 void CGSMModem::Pause(std::uint32_t ms) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "modem/TextUtil.h"
+#include "pdu/HexText.h"
 #include "pdu/SMSPDU.h"
 
 namespace {
@@ -60,7 +61,7 @@ int CGSMModem::_DoSendSMS(const char* number, const char* text, bool statusRepor
     }
     // The digits go into the PDU as they stand, so anything but a digit (Ctrl-Z, a line
     // end) could end the PDU early and reach the modem as a command.
-    std::string digits = atsms::Trim(atsms::SafeText(number));
+    std::string digits(atsms::TrimWhiteSpace(atsms::SafeText(number)));
     const bool international = !digits.empty() && digits[0] == '+';
     if (international) {
         digits.erase(0, 1);

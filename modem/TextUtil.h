@@ -1,4 +1,4 @@
-// Small text helpers of the modem object: safe C strings, trimming, decimal reading and the
+// Small text helpers of the modem object: safe C strings, decimal reading and the
 // information line of an answer.
 #ifndef ATSMS_MODEM_TEXT_UTIL_H
 #define ATSMS_MODEM_TEXT_UTIL_H
@@ -11,9 +11,6 @@ namespace atsms {
 inline std::string SafeText(const char* text) {
     return text ? std::string(text) : std::string();
 }
-
-// Blanks, tabs and line ends removed from both ends.
-std::string Trim(const std::string& text);
 
 // Like atoi: leading blanks, tabs, carriage returns and line feeds skipped, one optional
 // sign, then digits up to the first other character; 0 without digits. Saturates instead

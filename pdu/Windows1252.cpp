@@ -1,72 +1,41 @@
-// Unicode to Windows-1252.
+// Unicode to Windows-1252 and back.
 #include "pdu/Windows1252.h"
 
 namespace atsms {
+
+namespace {
+
+// The characters that Windows-1252 has at 80 to 9F, where Latin-1 has its C1 controls;
+// 0 at 81, 8D, 8F, 90 and 9D, which stand for none.
+constexpr char32_t kAt80To9F[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
+};
+
+}  // namespace
 
 int UnicodeToWindows1252(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
         return static_cast<int>(c);
     }
-    // The characters that Windows-1252 has at 80 to 9F, where Latin-1 has its C1 controls;
-    // 81, 8D, 8F, 90 and 9D stand for none.
-    switch (c) {
-        case 0x20AC:
-            return 0x80;
-        case 0x201A:
-            return 0x82;
-        case 0x0192:
-            return 0x83;
-        case 0x201E:
-            return 0x84;
-        case 0x2026:
-            return 0x85;
-        case 0x2020:
-            return 0x86;
-        case 0x2021:
-            return 0x87;
-        case 0x02C6:
-            return 0x88;
-        case 0x2030:
-            return 0x89;
-        case 0x0160:
-            return 0x8A;
-        case 0x2039:
-            return 0x8B;
-        case 0x0152:
-            return 0x8C;
-        case 0x017D:
-            return 0x8E;
-        case 0x2018:
-            return 0x91;
-        case 0x2019:
-            return 0x92;
-        case 0x201C:
-            return 0x93;
-        case 0x201D:
-            return 0x94;
-        case 0x2022:
-            return 0x95;
-        case 0x2013:
-            return 0x96;
-        case 0x2014:
-            return 0x97;
-        case 0x02DC:
-            return 0x98;
-        case 0x2122:
-            return 0x99;
-        case 0x0161:
-            return 0x9A;
-        case 0x203A:
-            return 0x9B;
-        case 0x0153:
-            return 0x9C;
-        case 0x017E:
-            return 0x9E;
-        case 0x0178:
-            return 0x9F;
-        default:
-            return -1;
+    if (c > 0xFF) {
+        for (int i = 0; i < 32; ++i) {
+            if (kAt80To9F[i] == c) {
+                return 0x80 + i;
+            }
+        }
     }
+    return -1;
+}
+
+char32_t Windows1252ToUnicode(unsigned char byte) {
+    if (byte >= 0x80 && byte < 0xA0) {
+        const char32_t c = kAt80To9F[byte - 0x80];
+        return c != 0 ? c : 0xFFFD;
+    }
+    return byte;
 }
 
 }  // namespace atsms

@@ -9,6 +9,9 @@ namespace atsms {
 // leaves five of its bytes undefined.
 int UnicodeToWindows1252(char32_t c);
 
+// The character of a Windows-1252 byte; U+FFFD for the five undefined bytes.
+char32_t Windows1252ToUnicode(unsigned char byte);
+
 }  // namespace atsms
 
 #endif

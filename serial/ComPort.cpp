@@ -41,8 +41,11 @@ int CComPort::Close() {
 
 bool CComPort::Write(const std::uint8_t* data, std::uint32_t count) {
     // The copy is made first and stays whatever the outcome: it is the echo to remove.
-    m_aWriteBuffer.assign(data, data + (data ? count : 0));
-    if (!m_pDevice || !m_pDevice->IsOpen() || !m_pDevice->Write(data, data ? count : 0)) {
+    if (data == nullptr) {
+        count = 0;
+    }
+    m_aWriteBuffer.assign(data, data + count);
+    if (!m_pDevice || !m_pDevice->IsOpen() || !m_pDevice->Write(data, count)) {
         m_nPortError = PORT_ERR_WRITE;
         return false;
     }

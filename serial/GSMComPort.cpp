@@ -119,6 +119,10 @@ const std::uint8_t* CGSMComPort::GetData() const {
     return m_aAnswer.data();
 }
 
+std::string CGSMComPort::GetAnswerText() const {
+    return std::string(m_aAnswer.begin(), m_aAnswer.end());
+}
+
 int CGSMComPort::GetDataLength() const {
     return static_cast<int>(m_aAnswer.size());
 }

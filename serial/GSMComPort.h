@@ -20,6 +20,8 @@ public:
     const std::uint8_t* GetData() const override;
     int GetDataLength() const override;
     _ModemAnswerEnum GetAnswer() const override;
+    // The answer's bytes as text.
+    std::string GetAnswerText() const;
 
     // Finds the answer in a collected text: the code, or ANSWER_NONE when no pattern occurs.
     _ModemAnswerEnum MatchAnswer(const std::string& text) const;

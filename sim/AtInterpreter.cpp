@@ -532,10 +532,10 @@ std::string AtInterpreter::IncomingText(const std::string& originator, const std
         BuildDeliver(MakeTextDeliver(m_strServiceCentre, originator, text, m_clock.WallNow())));
 }
 
-std::string AtInterpreter::IncomingTextSpec(const TextSpec& spec) {
+std::string AtInterpreter::IncomingTextRequest(const TextRequest& request) {
     std::vector<DeliverFields> delivers;
     std::string error;
-    MakeTextDelivers(spec, m_strServiceCentre, m_clock.WallNow(), delivers, error);
+    MakeTextDelivers(request, m_strServiceCentre, m_clock.WallNow(), delivers, error);
     std::string indications;
     for (const DeliverFields& fields : delivers) {
         indications += Incoming(BuildDeliver(fields));

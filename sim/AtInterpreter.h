@@ -61,8 +61,8 @@ public:
     // An SMS-DELIVER of a 7-bit text (Windows-1252) from originator, stamped now.
     std::string IncomingText(const std::string& originator, const std::string& text);
     // The parts of a text message as a phone sends it (UCS2, concatenated), stamped now;
-    // the spec has been checked by MakeTextDelivers.
-    std::string IncomingTextSpec(const TextSpec& spec);
+    // the request has been checked by MakeTextDelivers.
+    std::string IncomingTextRequest(const TextRequest& request);
     // An SMS-STATUS-REPORT for reference, stamped now.
     std::string IncomingStatusReport(int reference, int status, const std::string& recipient);
     // An unsolicited result line, framed as the current result format frames it.

@@ -60,13 +60,14 @@ std::optional<ControlCommand> ParseControlLine(const std::string& line, std::str
         cmd.kind = ControlCommand::Kind::Deliver;
         cmd.text = *m;
     } else if (word == "deliver-ucs2" || word == "deliver-long") {
-        std::optional<TextSpec> spec = ParseTextSpecLine(rest, word == "deliver-long", error);
-        if (!spec) {
+        std::optional<TextRequest> request =
+            ParseTextRequestLine(rest, word == "deliver-long", error);
+        if (!request) {
             error = word + ": " + error;
             return std::nullopt;
         }
         cmd.kind = ControlCommand::Kind::DeliverText;
-        cmd.spec = *spec;
+        cmd.request = *request;
     } else if (word == "pdu") {
         std::optional<PduMessage> m = ParsePduLine(rest, error);
         if (!m) {

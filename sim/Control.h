@@ -25,7 +25,7 @@ struct ControlCommand {
     enum class Kind { Deliver, DeliverText, Pdu, Report, Urc, Silent, Clear, Quit };
     Kind kind = Kind::Clear;
     TextMessage text;       // Deliver
-    TextSpec spec;          // DeliverText
+    TextRequest request;    // DeliverText
     PduMessage pdu;         // Pdu
     int reference = 0;      // Report
     int status = 0;         // Report

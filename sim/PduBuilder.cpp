@@ -164,12 +164,12 @@ namespace {
 
 // A reference that stays the same for the same sender and text, so that the parts of one
 // message given at different times (some now, the rest later) belong together.
-int ReferenceFor(const TextSpec& spec) {
+int ReferenceFor(const TextRequest& request) {
     std::uint32_t hash = 2166136261u;  // FNV-1a
-    for (const char c : spec.originator + '\n' + spec.text) {
+    for (const char c : request.originator + '\n' + request.text) {
         hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     }
-    return static_cast<int>(hash % (spec.reference16 ? 65536u : 256u));
+    return static_cast<int>(hash % (request.reference16 ? 65536u : 256u));
 }
 
 std::vector<std::uint8_t> ConcatenationHeader(int reference, bool reference16, int total,
@@ -193,28 +193,28 @@ std::vector<std::uint8_t> ConcatenationHeader(int reference, bool reference16, i
 
 }  // namespace
 
-bool MakeTextDelivers(const TextSpec& spec, const std::string& smsc,
+bool MakeTextDelivers(const TextRequest& request, const std::string& smsc,
                       const Timestamp& serviceCentreTime, std::vector<DeliverFields>& out,
                       std::string& error) {
     out.clear();
     std::u32string text;
-    if (!DecodeUtf8(spec.text, text)) {
+    if (!DecodeUtf8(request.text, text)) {
         error = "the text is not valid UTF-8";
         return false;
     }
     CodedText coded;
     std::string why;
-    const bool ucs2 = spec.ucs2 || !EncodeGsm7(text, coded, why);
+    const bool ucs2 = request.ucs2 || !EncodeGsm7(text, coded, why);
     if (ucs2) {
         EncodeUcs2(text, coded);
     }
-    const int most = MaxUnitsPerMessage(ucs2, spec.concatenated, spec.reference16);
+    const int most = MaxUnitsPerMessage(ucs2, request.concatenated, request.reference16);
     const char* unit = ucs2 ? "UTF-16 units" : "septets";
-    if (spec.partSize < 0 || spec.partSize > most) {
+    if (request.partSize < 0 || request.partSize > most) {
         error = "a part holds at most " + std::to_string(most) + " " + unit;
         return false;
     }
-    const int size = spec.partSize == 0 ? most : spec.partSize;
+    const int size = request.partSize == 0 ? most : request.partSize;
     // Whole characters only: an escape and its code, or a surrogate pair, stay together.
     std::vector<std::vector<std::uint16_t>> pieces(1);
     for (const auto& character : coded) {
@@ -223,7 +223,7 @@ bool MakeTextDelivers(const TextSpec& spec, const std::string& smsc,
         }
         pieces.back().insert(pieces.back().end(), character.begin(), character.end());
     }
-    if (!spec.concatenated && pieces.size() > 1) {
+    if (!request.concatenated && pieces.size() > 1) {
         error = "the text takes " + std::to_string(Flatten(coded).size()) + " " + unit +
                 "; one message holds " + std::to_string(most);
         return false;
@@ -233,12 +233,12 @@ bool MakeTextDelivers(const TextSpec& spec, const std::string& smsc,
         error = "the text needs more than 255 parts";
         return false;
     }
-    const int reference = spec.reference >= 0 ? spec.reference : ReferenceFor(spec);
-    if (reference > (spec.reference16 ? 65535 : 255)) {
+    const int reference = request.reference >= 0 ? request.reference : ReferenceFor(request);
+    if (reference > (request.reference16 ? 65535 : 255)) {
         error = "the reference is out of range";
         return false;
     }
-    std::vector<int> wanted = spec.parts;
+    std::vector<int> wanted = request.parts;
     if (wanted.empty()) {
         for (int part = 1; part <= total; ++part) {
             wanted.push_back(part);
@@ -253,13 +253,14 @@ bool MakeTextDelivers(const TextSpec& spec, const std::string& smsc,
         }
         DeliverFields fields;
         fields.smsc = smsc;
-        fields.originator = spec.originator;
+        fields.originator = request.originator;
         fields.serviceCentreTime = serviceCentreTime;
-        fields.dcs = (ucs2 ? 0x08 : 0x00) | (spec.messageClass >= 0 ? 0x10 | spec.messageClass : 0);
-        fields.udhi = spec.concatenated;
+        fields.dcs =
+            (ucs2 ? 0x08 : 0x00) | (request.messageClass >= 0 ? 0x10 | request.messageClass : 0);
+        fields.udhi = request.concatenated;
         std::vector<std::uint8_t> header;
-        if (spec.concatenated) {
-            header = ConcatenationHeader(reference, spec.reference16, total, part);
+        if (request.concatenated) {
+            header = ConcatenationHeader(reference, request.reference16, total, part);
         }
         const auto& units = pieces[static_cast<std::size_t>(part - 1)];
         fields.userData = ucs2 ? Ucs2UserData(header, units, fields.udl)

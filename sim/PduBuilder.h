@@ -51,7 +51,7 @@ std::string BuildStatusReport(const StatusReportFields& fields);
 // A text message as a phone sends it: UCS2 when asked for or when the GSM 7-bit alphabet
 // (3GPP 23.038, extension table included) cannot carry it, and, for a long one, cut into
 // concatenated parts that each carry a concatenation header.
-struct TextSpec {
+struct TextRequest {
     std::string originator;
     std::string text;  // UTF-8
     bool ucs2 = false;
@@ -69,7 +69,7 @@ int MaxUnitsPerMessage(bool ucs2, bool concatenated, bool reference16);
 
 // The SMS-DELIVERs of the message that arrive, in order of their part numbers; false with
 // error when the text cannot be sent so (too long, a bad part number, bad UTF-8).
-bool MakeTextDelivers(const TextSpec& spec, const std::string& smsc,
+bool MakeTextDelivers(const TextRequest& request, const std::string& smsc,
                       const Timestamp& serviceCentreTime, std::vector<DeliverFields>& out,
                       std::string& error);
 

@@ -88,11 +88,11 @@ bool ToPartList(const std::string& text, std::vector<int>& parts) {
 
 }  // namespace
 
-std::optional<TextSpec> ParseTextSpecLine(const std::string& line, bool concatenated,
-                                          std::string& error) {
-    TextSpec spec;
-    spec.concatenated = concatenated;
-    spec.ucs2 = !concatenated;
+std::optional<TextRequest> ParseTextRequestLine(const std::string& line, bool concatenated,
+                                                std::string& error) {
+    TextRequest request;
+    request.concatenated = concatenated;
+    request.ucs2 = !concatenated;
     std::string rest = Trim(line);
     while (true) {
         const std::size_t gap = rest.find_first_of(" \t");
@@ -102,26 +102,26 @@ std::optional<TextSpec> ParseTextSpecLine(const std::string& line, bool concaten
         const std::string value = eq == std::string::npos ? "" : word.substr(eq + 1);
         int number = 0;
         if (word == "ucs2") {
-            spec.ucs2 = true;
+            request.ucs2 = true;
         } else if (name == "class" && eq != std::string::npos) {
-            if (!ToNumber(value, 0, 3, spec.messageClass)) {
+            if (!ToNumber(value, 0, 3, request.messageClass)) {
                 error = "class must be 0 to 3";
                 return std::nullopt;
             }
         } else if (concatenated && (name == "ref" || name == "ref16") && eq != std::string::npos) {
-            spec.reference16 = name == "ref16";
-            if (!ToNumber(value, 0, spec.reference16 ? 65535 : 255, number)) {
-                error = name + " must be 0 to " + (spec.reference16 ? "65535" : "255");
+            request.reference16 = name == "ref16";
+            if (!ToNumber(value, 0, request.reference16 ? 65535 : 255, number)) {
+                error = name + " must be 0 to " + (request.reference16 ? "65535" : "255");
                 return std::nullopt;
             }
-            spec.reference = number;
+            request.reference = number;
         } else if (concatenated && name == "size" && eq != std::string::npos) {
-            if (!ToNumber(value, 1, 160, spec.partSize)) {
+            if (!ToNumber(value, 1, 160, request.partSize)) {
                 error = "size must be a number of septets or UTF-16 units";
                 return std::nullopt;
             }
         } else if (concatenated && name == "parts" && eq != std::string::npos) {
-            if (!ToPartList(value, spec.parts)) {
+            if (!ToPartList(value, request.parts)) {
                 error = "parts must be a list such as 1,3 or 2-3";
                 return std::nullopt;
             }
@@ -135,14 +135,14 @@ std::optional<TextSpec> ParseTextSpecLine(const std::string& line, bool concaten
         error = "expected [OPTION]... SENDER TEXT";
         return std::nullopt;
     }
-    spec.originator = rest.substr(0, gap);
-    spec.text = Trim(rest.substr(gap));
+    request.originator = rest.substr(0, gap);
+    request.text = Trim(rest.substr(gap));
     // Checked now, so that a bad line is refused when it is read rather than when it is due.
     std::vector<DeliverFields> delivers;
-    if (!MakeTextDelivers(spec, "", Timestamp{}, delivers, error)) {
+    if (!MakeTextDelivers(request, "", Timestamp{}, delivers, error)) {
         return std::nullopt;
     }
-    return spec;
+    return request;
 }
 
 std::optional<PduMessage> ParsePduLine(const std::string& line, std::string& error) {

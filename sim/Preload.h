@@ -32,8 +32,8 @@ std::optional<TextMessage> ParseTextLine(const std::string& line, std::string& e
 //   parts=LIST (the parts that arrive, e.g. 1,3 or 2-3; default all).
 // Without ref the reference is made from the sender and the text, so that the same line with
 // other parts=... gives the rest of the same message.
-std::optional<TextSpec> ParseTextSpecLine(const std::string& line, bool concatenated,
-                                          std::string& error);
+std::optional<TextRequest> ParseTextRequestLine(const std::string& line, bool concatenated,
+                                                std::string& error);
 // "[STAT] HEX": a PDU as AT+CMGR shows it; without STAT an SMS-SUBMIT is stored as
 // 2 (unsent), anything else as 0 (received unread).
 std::optional<PduMessage> ParsePduLine(const std::string& line, std::string& error);

@@ -131,7 +131,7 @@ std::string StoreMessage(AtInterpreter& modem, const ControlCommand& cmd) {
         case ControlCommand::Kind::Deliver:
             return modem.IncomingText(cmd.text.originator, cmd.text.text);
         case ControlCommand::Kind::DeliverText:
-            return modem.IncomingTextSpec(cmd.spec);
+            return modem.IncomingTextRequest(cmd.request);
         case ControlCommand::Kind::Pdu:
             return modem.Incoming(cmd.pdu.pdu, cmd.pdu.stat);
         case ControlCommand::Kind::Report:

@@ -1,36 +1,17 @@
 #include "sim/Text.h"
 
-#include <cctype>
 #include <cstdint>
+
+#include "pdu/HexText.h"
+#include "pdu/Windows1252.h"
 
 namespace atsms::sim {
 
 namespace {
 
-// Code points of the Windows-1252 bytes 80 to 9F; 0 where the byte is undefined.
-constexpr std::uint16_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 char CodePointToWindows1252(std::uint32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-        return static_cast<char>(cp);
-    }
-    for (int i = 0; i < 32; ++i) {
-        if (kHighControls[i] != 0 && kHighControls[i] == cp) {
-            return static_cast<char>(0x80 + i);
-        }
-    }
-    return '?';
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    const int byte = UnicodeToWindows1252(static_cast<char32_t>(cp));
+    return byte < 0 ? '?' : static_cast<char>(byte);
 }
 
 }  // namespace
@@ -99,9 +80,10 @@ std::string Unescape(const std::string& text) {
                 out += '\x1A';
                 break;
             case 'x':
-                if (i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-                    HexDigit(text[i + 2]) >= 0) {
-                    out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+                if (i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+                    HexDigitValue(text[i + 2]) >= 0) {
+                    out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 +
+                                             HexDigitValue(text[i + 2]));
                     i += 2;
                 } else {
                     out += 'x';

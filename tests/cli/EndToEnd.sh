@@ -223,7 +223,7 @@ case_concatenated_joined() {
 }
 
 case_concatenated_across_runs() {
-    # Part 2 of 3 is late: the first run keeps parts 1 and 3 in the spool and prints
+    # The second of three parts is late: the first run keeps parts 1 and 3 in the spool and prints
     # nothing; part 2 arrives, and the second run prints the whole message.
     local text="Съешь ещё этих мягких булок 🍞, да выпей же чаю ☕ — и до завтра!"
     start_sim --control "$WORK/control" --store "deliver-long size=22 parts=1,3 Bäckerei-Ω $text"

@@ -9,7 +9,7 @@ TEST(Utf8, EveryAssignedWindows1252ByteSurvivesTheRoundTrip) {
     for (int byte = 1; byte < 256; ++byte) {
         const std::string original(1, static_cast<char>(byte));
         const std::string utf8 = Windows1252ToUtf8(original);
-        if (FromWindows1252(static_cast<unsigned char>(byte)) == 0xFFFD) {
+        if (Windows1252ToUnicode(static_cast<unsigned char>(byte)) == 0xFFFD) {
             continue;  // the five unassigned bytes
         }
         std::string back;

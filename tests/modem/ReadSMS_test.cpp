@@ -469,7 +469,7 @@ StoredPdu Stored(const std::string& hex) {
     return {hex, static_cast<int>(hex.size() / 2 - 1)};
 }
 
-// Part 1 of 2 in UCS2 with the 16-bit reference 1234: "Часть первая, ".
+// The first of two parts in UCS2 with the 16-bit reference 1234: "Часть первая, ".
 const StoredPdu kUcs2Part = Stored(
     "00440A919421436587000852803121543080"
     "23060804123402010427043004410442044C0020043F0435044004320430044F002C0020");

@@ -44,10 +44,5 @@ TEST(HasControlCharacter, FindsWhatWouldAlterACommand) {
     }
 }
 
-TEST(Trim, RemovesWhiteSpaceAtBothEnds) {
-    EXPECT_EQ(Trim(" \t 12 3\r\n"), "12 3");
-    EXPECT_EQ(Trim("   "), "");
-}
-
 }  // namespace
 }  // namespace atsms

@@ -33,6 +33,7 @@ TEST(HexTextTest, TrimsWhiteSpaceAtBothEndsOnly) {
     EXPECT_EQ(TrimWhiteSpace("   "), "");
     EXPECT_EQ(TrimWhiteSpace(""), "");
     EXPECT_EQ(TrimWhiteSpace("123"), "123");
+    EXPECT_EQ(TrimWhiteSpace(" \t 12 3\r\n"), "12 3");
 }
 
 TEST(HexTextTest, AppendsOctetsLikeOctetToHex) {

@@ -342,20 +342,21 @@ TEST(SimAtInterpreter, StoresThePartsOfALongMessageEachIndicated) {
     Modem modem;
     modem.Say("ATE0\r");
     EXPECT_EQ(modem.Say("AT+CNMI=2,1,0,0,0\r"), kOk);
-    TextSpec spec;
-    spec.originator = "MyBank";
-    spec.text = "Привет, мир! 😀";
-    spec.concatenated = true;
-    spec.partSize = 8;
-    spec.parts = {1, 2};
-    EXPECT_EQ(modem.at.IncomingTextSpec(spec), "\r\n+CMTI: \"SM\",1\r\n\r\n+CMTI: \"SM\",2\r\n");
+    TextRequest request;
+    request.originator = "MyBank";
+    request.text = "Привет, мир! 😀";
+    request.concatenated = true;
+    request.partSize = 8;
+    request.parts = {1, 2};
+    EXPECT_EQ(modem.at.IncomingTextRequest(request),
+              "\r\n+CMTI: \"SM\",1\r\n\r\n+CMTI: \"SM\",2\r\n");
     ASSERT_EQ(modem.storage.Used(), 2);
     const CSMSPDU second = modem.Decode(2);
     EXPECT_EQ(second.m_strSMSCAddress, modem.at.ServiceCentre());
     EXPECT_EQ(second.m_strSenderUTF8, "MyBank");
     EXPECT_EQ(second.m_nConcatPart, 2);
     EXPECT_EQ(second.m_nConcatTotal, 2);
-    EXPECT_EQ(modem.Decode(1).m_strTextUTF8 + second.m_strTextUTF8, spec.text);
+    EXPECT_EQ(modem.Decode(1).m_strTextUTF8 + second.m_strTextUTF8, request.text);
 }
 
 TEST(SimAtInterpreter, HangupDropsAHalfTypedLineAndAnOpenPrompt) {

@@ -30,17 +30,17 @@ TEST(SimControl, ParsesEveryCommand) {
     c = ParseControlLine("deliver-long size=3 parts=2 MyBank Hello", error);
     ASSERT_TRUE(c.has_value()) << error;
     EXPECT_EQ(c->kind, ControlCommand::Kind::DeliverText);
-    EXPECT_TRUE(c->spec.concatenated);
-    EXPECT_EQ(c->spec.parts, std::vector<int>({2}));
-    EXPECT_EQ(c->spec.originator, "MyBank");
-    EXPECT_EQ(c->spec.text, "Hello");
+    EXPECT_TRUE(c->request.concatenated);
+    EXPECT_EQ(c->request.parts, std::vector<int>({2}));
+    EXPECT_EQ(c->request.originator, "MyBank");
+    EXPECT_EQ(c->request.text, "Hello");
     // The part numbers are checked against the text when the line is read.
     EXPECT_FALSE(ParseControlLine("deliver-long parts=2 size=153 MyBank Hello", error));
     EXPECT_EQ(error, "deliver-long: there is no part 2 of 1");
     c = ParseControlLine("deliver-ucs2 +4930123 Привет", error);
     ASSERT_TRUE(c.has_value()) << error;
-    EXPECT_TRUE(c->spec.ucs2);
-    EXPECT_FALSE(c->spec.concatenated);
+    EXPECT_TRUE(c->request.ucs2);
+    EXPECT_FALSE(c->request.concatenated);
     EXPECT_TRUE(StoresMessage(*c));
 
     c = ParseControlLine("report 7", error);

@@ -112,10 +112,10 @@ TEST(SimPduBuilder, DeliverKeepsRawUserDataAndItsFlags) {
     EXPECT_EQ(pdu.substr(pdu.size() - fields.userData.size() - 2), "0A" + fields.userData);
 }
 
-std::vector<CSMSPDU> DecodeAll(const TextSpec& spec) {
+std::vector<CSMSPDU> DecodeAll(const TextRequest& request) {
     std::vector<DeliverFields> delivers;
     std::string error;
-    EXPECT_TRUE(MakeTextDelivers(spec, "+491710760000", kNoon, delivers, error)) << error;
+    EXPECT_TRUE(MakeTextDelivers(request, "+491710760000", kNoon, delivers, error)) << error;
     std::vector<CSMSPDU> decoded;
     for (const DeliverFields& fields : delivers) {
         decoded.push_back(Decode(BuildDeliver(fields)));
@@ -124,16 +124,16 @@ std::vector<CSMSPDU> DecodeAll(const TextSpec& spec) {
 }
 
 TEST(SimPduBuilder, Ucs2MessageCarriesLatinCyrillicAndASurrogatePair) {
-    TextSpec spec;
-    spec.originator = "+4912345678";
-    spec.text = "Hi Привет 😀";
-    spec.ucs2 = true;
-    const std::vector<CSMSPDU> d = DecodeAll(spec);
+    TextRequest request;
+    request.originator = "+4912345678";
+    request.text = "Hi Привет 😀";
+    request.ucs2 = true;
+    const std::vector<CSMSPDU> d = DecodeAll(request);
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].m_nDataCodingScheme, 0x08);
     EXPECT_EQ(d[0].m_nFirstOctet, 0x04);  // no header
     EXPECT_EQ(d[0].m_nUserDataLength, 2 * 12);
-    EXPECT_EQ(d[0].m_strTextUTF8, spec.text);
+    EXPECT_EQ(d[0].m_strTextUTF8, request.text);
     EXPECT_EQ(d[0].m_nConcatTotal, -1);
     EXPECT_EQ(d[0].m_strPhoneNumber, "+4912345678");
 }
@@ -186,14 +186,14 @@ TEST(SimPduBuilder, LongTextsAreCutIntoConcatenatedPartsOfWholeCharacters) {
          std::string(65, 'z')},
     };
     for (const auto& c : cases) {
-        TextSpec spec;
-        spec.originator = "MyBank";
-        spec.text = c.text;
-        spec.ucs2 = c.ucs2;
-        spec.concatenated = true;
-        spec.reference = 200;
-        spec.reference16 = c.reference16;
-        const std::vector<CSMSPDU> d = DecodeAll(spec);
+        TextRequest request;
+        request.originator = "MyBank";
+        request.text = c.text;
+        request.ucs2 = c.ucs2;
+        request.concatenated = true;
+        request.reference = 200;
+        request.reference16 = c.reference16;
+        const std::vector<CSMSPDU> d = DecodeAll(request);
         ASSERT_EQ(d.size(), c.septetsOrOctets.size()) << c.name;
         std::string joined;
         for (std::size_t i = 0; i < d.size(); ++i) {
@@ -214,41 +214,41 @@ TEST(SimPduBuilder, LongTextsAreCutIntoConcatenatedPartsOfWholeCharacters) {
 }
 
 TEST(SimPduBuilder, ChosenPartsArriveAndTheDefaultReferenceFollowsSenderAndText) {
-    TextSpec spec;
-    spec.originator = "+4912345678";
-    spec.text = "one two three";
-    spec.concatenated = true;
-    spec.partSize = 5;
-    spec.parts = {3, 1};
-    const std::vector<CSMSPDU> some = DecodeAll(spec);
+    TextRequest request;
+    request.originator = "+4912345678";
+    request.text = "one two three";
+    request.concatenated = true;
+    request.partSize = 5;
+    request.parts = {3, 1};
+    const std::vector<CSMSPDU> some = DecodeAll(request);
     ASSERT_EQ(some.size(), 2u);
     EXPECT_EQ(some[0].m_nConcatPart, 1);
     EXPECT_EQ(some[0].m_strTextUTF8, "one t");
     EXPECT_EQ(some[1].m_nConcatPart, 3);
     EXPECT_EQ(some[1].m_strTextUTF8, "ree");
-    spec.parts = {2};
-    const std::vector<CSMSPDU> rest = DecodeAll(spec);
+    request.parts = {2};
+    const std::vector<CSMSPDU> rest = DecodeAll(request);
     ASSERT_EQ(rest.size(), 1u);
     EXPECT_EQ(rest[0].m_nConcatReference, some[0].m_nConcatReference);
     EXPECT_EQ(rest[0].m_strTextUTF8, "wo th");
-    spec.text = "one two thre3";
-    EXPECT_NE(DecodeAll(spec)[0].m_nConcatReference, some[0].m_nConcatReference);
+    request.text = "one two thre3";
+    EXPECT_NE(DecodeAll(request)[0].m_nConcatReference, some[0].m_nConcatReference);
 }
 
 TEST(SimPduBuilder, ClassAndAlphanumericSenderAreCodedAsPhonesDo) {
-    TextSpec spec;
-    spec.originator = "Bänk [1]";  // 7-bit by the default alphabet, the brackets escaped
-    spec.text = "Now!";
-    spec.messageClass = 0;  // flash
-    std::vector<CSMSPDU> d = DecodeAll(spec);
+    TextRequest request;
+    request.originator = "Bänk [1]";  // 7-bit by the default alphabet, the brackets escaped
+    request.text = "Now!";
+    request.messageClass = 0;  // flash
+    std::vector<CSMSPDU> d = DecodeAll(request);
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].m_nDataCodingScheme, 0x10);
     EXPECT_EQ(d[0].m_nMessageClass, 0);
     EXPECT_EQ(d[0].m_strSenderUTF8, "Bänk [1]");
     EXPECT_EQ(d[0].m_strTextUTF8, "Now!");
-    spec.ucs2 = true;
-    spec.messageClass = 1;
-    d = DecodeAll(spec);
+    request.ucs2 = true;
+    request.messageClass = 1;
+    d = DecodeAll(request);
     EXPECT_EQ(d[0].m_nDataCodingScheme, 0x19);
     EXPECT_EQ(d[0].m_nMessageClass, 1);
     // Eleven septets at most: the escaped bracket that would be the eleventh and twelfth
@@ -275,16 +275,16 @@ TEST(SimPduBuilder, TextsThatCannotBeSentSoAreRefused) {
         {"\xC3", false, 0, {}, "the text is not valid UTF-8"},
     };
     for (const auto& c : cases) {
-        TextSpec spec;
-        spec.originator = "+49123";
-        spec.text = c.text;
-        spec.ucs2 = !c.concatenated;
-        spec.concatenated = c.concatenated;
-        spec.partSize = c.partSize;
-        spec.parts = c.parts;
+        TextRequest request;
+        request.originator = "+49123";
+        request.text = c.text;
+        request.ucs2 = !c.concatenated;
+        request.concatenated = c.concatenated;
+        request.partSize = c.partSize;
+        request.parts = c.parts;
         std::vector<DeliverFields> out;
         std::string error;
-        EXPECT_FALSE(MakeTextDelivers(spec, "", kNoon, out, error)) << c.text;
+        EXPECT_FALSE(MakeTextDelivers(request, "", kNoon, out, error)) << c.text;
         EXPECT_EQ(error, c.error);
     }
 }

@@ -46,10 +46,10 @@ TEST(SimPreload, TextLinesSplitAtTheFirstBlankAndConvertUtf8) {
     EXPECT_FALSE(ParseTextLine("+4930123 " + std::string(161, 'x'), error).has_value());
 }
 
-TEST(SimPreload, TextSpecLinesTakeOptionsBeforeTheSender) {
+TEST(SimPreload, TextRequestLinesTakeOptionsBeforeTheSender) {
     std::string error;
-    std::optional<TextSpec> s =
-        ParseTextSpecLine("ref16=4660 size=3 parts=1,3-4 class=0 MyBank  Привет мир", true, error);
+    std::optional<TextRequest> s = ParseTextRequestLine(
+        "ref16=4660 size=3 parts=1,3-4 class=0 MyBank  Привет мир", true, error);
     ASSERT_TRUE(s.has_value()) << error;
     EXPECT_TRUE(s->concatenated);
     EXPECT_FALSE(s->ucs2);  // chosen when the parts are made: the text needs it
@@ -61,7 +61,7 @@ TEST(SimPreload, TextSpecLinesTakeOptionsBeforeTheSender) {
     EXPECT_EQ(s->originator, "MyBank");
     EXPECT_EQ(s->text, "Привет мир");
 
-    s = ParseTextSpecLine("+4930123 ucs2 is the text here", false, error);
+    s = ParseTextRequestLine("+4930123 ucs2 is the text here", false, error);
     ASSERT_TRUE(s.has_value()) << error;
     EXPECT_TRUE(s->ucs2);
     EXPECT_FALSE(s->concatenated);
@@ -82,11 +82,11 @@ TEST(SimPreload, TextSpecLinesTakeOptionsBeforeTheSender) {
         {"size=100 ucs2 MyBank hi", true, "a part holds at most 67 UTF-16 units"},
     };
     for (const auto& b : bad) {
-        EXPECT_FALSE(ParseTextSpecLine(b.line, b.concatenated, error).has_value()) << b.line;
+        EXPECT_FALSE(ParseTextRequestLine(b.line, b.concatenated, error).has_value()) << b.line;
         EXPECT_EQ(error, b.error) << b.line;
     }
     // ref= belongs to concatenated parts only: here it is taken for the sender.
-    s = ParseTextSpecLine("ref=3 MyBank hi", false, error);
+    s = ParseTextRequestLine("ref=3 MyBank hi", false, error);
     ASSERT_TRUE(s.has_value()) << error;
     EXPECT_EQ(s->originator, "ref=3");
 }
