@@ -34,6 +34,9 @@ constexpr CatalogueEntry kStrings[] = {
     {10068, "SMS message is too long."},
     {10069, "Undefined SMS reference number."},
     {10070, "Invalid character in a command argument."},
+    {10071, "The SIM refused the PIN; it is not entered again until a new one is set."},
+    {10072, "The modem did not ask for the message."},
+    {10073, "The text is not valid UTF-8."},
     {10096, "GSM modem failure"},
     {10097, "No connection to GSM modem"},
     {10098, "Phone adapter link reserved"},
@@ -216,7 +219,7 @@ constexpr bool StrictlyRising(const CatalogueEntry* first, const CatalogueEntry*
 // The binary search below needs unique ids in rising order.
 static_assert(StrictlyRising(std::begin(kStrings), std::end(kStrings)),
               "string ids must be unique and sorted");
-static_assert(std::size(kStrings) == 185, "the catalogue holds 185 texts");
+static_assert(std::size(kStrings) == 188, "the catalogue holds 188 texts");
 
 }  // namespace
 

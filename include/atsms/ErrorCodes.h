@@ -26,6 +26,12 @@ constexpr std::uint32_t ERR_UNDEFINED_SMS_REFERENCE = 15;
 // character in a SIM code or service centre address, or a destination number that is not
 // digits (with one leading "+").
 constexpr std::uint32_t ERR_INVALID_ARGUMENT = 16;
+// The SIM refused the stored PIN; it is not entered again until SetPIN or DoEnterPIN.
+constexpr std::uint32_t ERR_PIN_REFUSED = 17;
+// The modem did not ask for the PDU after AT+CMGS (answer-paced dialogue); ESC was sent.
+constexpr std::uint32_t ERR_NO_PROMPT = 18;
+// A text handed over as UTF-8 is not valid UTF-8.
+constexpr std::uint32_t ERR_INVALID_UTF8 = 19;
 constexpr std::uint32_t ERR_CME_BASE = 1000;  // + the "+CME ERROR:" number
 constexpr std::uint32_t ERR_CMS_BASE = 2000;  // + the "+CMS ERROR:" number
 

@@ -35,6 +35,9 @@ const std::vector<Row> kOwnRows = {
     {14, 10068, "SMS message is too long."},
     {15, 10069, "Undefined SMS reference number."},
     {16, 10070, "Invalid character in a command argument."},
+    {17, 10071, "The SIM refused the PIN; it is not entered again until a new one is set."},
+    {18, 10072, "The modem did not ask for the message."},
+    {19, 10073, "The text is not valid UTF-8."},
 };
 
 const std::vector<Row> kCmeRows = {
@@ -260,7 +263,8 @@ TEST(CatalogueTest, ErrorCodeEdges) {
         {0x80000000u, 10245, "Unknown error (CMS)."},
         {0, 10067, "Unknown error."},
         {16, 10070, "Invalid character in a command argument."},
-        {17, 10067, "Unknown error."},
+        {19, 10073, "The text is not valid UTF-8."},
+        {20, 10067, "Unknown error."},
         {999, 10067, "Unknown error."},
         {1000, 10096, "GSM modem failure"},
         {1008, 10243, "Unknown error (CME)."},
