@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "modem/ModemExtras.h"
 #include "modem/TextUtil.h"
 #include "platform/SerialDevice.h"
 #include "platform/SystemClock.h"
@@ -35,16 +36,17 @@ CGSMModem::CGSMModem(std::shared_ptr<atsms::ISerialDevice> device,
       m_nRecvStatusReport(-1),
       m_nRecvReferenceNumber(-1),
       m_bModemReady(false),
-      m_nRecvDataCodingScheme(-1),
-      m_nRecvMessageClass(-1),
-      m_nRecvConcatReference(-1),
-      m_nRecvConcatPart(-1),
-      m_nRecvConcatTotal(-1),
-      m_pClock(clock ? std::move(clock) : MakeSystemClock()) {
+      m_pExtras(new (std::nothrow) atsms::CModemExtras) {
     if (!device) {
         device = MakeSystemSerialDevice();
     }
-    m_pComPort = new (std::nothrow) CGSMComPort(std::move(device), m_pClock);
+    if (!clock) {
+        clock = MakeSystemClock();
+    }
+    if (m_pExtras) {
+        m_pExtras->m_pClock = clock;
+    }
+    m_pComPort = new (std::nothrow) CGSMComPort(std::move(device), std::move(clock));
     m_pdwLastError = new (std::nothrow) std::uint32_t(atsms::ERR_NONE_YET);
 }
 
@@ -69,15 +71,7 @@ CGSMModem::CGSMModem(CGSMModem&& other) noexcept
       m_nRecvStatusReport(other.m_nRecvStatusReport),
       m_nRecvReferenceNumber(other.m_nRecvReferenceNumber),
       m_bModemReady(other.m_bModemReady),
-      m_strRecvTextUTF8(std::move(other.m_strRecvTextUTF8)),
-      m_strRecvSenderUTF8(std::move(other.m_strRecvSenderUTF8)),
-      m_strRecvUserData(std::move(other.m_strRecvUserData)),
-      m_nRecvDataCodingScheme(other.m_nRecvDataCodingScheme),
-      m_nRecvMessageClass(other.m_nRecvMessageClass),
-      m_nRecvConcatReference(other.m_nRecvConcatReference),
-      m_nRecvConcatPart(other.m_nRecvConcatPart),
-      m_nRecvConcatTotal(other.m_nRecvConcatTotal),
-      m_pClock(other.m_pClock) {
+      m_pExtras(std::move(other.m_pExtras)) {
     other.m_pComPort = nullptr;
     other.m_pdwLastError = nullptr;
     other.m_bModemReady = false;
@@ -103,15 +97,7 @@ CGSMModem& CGSMModem::operator=(CGSMModem&& other) noexcept {
         m_nRecvReferenceNumber = other.m_nRecvReferenceNumber;
         m_bModemReady = other.m_bModemReady;
         other.m_bModemReady = false;
-        m_strRecvTextUTF8 = std::move(other.m_strRecvTextUTF8);
-        m_strRecvSenderUTF8 = std::move(other.m_strRecvSenderUTF8);
-        m_strRecvUserData = std::move(other.m_strRecvUserData);
-        m_nRecvDataCodingScheme = other.m_nRecvDataCodingScheme;
-        m_nRecvMessageClass = other.m_nRecvMessageClass;
-        m_nRecvConcatReference = other.m_nRecvConcatReference;
-        m_nRecvConcatPart = other.m_nRecvConcatPart;
-        m_nRecvConcatTotal = other.m_nRecvConcatTotal;
-        m_pClock = other.m_pClock;
+        m_pExtras = std::move(other.m_pExtras);
     }
     return *this;
 }
@@ -303,8 +289,8 @@ void CGSMModem::SetLastError(_ModemAnswerEnum answer) {
 }
 
 void CGSMModem::Pause(std::uint32_t ms) {
-    if (m_pClock) {
-        m_pClock->Sleep(ms);
+    if (m_pExtras && m_pExtras->m_pClock) {
+        m_pExtras->m_pClock->Sleep(ms);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "modem/ModemExtras.h"
 #include "modem/TextUtil.h"
 #include "pdu/HexText.h"
 #include "pdu/SMSPDU.h"
@@ -143,14 +144,17 @@ int CGSMModem::_DoReadSMS(int index) {
     m_strRecvTimestamp = pdu.GetDischargeTime();
     m_nRecvStatusReport = pdu.m_nStatus;
     m_nRecvReferenceNumber = pdu.m_nMessageReference;
-    m_strRecvTextUTF8 = pdu.m_strTextUTF8;
-    m_strRecvSenderUTF8 = pdu.m_strSenderUTF8;
-    m_strRecvUserData = pdu.m_strUserDataHex;
-    m_nRecvDataCodingScheme = pdu.m_nDataCodingScheme;
-    m_nRecvMessageClass = pdu.m_nMessageClass;
-    m_nRecvConcatReference = pdu.m_nConcatReference;
-    m_nRecvConcatPart = pdu.m_nConcatPart;
-    m_nRecvConcatTotal = pdu.m_nConcatTotal;
+    if (m_pExtras) {
+        atsms::CModemExtras& extras = *m_pExtras;
+        extras.m_strRecvTextUTF8 = pdu.m_strTextUTF8;
+        extras.m_strRecvSenderUTF8 = pdu.m_strSenderUTF8;
+        extras.m_strRecvUserData = pdu.m_strUserDataHex;
+        extras.m_nRecvDataCodingScheme = pdu.m_nDataCodingScheme;
+        extras.m_nRecvMessageClass = pdu.m_nMessageClass;
+        extras.m_nRecvConcatReference = pdu.m_nConcatReference;
+        extras.m_nRecvConcatPart = pdu.m_nConcatPart;
+        extras.m_nRecvConcatTotal = pdu.m_nConcatTotal;
+    }
 
     // The message has been kept; a failed deletion only means that it is read again.
     DoDeleteSMS(index);
@@ -192,33 +196,33 @@ std::string CGSMModem::GetRecvSMSText() const {
 }
 
 std::string CGSMModem::GetRecvSMSTextUTF8() const {
-    return m_strRecvTextUTF8;
+    return m_pExtras ? m_pExtras->m_strRecvTextUTF8 : std::string();
 }
 
 std::string CGSMModem::GetRecvSMSSenderUTF8() const {
-    return m_strRecvSenderUTF8;
+    return m_pExtras ? m_pExtras->m_strRecvSenderUTF8 : std::string();
 }
 
 std::string CGSMModem::GetRecvSMSUserData() const {
-    return m_strRecvUserData;
+    return m_pExtras ? m_pExtras->m_strRecvUserData : std::string();
 }
 
 int CGSMModem::GetRecvSMSDataCodingScheme() const {
-    return m_nRecvDataCodingScheme;
+    return m_pExtras ? m_pExtras->m_nRecvDataCodingScheme : -1;
 }
 
 int CGSMModem::GetRecvSMSMessageClass() const {
-    return m_nRecvMessageClass;
+    return m_pExtras ? m_pExtras->m_nRecvMessageClass : -1;
 }
 
 int CGSMModem::GetRecvSMSConcatReference() const {
-    return m_nRecvConcatReference;
+    return m_pExtras ? m_pExtras->m_nRecvConcatReference : -1;
 }
 
 int CGSMModem::GetRecvSMSConcatPart() const {
-    return m_nRecvConcatPart;
+    return m_pExtras ? m_pExtras->m_nRecvConcatPart : -1;
 }
 
 int CGSMModem::GetRecvSMSConcatTotal() const {
-    return m_nRecvConcatTotal;
+    return m_pExtras ? m_pExtras->m_nRecvConcatTotal : -1;
 }

@@ -18,7 +18,8 @@
 
 namespace atsms {
 class CGSMComPort;
-}
+struct CModemExtras;
+}  // namespace atsms
 
 class ATSMS_API CGSMModem {
 public:
@@ -134,15 +135,9 @@ private:
     int m_nRecvStatusReport;
     int m_nRecvReferenceNumber;
     bool m_bModemReady;
-    std::string m_strRecvTextUTF8;
-    std::string m_strRecvSenderUTF8;
-    std::string m_strRecvUserData;
-    int m_nRecvDataCodingScheme;
-    int m_nRecvMessageClass;
-    int m_nRecvConcatReference;
-    int m_nRecvConcatPart;
-    int m_nRecvConcatTotal;
-    std::shared_ptr<atsms::IClock> m_pClock;
+    // Everything else the object keeps; null only in a moved-from object or when it could
+    // not be made.
+    std::unique_ptr<atsms::CModemExtras> m_pExtras;
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/MessageScripts.h"
 #include "support/ModemHarness.h"
 
 namespace atsms {
@@ -207,6 +208,65 @@ TEST(GSMModemMove, MovedFromObjectFailsInAnOrderlyWay) {
     EXPECT_TRUE(h.modem.Disconnect());
     EXPECT_EQ(moved.GetComPortName(), "COM1");
     EXPECT_TRUE(moved.Disconnect());
+}
+
+// Reads kDeliver so that the fields of the last message, the classic ones and the others,
+// hold values a moved-from object must not keep.
+void ReadOneMessage(ModemHarness& h) {
+    using namespace test;
+    h.modem.SetServiceCenterAddress(kServiceCentre.c_str());
+    Script(*h.fake, Preparation() + Dialogue{{"AT+CMGL=4\r", ListingAnswer({{1, kDeliver}})},
+                                             {"AT+CMGR=1\r", ReadAnswer(kDeliver)},
+                                             {"AT+CMGD=1\r", "OK\r\n"}});
+    ASSERT_EQ(h.modem.DoReadSMS(), 0);
+    ASSERT_EQ(h.modem.GetRecvSMSTextUTF8(), "hello");
+}
+
+void ExpectTheMessageRead(const CGSMModem& m) {
+    EXPECT_EQ(m.GetRecvSMSText(), "hello");
+    EXPECT_EQ(m.GetRecvSMSSenderPhoneNumber(), "+4912345678");
+    EXPECT_EQ(m.GetRecvSMSTextUTF8(), "hello");
+    EXPECT_EQ(m.GetRecvSMSSenderUTF8(), "+4912345678");
+    EXPECT_EQ(m.GetRecvSMSDataCodingScheme(), 0);
+}
+
+void ExpectNoExtras(const CGSMModem& m) {
+    EXPECT_EQ(m.GetRecvSMSTextUTF8(), "");
+    EXPECT_EQ(m.GetRecvSMSSenderUTF8(), "");
+    EXPECT_EQ(m.GetRecvSMSUserData(), "");
+    EXPECT_EQ(m.GetRecvSMSDataCodingScheme(), -1);
+    EXPECT_EQ(m.GetRecvSMSMessageClass(), -1);
+    EXPECT_EQ(m.GetRecvSMSConcatReference(), -1);
+    EXPECT_EQ(m.GetRecvSMSConcatPart(), -1);
+    EXPECT_EQ(m.GetRecvSMSConcatTotal(), -1);
+}
+
+TEST(GSMModemMove, TheMessageReadGoesWithTheMoveBothWays) {
+    ModemHarness h;
+    ASSERT_TRUE(h.Connect());
+    ReadOneMessage(h);
+
+    CGSMModem constructed(std::move(h.modem));
+    ExpectTheMessageRead(constructed);
+    ExpectNoExtras(h.modem);
+
+    CGSMModem assigned(nullptr, std::make_shared<test::VirtualClock>());
+    assigned = std::move(constructed);
+    ExpectTheMessageRead(assigned);
+    ExpectNoExtras(constructed);
+    EXPECT_TRUE(assigned.Disconnect());
+}
+
+TEST(GSMModemMove, AMovedFromObjectCanBeGivenAWholeObjectAgain) {
+    ModemHarness h;
+    ASSERT_TRUE(h.Connect());
+    ReadOneMessage(h);
+    CGSMModem other(std::move(h.modem));
+    static_cast<CGSMModem&>(h.modem) = std::move(other);
+    ExpectTheMessageRead(h.modem);
+    h.fake->On("AT\r", "\r\nOK\r\n");
+    EXPECT_TRUE(h.modem.DoATCommand("AT\r"));
+    EXPECT_EQ(h.modem.DoReadModemAnswer(), ANSWER_OK);
 }
 
 TEST(GSMModemReconnect, ConnectWhileOpenReopensWithTheNewSettings) {
