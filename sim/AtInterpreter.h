@@ -1,10 +1,18 @@
 // The modem itself: takes the bytes a client writes and returns the bytes a GSM modem in
 // PDU mode would send back. Pure logic over a Storage and a Clock, without a device, so it
 // runs in tests with a fake clock and no pseudo-terminal.
+//
+// One class over several files: AtInterpreter.cpp (bytes in and out, the command line,
+// state helpers), AtCommandTable.cpp (command names to handlers), AtFraming.cpp (how answers
+// are framed), AtIncoming.cpp (messages from the network), AtBasic.cpp (V.250 basics),
+// AtEquipment.cpp (equipment and network), AtMessageSettings.cpp, AtSending.cpp and
+// AtStoredMessages.cpp (short messages).
 #ifndef ATSMS_SIM_AT_INTERPRETER_H
 #define ATSMS_SIM_AT_INTERPRETER_H
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -75,6 +83,12 @@ public:
     const std::string& ServiceCentre() const { return m_strServiceCentre; }
 
 private:
+    // The S registers that shape the command line.
+    enum SRegister : int { SREG_CARRIAGE_RETURN = 3, SREG_LINE_FEED = 4, SREG_BACKSPACE = 5 };
+    // The fields of AT+CNMI, in their order.
+    enum CnmiField : std::size_t { CNMI_MODE, CNMI_MT, CNMI_BM, CNMI_DS, CNMI_BFR, CNMI_FIELDS };
+    using Cnmi = std::array<int, CNMI_FIELDS>;
+
     enum class Final { Ok, Error, Cme, Cms, NoCarrier, Prompt };
     struct Reply {
         std::vector<std::string> info;
@@ -210,7 +224,7 @@ private:
     int m_nCreg = 0;
     int m_nCgreg = 0;
     int m_nFun = 1;
-    std::vector<int> m_aCnmi = {0, 0, 0, 0, 0};  // mode, mt, bm, ds, bfr
+    Cnmi m_aCnmi{};
     int m_nCmms = 0;
     int m_nNextReference;
     int m_nSends = 0;

@@ -1,0 +1,71 @@
+#include "sim/AtArguments.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace atsms::sim::at {
+
+bool ParseInt(const std::string& text, int& value) {
+    if (text.empty() || text.size() > 9) {
+        return false;
+    }
+    std::size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (i == text.size()) {
+        return false;
+    }
+    for (std::size_t k = i; k < text.size(); ++k) {
+        if (!std::isdigit(static_cast<unsigned char>(text[k]))) {
+            return false;
+        }
+    }
+    value = std::atoi(text.c_str());
+    return true;
+}
+
+bool ParseIntIn(const std::string& text, int low, int high, int& value) {
+    return ParseInt(text, value) && value >= low && value <= high;
+}
+
+std::string Quote(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+std::string AddressType(const std::string& number) {
+    return std::to_string(!number.empty() && number[0] == '+' ? kTypeInternational : kTypeUnknown);
+}
+
+std::string WithAddressType(std::string number, const std::vector<std::string>& args,
+                            std::size_t typeAt) {
+    int type = 0;
+    if (args.size() > typeAt && ParseInt(args[typeAt], type) && type == kTypeInternational &&
+        !number.empty() && number[0] != '+') {
+        number = "+" + number;
+    }
+    return number;
+}
+
+std::string StripPlus(const std::string& number) {
+    if (!number.empty() && number[0] == '+') {
+        return number.substr(1);
+    }
+    if (number.compare(0, 2, "00") == 0) {
+        return number.substr(2);
+    }
+    return number;
+}
+
+std::string TwoDigits(int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", std::abs(value) % 100);
+    return text;
+}
+
+}  // namespace atsms::sim::at

@@ -1,0 +1,67 @@
+// The AT interpreter's commands: each name and the handler that answers it.
+#include "sim/AtInterpreter.h"
+
+namespace atsms::sim {
+
+const std::map<std::string, AtInterpreter::Handler>& AtInterpreter::Handlers() {
+    static const std::map<std::string, Handler> kHandlers = {
+        {"E", &AtInterpreter::DoEcho},
+        {"V", &AtInterpreter::DoVerbose},
+        {"Q", &AtInterpreter::DoQuiet},
+        {"Z", &AtInterpreter::DoReset},
+        {"&F", &AtInterpreter::DoFactory},
+        {"&W", &AtInterpreter::DoStoreProfile},
+        {"I", &AtInterpreter::DoIdentify},
+        {"H", &AtInterpreter::DoAccept},
+        {"L", &AtInterpreter::DoAccept},
+        {"M", &AtInterpreter::DoAccept},
+        {"X", &AtInterpreter::DoAccept},
+        {"&C", &AtInterpreter::DoAccept},
+        {"&D", &AtInterpreter::DoAccept},
+        {"&K", &AtInterpreter::DoAccept},
+        {"&S", &AtInterpreter::DoAccept},
+        {"A", &AtInterpreter::DoNoCarrier},
+        {"D", &AtInterpreter::DoNoCarrier},
+        {"O", &AtInterpreter::DoNoCarrier},
+        {"+CMEE", &AtInterpreter::DoCmee},
+        {"+CPIN", &AtInterpreter::DoCpin},
+        {"+CPIN2", &AtInterpreter::DoCpin2},
+        {"+CGMI", &AtInterpreter::DoManufacturer},
+        {"+GMI", &AtInterpreter::DoManufacturer},
+        {"+CGMM", &AtInterpreter::DoModel},
+        {"+GMM", &AtInterpreter::DoModel},
+        {"+CGMR", &AtInterpreter::DoRevision},
+        {"+GMR", &AtInterpreter::DoRevision},
+        {"+CGSN", &AtInterpreter::DoSerial},
+        {"+GSN", &AtInterpreter::DoSerial},
+        {"+CIMI", &AtInterpreter::DoImsi},
+        {"+CNUM", &AtInterpreter::DoOwnNumber},
+        {"+GCAP", &AtInterpreter::DoCapabilities},
+        {"+CSQ", &AtInterpreter::DoSignal},
+        {"+CBC", &AtInterpreter::DoBattery},
+        {"+CCLK", &AtInterpreter::DoClock},
+        {"+CFUN", &AtInterpreter::DoFunctionality},
+        {"+COPS", &AtInterpreter::DoOperator},
+        {"+CREG", &AtInterpreter::DoRegistration},
+        {"+CGREG", &AtInterpreter::DoRegistration},
+        {"+CSCS", &AtInterpreter::DoCharacterSet},
+        {"+IPR", &AtInterpreter::DoBaudRate},
+        {"+CSMS", &AtInterpreter::DoMessageService},
+        {"+CMGF", &AtInterpreter::DoMessageFormat},
+        {"+CSCA", &AtInterpreter::DoServiceCentre},
+        {"+CPMS", &AtInterpreter::DoStorage},
+        {"+CNMI", &AtInterpreter::DoIndications},
+        {"+CSMP", &AtInterpreter::DoTextParameters},
+        {"+CSDH", &AtInterpreter::DoShowTextHeader},
+        {"+CMMS", &AtInterpreter::DoMoreMessages},
+        {"+CMGS", &AtInterpreter::DoSendMessage},
+        {"+CMGW", &AtInterpreter::DoWriteMessage},
+        {"+CMSS", &AtInterpreter::DoSendStored},
+        {"+CMGL", &AtInterpreter::DoListMessages},
+        {"+CMGR", &AtInterpreter::DoReadMessage},
+        {"+CMGD", &AtInterpreter::DoDeleteMessage},
+    };
+    return kHandlers;
+}
+
+}  // namespace atsms::sim
