@@ -294,8 +294,8 @@ void CGSMModem::Pause(std::uint32_t ms) {
     }
 }
 
-bool CGSMModem::IsSafeArgument(const std::string& value) {
-    if (atsms::HasControlCharacter(value)) {
+bool CGSMModem::IsSafeArgument(const std::string& value, bool (*hasForm)(const std::string&)) {
+    if (!hasForm(value)) {
         SetLastError(atsms::ERR_INVALID_ARGUMENT);
         return false;
     }

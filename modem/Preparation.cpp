@@ -74,7 +74,7 @@ bool CGSMModem::DoEnterPIN(const char* pin) {
                 SetLastError(atsms::ERR_PIN_EMPTY);
                 return false;
             }
-            if (!IsSafeArgument(m_strPIN)) {
+            if (!IsSafeArgument(m_strPIN, atsms::IsSimCode)) {
                 return false;
             }
             return SingleCommand("AT+CPIN=" + m_strPIN + "\r", kSimCodeWaitMs);
@@ -87,7 +87,7 @@ bool CGSMModem::DoEnterPIN(const char* pin) {
 
 bool CGSMModem::DoEnterPUK(const char* puk) {
     const std::string code = atsms::SafeText(puk);
-    if (!IsSafeArgument(code) || !IsSafeArgument(m_strNewPIN)) {
+    if (!IsSafeArgument(code, atsms::IsSimCode) || !IsSafeArgument(m_strNewPIN, atsms::IsSimCode)) {
         return false;
     }
     return SingleCommand("AT+CPIN=" + code + "," + m_strNewPIN + "\r", kSimCodeWaitMs);
@@ -95,7 +95,7 @@ bool CGSMModem::DoEnterPUK(const char* puk) {
 
 bool CGSMModem::DoEnterPIN2(const char* pin2) {
     const std::string code = atsms::SafeText(pin2);
-    if (!IsSafeArgument(code)) {
+    if (!IsSafeArgument(code, atsms::IsSimCode)) {
         return false;
     }
     return SingleCommand("AT+CPIN2=" + code + "\r", kSimCodeWaitMs);
@@ -103,7 +103,7 @@ bool CGSMModem::DoEnterPIN2(const char* pin2) {
 
 bool CGSMModem::DoEnterPUK2(const char* puk2) {
     const std::string code = atsms::SafeText(puk2);
-    if (!IsSafeArgument(code) || !IsSafeArgument(m_strNewPIN)) {
+    if (!IsSafeArgument(code, atsms::IsSimCode) || !IsSafeArgument(m_strNewPIN, atsms::IsSimCode)) {
         return false;
     }
     return SingleCommand("AT+CPIN2=" + code + "," + m_strNewPIN + "\r", kSimCodeWaitMs);
@@ -145,7 +145,7 @@ bool CGSMModem::DoEnterServiceCenterAddress(const char* address) {
         m_strServiceCenterAddress = row.address;
         break;
     }
-    if (!IsSafeArgument(m_strServiceCenterAddress)) {
+    if (!IsSafeArgument(m_strServiceCenterAddress, atsms::IsServiceCentreAddress)) {
         return false;
     }
     return SingleCommand("AT+CSCA=" + m_strServiceCenterAddress + "\r", 0);

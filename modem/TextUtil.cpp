@@ -10,6 +10,15 @@ namespace {
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
+
+// The number of decimal digits in a row from start.
+std::size_t CountDigits(const std::string& text, std::size_t start) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+        ++end;
+    }
+    return end - start;
+}
 }  // namespace
 
 long ParseDecimal(const std::string& text) {
@@ -34,14 +43,33 @@ long ParseDecimal(const std::string& text) {
     return negative ? -value : value;
 }
 
-bool HasControlCharacter(const std::string& text) {
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            return true;
-        }
+bool IsSimCode(const std::string& text) {
+    return CountDigits(text, 0) == text.size();
+}
+
+bool IsDialNumber(const std::string& text) {
+    const std::size_t start = !text.empty() && text[0] == '+' ? 1 : 0;
+    const std::size_t digits = CountDigits(text, start);
+    return digits > 0 && start + digits == text.size();
+}
+
+bool IsServiceCentreAddress(const std::string& text) {
+    if (text.empty() || IsDialNumber(text)) {
+        return true;
     }
-    return false;
+    if (text[0] != '"') {
+        return false;
+    }
+    const std::size_t close = text.find('"', 1);
+    if (close == std::string::npos || !IsDialNumber(text.substr(1, close - 1))) {
+        return false;
+    }
+    if (close + 1 == text.size()) {
+        return true;
+    }
+    const std::size_t typeDigits = CountDigits(text, close + 2);
+    return text[close + 1] == ',' && typeDigits >= 1 && typeDigits <= 3 &&
+           close + 2 + typeDigits == text.size();
 }
 
 std::string InformationText(const std::string& answer) {

@@ -117,8 +117,9 @@ private:
     bool DoSetPreferredMessageFormat(int format);
     _ModemAnswerEnum DoGetNetworkOperator();
     bool PrepareModem(bool* pinFailed);
-    // Refuses a value bound for a command line when it holds a control character.
-    bool IsSafeArgument(const std::string& value);
+    // Refuses (ERR_INVALID_ARGUMENT) a value bound for a command line unless it has the
+    // given form.
+    bool IsSafeArgument(const std::string& value, bool (*hasForm)(const std::string&));
     bool SingleCommand(const std::string& command, std::uint32_t waitMs);
     void Pause(std::uint32_t ms);
 

@@ -117,10 +117,6 @@ TEST(PreparationTest, SingleCommandsWriteExactlyTheirTextAndPauseBeforeReading) 
         {{"PIN2 null", [](TestableModem& m) { return m.DoEnterPIN2(nullptr); }},
          "AT+CPIN2=\r",
          simCode},
-        // Printable text goes in unchanged: no quoting, no digit check.
-        {{"PIN2 quoted", [](TestableModem& m) { return m.DoEnterPIN2("\"12 34\""); }},
-         "AT+CPIN2=\"12 34\"\r",
-         simCode},
         {{"PUK", [](TestableModem& m) { return m.DoEnterPUK("12345678"); }},
          "AT+CPIN=12345678,7395\r",
          simCode},
@@ -143,9 +139,9 @@ TEST(PreparationTest, SingleCommandsWriteExactlyTheirTextAndPauseBeforeReading) 
         {{"PUK2 new PIN null",
           [](TestableModem& m) {
               m.SetNewPIN(nullptr);
-              return m.DoEnterPUK2("1\xE9");
+              return m.DoEnterPUK2("11112222");
           }},
-         "AT+CPIN2=1\xE9,\r",
+         "AT+CPIN2=11112222,\r",
          simCode},
     };
     for (const Case& c : cases) {
@@ -403,14 +399,22 @@ TEST(PreparationTest, ManufacturerAndModelAreTheFirstLineOfAnOKAnswer) {
     }
 }
 
-const char kControlCharacters[] = {'\r', '\n', '\x1a', '\x1b', '\x7f', '\x01'};
+// Characters that would end the command line, chain another command onto it (";") or
+// change what it says; each is put inside an otherwise good value.
+const char kIntruders[] = {';', '\r', '\n', '\x1a', '\x1b', '\x7f', '\x01',
+                           ' ', ',',  '"',  '+',    '=',    'A',    '\xE9'};
 
-std::string WithControl(char c) {
+std::string WithIntruder(char c) {
     return std::string("12") + c + "34";
 }
 
-TEST(PreparationTest, ControlCharacterInASimCodeWritesNothing) {
-    using Call = std::function<bool(TestableModem&, const char*)>;
+std::string Printable(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u < 0x7F ? std::string(1, c) : "code " + std::to_string(u);
+}
+
+TEST(PreparationTest, SimCodeThatIsNotDigitsWritesNothing) {
+    using Call = bool (*)(TestableModem&, const char*);
     const std::pair<const char*, Call> ops[] = {
         {"PIN2", [](TestableModem& m, const char* v) { return m.DoEnterPIN2(v); }},
         {"PUK", [](TestableModem& m, const char* v) { return m.DoEnterPUK(v); }},
@@ -426,12 +430,18 @@ TEST(PreparationTest, ControlCharacterInASimCodeWritesNothing) {
              return m.DoEnterPUK2("12345678");
          }},
     };
+    std::vector<std::string> values;
+    for (const char bad : kIntruders) {
+        values.push_back(WithIntruder(bad));
+    }
+    values.push_back("1234;+CMGD=1,4");
+    values.push_back("\"1234\"");
     for (const auto& [name, call] : ops) {
-        for (const char bad : kControlCharacters) {
-            SCOPED_TRACE(std::string(name) + " with character " + std::to_string(bad));
+        for (const std::string& value : values) {
+            SCOPED_TRACE(std::string(name) + " " + value);
             ModemHarness h;
             ASSERT_TRUE(h.Connect());
-            EXPECT_FALSE(call(h.modem, WithControl(bad).c_str()));
+            EXPECT_FALSE(call(h.modem, value.c_str()));
             EXPECT_TRUE(h.fake->Writes().empty());
             EXPECT_TRUE(h.clock->Sleeps().empty());
             EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_INVALID_ARGUMENT);
@@ -439,10 +449,10 @@ TEST(PreparationTest, ControlCharacterInASimCodeWritesNothing) {
     }
 }
 
-TEST(PreparationTest, ControlCharacterInThePinFailsOnlyWhenThePinIsSent) {
-    for (const char bad : kControlCharacters) {
-        SCOPED_TRACE(std::to_string(bad));
-        const std::string pin = WithControl(bad);
+TEST(PreparationTest, PinThatIsNotDigitsFailsOnlyWhenThePinIsSent) {
+    for (const char bad : kIntruders) {
+        SCOPED_TRACE(Printable(bad));
+        const std::string pin = WithIntruder(bad);
         {
             ModemHarness h;
             ASSERT_TRUE(h.Connect());
@@ -461,11 +471,23 @@ TEST(PreparationTest, ControlCharacterInThePinFailsOnlyWhenThePinIsSent) {
     }
 }
 
-TEST(PreparationTest, ControlCharacterInTheAddressFailsOnlyWhenTheAddressIsSent) {
+TEST(PreparationTest, MalformedAddressFailsOnlyWhenTheAddressIsSent) {
     const std::string other = "421900000000";
-    for (const char bad : kControlCharacters) {
-        SCOPED_TRACE(std::to_string(bad));
-        const std::string address = "+4219" + WithControl(bad);
+    std::vector<std::string> addresses = {"+4917;+CMGD=1,4",
+                                          "\"+4917\";+CMGD=1,4",
+                                          "\"+4917\",145;+CMGD=1,4",
+                                          "\"+4917\",1450",
+                                          "\"+4917\",",
+                                          "+4917,145",
+                                          "\"+4917",
+                                          " +4917"};
+    for (const char bad : kIntruders) {
+        if (bad != '+') {
+            addresses.push_back("+4219" + WithIntruder(bad));
+        }
+    }
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
         struct Case {
             Dialogue dialogue;
             bool result;
@@ -484,6 +506,20 @@ TEST(PreparationTest, ControlCharacterInTheAddressFailsOnlyWhenTheAddressIsSent)
             ExpectDialogueDone(h, c.dialogue);
             EXPECT_EQ(h.modem.GetLastError(), c.code);
         }
+    }
+}
+
+TEST(PreparationTest, AddressInEachAcceptedFormIsWrittenAsGiven) {
+    for (const char* address : {"+491710760000", "0171076", "\"+491710760000\",145",
+                                "\"0171076\",129", "\"+491710760000\"", ""}) {
+        SCOPED_TRACE(address);
+        ModemHarness h;
+        ASSERT_TRUE(h.Connect());
+        const Dialogue d = CentreStep("421900000000", "21901", address);
+        Script(*h.fake, d);
+        EXPECT_TRUE(h.modem.DoEnterServiceCenterAddress(address));
+        ExpectDialogueDone(h, d);
+        EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_NONE_YET);
     }
 }
 
@@ -581,11 +617,12 @@ TEST(PreparationTest, NetworkCentreIsKeptForTheNextPreparation) {
     }
 }
 
-TEST(PreparationTest, StoredSettingsWithControlCharactersStopThePreparation) {
-    {
+TEST(PreparationTest, MalformedStoredSettingsStopThePreparation) {
+    for (const char* pin : {"1234\rAT+CMGD=1,4", "1234;+CMGD=1,4"}) {
+        SCOPED_TRACE(pin);
         ModemHarness h;
         ASSERT_TRUE(h.Connect());
-        h.modem.SetPIN("1234\rAT+CMGD=1,4");
+        h.modem.SetPIN(pin);
         const Dialogue expected = {
             {"ATZ\r", kOK}, {"ATE1\r", kOK}, {"AT+CMEE=1\r", kOK}, {"AT+CPIN?\r", Cpin("SIM PIN")}};
         Script(*h.fake, expected);
@@ -594,10 +631,11 @@ TEST(PreparationTest, StoredSettingsWithControlCharactersStopThePreparation) {
         ExpectDialogueDone(h, expected);
         EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_INVALID_ARGUMENT);
     }
-    {
+    for (const char* address : {"+42190\x1a", "+4917;+CMGD=1,4"}) {
+        SCOPED_TRACE(address);
         ModemHarness h;
         ASSERT_TRUE(h.Connect());
-        h.modem.SetServiceCenterAddress("+42190\x1a");
+        h.modem.SetServiceCenterAddress(address);
         const Dialogue expected = Preparation("421900000000", "21901", nullptr);
         Script(*h.fake, expected);
         EXPECT_EQ(h.modem.DoReadSMS(), -1);

@@ -36,11 +36,58 @@ TEST(InformationText, TakesTheFirstLineThatCarriesInformation) {
     }
 }
 
-TEST(HasControlCharacter, FindsWhatWouldAlterACommand) {
-    EXPECT_FALSE(HasControlCharacter("+491234 5678"));
-    EXPECT_FALSE(HasControlCharacter("\xE9"));
-    for (const char c : {'\r', '\n', '\x1a', '\x1b', '\0', '\x7f'}) {
-        EXPECT_TRUE(HasControlCharacter(std::string("12") + c + "34")) << int(c);
+// What would end a command or chain another one onto it, each inside an otherwise good value.
+const char kIntruders[] = {';', '\r', '\n', '\x1a', '\x1b', '\0',  '\x7f',
+                           ' ', ',',  '"',  '+',    'A',    '\xE9'};
+
+std::string WithIntruder(const std::string& value, char c) {
+    return value.substr(0, 2) + c + value.substr(2);
+}
+
+TEST(CommandValueForms, SimCodesAreDigitsOnly) {
+    for (const char* good : {"", "0", "1234", "12345678", "0000000000000000"}) {
+        EXPECT_TRUE(IsSimCode(good)) << good;
+    }
+    for (const char c : kIntruders) {
+        EXPECT_FALSE(IsSimCode(WithIntruder("1234", c))) << int(c);
+    }
+    for (const char* bad : {"+1234", "1234 ", " 1234", "12,7395", "\"1234\"", "-1"}) {
+        EXPECT_FALSE(IsSimCode(bad)) << bad;
+    }
+}
+
+TEST(CommandValueForms, DialNumbersAreAnOptionalPlusAndDigits) {
+    for (const char* good : {"0", "+4917", "0049171", "+491710760000"}) {
+        EXPECT_TRUE(IsDialNumber(good)) << good;
+    }
+    for (const char c : kIntruders) {
+        if (c != '+') {
+            EXPECT_FALSE(IsDialNumber(WithIntruder("+4917", c))) << int(c);
+        }
+    }
+    for (const char* bad : {"", "+", "++49", "49+17", "4917 ", "\"4917\""}) {
+        EXPECT_FALSE(IsDialNumber(bad)) << bad;
+    }
+}
+
+TEST(CommandValueForms, ServiceCentreIsANumberOrTheQuotedFormWithItsType) {
+    for (const char* good : {"", "4917", "+491710760000", "\"+491710760000\"",
+                             "\"+491710760000\",145", "\"0171076\",129", "\"+4917\",1"}) {
+        EXPECT_TRUE(IsServiceCentreAddress(good)) << good;
+    }
+    for (const char c : kIntruders) {
+        SCOPED_TRACE(int(c));
+        if (c != '+') {
+            EXPECT_FALSE(IsServiceCentreAddress(WithIntruder("+491710760000", c)));
+            EXPECT_FALSE(IsServiceCentreAddress(WithIntruder("\"+491710760000\"", c)));
+        }
+        EXPECT_FALSE(IsServiceCentreAddress("\"+491710760000\",14" + std::string(1, c)));
+    }
+    for (const char* bad :
+         {"+4917;+CMGD=1,4", "\"+4917\";+CMGD=1,4", "\"+4917\",145;+CMGD=1,4", "\"+4917\",1455",
+          "\"+4917\",", "\"+4917\"145", "\"+4917", "+4917\"", "\"\"", "\"\",129", "\"+\",145", "+",
+          "4917,145", "\"+4917\",145,1", " +4917", "+4917 "}) {
+        EXPECT_FALSE(IsServiceCentreAddress(bad)) << bad;
     }
 }
 
