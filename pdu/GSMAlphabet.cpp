@@ -61,7 +61,7 @@ int CharToGSMCode(char c) {
 std::string CharToSeptetBits(char c) {
     const int code = CharToGSMCode(c);
     std::string bits(7, '0');
-    for (int bit = 0; bit < 7; ++bit) {
+    for (std::size_t bit = 0; bit < 7; ++bit) {
         if (code & (1 << bit)) {
             bits[6 - bit] = '1';
         }

@@ -20,7 +20,7 @@ int AppendPackedSeptets(std::string& hexOut, std::string_view text) {
     size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t bits = 0;
-        for (int k = 0; k < 8; ++k) {
+        for (size_t k = 0; k < 8; ++k) {
             bits |= static_cast<std::uint64_t>(codes[static_cast<unsigned char>(text[i + k])])
                     << (7 * k);
         }
@@ -101,7 +101,7 @@ void UnpackSeptetsWith(std::string_view hex, std::string& textOut, int septets,
         if (length - produced >= 8 && size - pos >= 14) {
             std::uint64_t bits = 0;
             int check = 0;
-            for (int i = 0; i < 7; ++i) {
+            for (size_t i = 0; i < 7; ++i) {
                 const int high = HexDigitValue(data[pos + 2 * i]);
                 const int low = HexDigitValue(data[pos + 2 * i + 1]);
                 check |= high | low;
@@ -110,7 +110,7 @@ void UnpackSeptetsWith(std::string_view hex, std::string& textOut, int septets,
                         << (8 * i);
             }
             if (check >= 0) {
-                for (int k = 0; k < 8; ++k) {
+                for (size_t k = 0; k < 8; ++k) {
                     out[produced + k] = static_cast<char>(table[(bits >> (7 * k)) & 0x7F]);
                 }
                 produced += 8;

@@ -2,7 +2,7 @@
 
 namespace atsms::sim {
 
-Storage::Storage(int capacity) : m_aSlots(capacity > 0 ? capacity : 0) {}
+Storage::Storage(int capacity) : m_aSlots(static_cast<std::size_t>(capacity > 0 ? capacity : 0)) {}
 
 int Storage::Used() const {
     int used = 0;
@@ -24,17 +24,17 @@ int Storage::Store(int stat, const std::string& pdu) {
 }
 
 const StoredMessage* Storage::Find(int index) const {
-    if (!IsValidIndex(index) || !m_aSlots[index - 1].used) {
+    if (!IsValidIndex(index) || !m_aSlots[static_cast<std::size_t>(index - 1)].used) {
         return nullptr;
     }
-    return &m_aSlots[index - 1].message;
+    return &m_aSlots[static_cast<std::size_t>(index - 1)].message;
 }
 
 bool Storage::SetStat(int index, int stat) {
     if (Find(index) == nullptr) {
         return false;
     }
-    m_aSlots[index - 1].message.stat = stat;
+    m_aSlots[static_cast<std::size_t>(index - 1)].message.stat = stat;
     return true;
 }
 
@@ -42,7 +42,7 @@ bool Storage::Erase(int index) {
     if (Find(index) == nullptr) {
         return false;
     }
-    m_aSlots[index - 1] = Slot{};
+    m_aSlots[static_cast<std::size_t>(index - 1)] = Slot{};
     return true;
 }
 

@@ -116,7 +116,8 @@ std::optional<SubmitMessage> ParseSubmit(const std::string& pduHex, int tpduLeng
     if (m.udl > (septets ? 160 : 140)) {
         return std::nullopt;
     }
-    std::size_t udOctets = septets ? (static_cast<std::size_t>(m.udl) * 7 + 7) / 8 : m.udl;
+    std::size_t udOctets =
+        septets ? (static_cast<std::size_t>(m.udl) * 7 + 7) / 8 : static_cast<std::size_t>(m.udl);
     if (pos + udOctets != o.size()) {
         return std::nullopt;
     }

@@ -37,7 +37,7 @@ std::string Utf8ToWindows1252(const std::string& utf8) {
         std::uint32_t cp = c & (0x3F >> extra);
         bool valid = true;
         for (int k = 1; k <= extra; ++k) {
-            unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
+            unsigned char cc = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
             if ((cc & 0xC0) != 0x80) {
                 valid = false;
                 break;

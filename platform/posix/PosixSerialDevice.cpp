@@ -116,6 +116,16 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline) {
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
+// A non-blocking call found nothing to do. EAGAIN and EWOULDBLOCK are one value on Linux and
+// two on some other systems.
+bool WouldBlock(int error) {
+#if EAGAIN == EWOULDBLOCK
+    return error == EAGAIN;
+#else
+    return error == EAGAIN || error == EWOULDBLOCK;
+#endif
+}
+
 }  // namespace
 
 std::string PosixDevicePath(const std::string& portName) {
@@ -247,7 +257,7 @@ bool PosixSerialDevice::Write(const std::uint8_t* data, std::size_t count) {
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (n < 0 && WouldBlock(errno)) {
             // The driver's queue is full: wait until it drains, or until Close.
             pollfd fds[2] = {{fd, POLLOUT, 0}, {m_stopRead, POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
@@ -325,7 +335,7 @@ long PosixSerialDevice::ReadQueued(std::uint8_t* buffer, std::size_t max) {
         if (errno == EINTR) {
             continue;
         }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (WouldBlock(errno)) {
             return 0;
         }
         return -1;

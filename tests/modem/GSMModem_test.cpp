@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                        0xFFFFFFFFu},
         AnswerCodeCase{"Error", "\r\nERROR\r\n", ANSWER_ERROR, ERR_MODEM_ANSWER_ERROR},
         AnswerCodeCase{"Ok", "\r\nOK\r\n", ANSWER_OK, 0xFFFFFFFFu}),
-    [](const ::testing::TestParamInfo<AnswerCodeCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<AnswerCodeCase>& tested) { return tested.param.name; });
 
 TEST(GSMModemExchange, TimeOutGivesCode13AndAnEmptyBuffer) {
     ModemHarness h;

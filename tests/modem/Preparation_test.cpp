@@ -1,5 +1,6 @@
 // Modem preparation, SIM codes, service centre and modem identity, on the virtual clock and
 // the scripted fake modem.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -567,7 +568,7 @@ TEST(PreparationTest, PreparationStopsAtTheFirstFailingStep) {
     // its last command.
     struct Case {
         const char* step;
-        std::size_t failingCommand;
+        std::ptrdiff_t failingCommand;
         bool pinStep;
     };
     const Case cases[] = {

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, std::string("\r\nA\0B\r\n\r\nOK\r\n", 13)}},
                   ANSWER_OK,
                   std::string("\r\nA\0B\r\n\r\nOK\r\n", 13)}),
-    [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ReplyCase>& tested) { return tested.param.name; });
 
 TEST_F(GSMComPortTest, EmptyEchoRemovesOnlyALeadingLineBreak) {
     fake->DeliverAt(0, "\r\nOK\r\n");

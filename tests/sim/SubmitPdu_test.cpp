@@ -35,7 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"SeptetsOver160", "0011000A9194214365870000FFA1", 13},
                       RefusedCase{"HeaderLongerThanUserData", "0051000A9194214365870000FF0209AA",
                                   15}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RefusedCase>& tested) {
+        return std::string(tested.param.name);
+    });
 
 TEST(SimSubmitPdu, ReadsTheLibrarysSubmit) {
     // What the library's encoder builds for "hello" to +491234567 with a status report.
