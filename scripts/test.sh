@@ -9,6 +9,8 @@ generator=()
 if [ ! -f "$BUILD/CMakeCache.txt" ] && command -v ninja >/dev/null; then
   generator=(-G Ninja)
 fi
-cmake -S . -B "$BUILD" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DATSMS_WERROR=ON "$@"
+# The stricter warnings as errors; arguments given after them override them.
+cmake -S . -B "$BUILD" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DATSMS_WERROR=ON \
+  -DATSMS_PEDANTIC=ON "$@"
 cmake --build "$BUILD" --parallel "$(nproc)"
 ctest --test-dir "$BUILD" -j"$(( $(nproc) > 8 ? $(nproc) : 8 ))" --output-on-failure --timeout 300
