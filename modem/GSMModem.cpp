@@ -149,6 +149,7 @@ void CGSMModem::SetReadTimeout(std::uint32_t timeoutMs) {
 
 void CGSMModem::SetPIN(const char* pin) {
     m_strPIN = atsms::SafeText(pin);
+    AllowPINEntry();
 }
 
 void CGSMModem::SetServiceCenterAddress(const char* address) {

@@ -23,6 +23,13 @@ struct CModemExtras {
     int m_nRecvConcatReference = -1;
     int m_nRecvConcatPart = -1;
     int m_nRecvConcatTotal = -1;
+
+    // The SIM refused the stored PIN ("+CME ERROR: 16", or it still asked for the PIN after
+    // it was entered): the preparation does not enter it again until SetPIN or DoEnterPIN.
+    // It outlives Disconnect and Connect.
+    bool m_bPINRefused = false;
+    // The stored PIN was entered and the SIM neither accepted nor refused it clearly.
+    bool m_bPINUnconfirmed = false;
 };
 
 }  // namespace atsms

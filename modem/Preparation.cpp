@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "modem/ModemExtras.h"
 #include "modem/TextUtil.h"
 
 namespace {
@@ -60,6 +61,19 @@ bool CGSMModem::DoInitModem() {
 }
 
 bool CGSMModem::DoEnterPIN(const char* pin) {
+    // An explicit entry is the caller's decision: it lifts a refusal of the stored PIN.
+    AllowPINEntry();
+    return EnterPIN(pin);
+}
+
+void CGSMModem::AllowPINEntry() {
+    if (m_pExtras) {
+        m_pExtras->m_bPINRefused = false;
+        m_pExtras->m_bPINUnconfirmed = false;
+    }
+}
+
+bool CGSMModem::EnterPIN(const char* pin) {
     // Kept whatever happens: the next preparation uses it.
     m_strPIN = atsms::SafeText(pin);
     if (!DoATCommand("AT+CPIN?\r")) {
@@ -68,21 +82,53 @@ bool CGSMModem::DoEnterPIN(const char* pin) {
     Pause(kPinQueryWaitMs);
     switch (DoReadModemAnswer()) {
         case ANSWER_CPIN_READY:
+            if (m_pExtras) {
+                m_pExtras->m_bPINUnconfirmed = false;
+            }
             return true;
         case ANSWER_CPIN_SIM_PIN:
             if (m_strPIN.empty()) {
                 SetLastError(atsms::ERR_PIN_EMPTY);
                 return false;
             }
+            if (m_pExtras && m_pExtras->m_bPINUnconfirmed) {
+                // The SIM still asks for the PIN it was given: it refused it.
+                m_pExtras->m_bPINUnconfirmed = false;
+                m_pExtras->m_bPINRefused = true;
+                SetLastError(atsms::ERR_PIN_REFUSED);
+                return false;
+            }
             if (!IsSafeArgument(m_strPIN, atsms::IsSimCode)) {
                 return false;
             }
-            return SingleCommand("AT+CPIN=" + m_strPIN + "\r", kSimCodeWaitMs);
+            return SendPIN();
         default:
             // PUK, PIN2 and PUK2 requests are left to the application; the reader has
             // already left their codes.
             return false;
     }
+}
+
+bool CGSMModem::SendPIN() {
+    if (!DoATCommand(("AT+CPIN=" + m_strPIN + "\r").c_str())) {
+        return false;
+    }
+    Pause(kSimCodeWaitMs);
+    const _ModemAnswerEnum answer = DoReadModemAnswer();
+    if (answer == ANSWER_OK) {
+        return true;
+    }
+    // Every wrong PIN costs one of the SIM's few tries, so a PIN that may have been taken
+    // as wrong is not entered again by the preparation: "+CME ERROR: 16" (incorrect
+    // password) says so; after any other answer, or none, the next PIN query tells.
+    if (m_pExtras) {
+        if (answer == ANSWER_CME_ERROR && GetLastError() == atsms::ERR_CME_BASE + 16) {
+            m_pExtras->m_bPINRefused = true;
+        } else {
+            m_pExtras->m_bPINUnconfirmed = true;
+        }
+    }
+    return false;
 }
 
 bool CGSMModem::DoEnterPUK(const char* puk) {
@@ -169,12 +215,21 @@ bool CGSMModem::PrepareModem(bool* pinFailed) {
     if (pinFailed != nullptr) {
         *pinFailed = false;
     }
+    // A PIN the SIM refused stays unused until the application gives one again.
+    if (m_pExtras && m_pExtras->m_bPINRefused) {
+        SetLastError(atsms::ERR_PIN_REFUSED);
+        if (pinFailed != nullptr) {
+            *pinFailed = true;
+        }
+        return false;
+    }
     if (!DoSetDefaultConfigurationZ() || !DoSetEcho(true) ||
         !DoSetReportMobileEquipementErrors(true)) {
         return false;
     }
-    // DoEnterPIN copies its argument before it overwrites m_strPIN with it.
-    if (!DoEnterPIN(m_strPIN.c_str())) {
+    // EnterPIN copies its argument before it overwrites m_strPIN with it. It is not
+    // DoEnterPIN, which would lift a refusal.
+    if (!EnterPIN(m_strPIN.c_str())) {
         if (pinFailed != nullptr) {
             *pinFailed = true;
         }

@@ -117,6 +117,11 @@ private:
     bool DoSetPreferredMessageFormat(int format);
     _ModemAnswerEnum DoGetNetworkOperator();
     bool PrepareModem(bool* pinFailed);
+    // The PIN step of the preparation and of DoEnterPIN; only DoEnterPIN and SetPIN lift a
+    // refusal of the stored PIN.
+    bool EnterPIN(const char* pin);
+    bool SendPIN();
+    void AllowPINEntry();
     // Refuses (ERR_INVALID_ARGUMENT) a value bound for a command line unless it has the
     // given form.
     bool IsSafeArgument(const std::string& value, bool (*hasForm)(const std::string&));

@@ -645,4 +645,137 @@ TEST(PreparationTest, MalformedStoredSettingsStopThePreparation) {
     }
 }
 
+// The preparation up to the SIM's request for its PIN, and the whole preparation on a SIM
+// that asks for the PIN and takes it.
+Dialogue UpToThePinRequest() {
+    return {{"ATZ\r", kOK}, {"ATE1\r", kOK}, {"AT+CMEE=1\r", kOK}, {"AT+CPIN?\r", Cpin("SIM PIN")}};
+}
+Dialogue PreparationEnteringThePin(const std::string& pin) {
+    return UpToThePinRequest() + Dialogue{{"AT+CPIN=" + pin + "\r", kOK}, {"AT+CMGF=0\r", kOK}} +
+           CentreStep("421900000000", "21901", "");
+}
+
+std::size_t PinEntries(const ModemHarness& h, const std::string& pin) {
+    std::size_t n = 0;
+    for (const std::string& command : h.fake->WrittenCommands()) {
+        n += command == "AT+CPIN=" + pin + "\r" ? 1 : 0;
+    }
+    return n;
+}
+
+// How the SIM refuses the PIN: at once, or by asking for it again at the next preparation
+// after an answer that says nothing clear (an empty answer: none comes).
+struct Refusal {
+    const char* name;
+    std::string answer;
+    std::uint32_t firstCode;
+    bool askedAgain;
+};
+const Refusal kRefusals[] = {
+    {"wrong password", "+CME ERROR: 16\r\n", atsms::ERR_CME_BASE + 16, false},
+    {"error answer", kError, atsms::ERR_MODEM_ANSWER_ERROR, true},
+    {"no answer", "", atsms::ERR_COMPORT_TIMEOUT, true},
+};
+
+// Lets the SIM refuse PIN 1234 in a send, then checks the preparations that follow.
+void RefuseThePin(ModemHarness& h, const Refusal& r) {
+    h.modem.SetPIN("1234");
+    const Dialogue first = UpToThePinRequest() + Dialogue{{"AT+CPIN=1234\r", r.answer}};
+    Script(*h.fake, first);
+    EXPECT_EQ(h.modem.DoSendSMS("+421900123456", "hi", false, 3), -1);
+    EXPECT_EQ(h.modem.GetLastError(), r.firstCode);
+    if (r.askedAgain) {
+        // The SIM still wants its PIN: the one given counts as refused and is not sent.
+        Script(*h.fake, UpToThePinRequest());
+        EXPECT_EQ(h.modem.DoReadSMS(), -1);
+        EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_PIN_REFUSED);
+    }
+    EXPECT_EQ(PinEntries(h, "1234"), 1u);
+}
+
+TEST(PreparationTest, RefusedPinIsNotEnteredAgainBySendsOrReads) {
+    for (const Refusal& r : kRefusals) {
+        SCOPED_TRACE(r.name);
+        ModemHarness h;
+        ASSERT_TRUE(h.Connect());
+        RefuseThePin(h, r);
+        const std::size_t written = h.fake->Writes().size();
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(h.modem.DoSendSMS("+421900123456", "hi", false, 3), -1);
+            EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_PIN_REFUSED);
+            EXPECT_EQ(h.modem.DoReadSMS(), -1);
+            EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_PIN_REFUSED);
+        }
+        // Failed at once: not a command written, not a pause.
+        EXPECT_EQ(h.fake->Writes().size(), written);
+        EXPECT_TRUE(h.fake->Unexpected().empty());
+        EXPECT_EQ(h.fake->PendingExpectations(), 0u);
+        EXPECT_EQ(PinEntries(h, "1234"), 1u);
+    }
+}
+
+TEST(PreparationTest, RefusalOutlivesDisconnectAndConnect) {
+    for (const Refusal& r : kRefusals) {
+        SCOPED_TRACE(r.name);
+        ModemHarness h;
+        ASSERT_TRUE(h.Connect());
+        RefuseThePin(h, r);
+        ASSERT_TRUE(h.modem.Disconnect());
+        ASSERT_TRUE(h.Connect());
+        EXPECT_EQ(h.modem.DoReadSMS(), -1);
+        EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_PIN_REFUSED);
+        EXPECT_TRUE(h.fake->Writes().empty());
+    }
+}
+
+TEST(PreparationTest, PinGivenAgainByTheApplicationIsEnteredAgain) {
+    struct Lift {
+        const char* name;
+        std::string pin;  // the PIN the next preparation enters
+        bool explicitEntry;
+    };
+    const Lift lifts[] = {
+        {"SetPIN with the same PIN", "1234", false},
+        {"SetPIN with another PIN", "4321", false},
+        {"DoEnterPIN with the same PIN", "1234", true},
+    };
+    for (const Refusal& r : kRefusals) {
+        for (const Lift& l : lifts) {
+            SCOPED_TRACE(std::string(r.name) + ", " + l.name);
+            ModemHarness h;
+            ASSERT_TRUE(h.Connect());
+            RefuseThePin(h, r);
+            h.fake->ClearObservations();
+            Dialogue expected;
+            if (l.explicitEntry) {
+                expected = {{"AT+CPIN?\r", Cpin("SIM PIN")}, {"AT+CPIN=" + l.pin + "\r", kOK}};
+                Script(*h.fake, expected);
+                EXPECT_TRUE(h.modem.DoEnterPIN(l.pin.c_str()));
+            } else {
+                h.modem.SetPIN(l.pin.c_str());
+                expected = PreparationEnteringThePin(l.pin) + Dialogue{{"AT+CMGL=4\r", kOK}};
+                Script(*h.fake, expected);
+                EXPECT_EQ(h.modem.DoReadSMS(), 255);
+            }
+            ExpectDialogueDone(h, expected);
+            EXPECT_EQ(PinEntries(h, l.pin), 1u);
+        }
+    }
+}
+
+TEST(PreparationTest, AcceptedPinIsEnteredAgainWhenTheSimAsksForItLater) {
+    ModemHarness h;
+    ASSERT_TRUE(h.Connect());
+    h.modem.SetPIN("1234");
+    // A text too long to send fails after the preparation, so the next call prepares again;
+    // meanwhile the modem was restarted and its SIM asks for the PIN once more.
+    const std::string tooLong(161, 'a');
+    const Dialogue expected = PreparationEnteringThePin("1234") + PreparationEnteringThePin("1234");
+    Script(*h.fake, expected);
+    EXPECT_EQ(h.modem.DoSendSMS("+421900123456", tooLong.c_str(), false, 1), -1);
+    EXPECT_EQ(h.modem.DoSendSMS("+421900123456", tooLong.c_str(), false, 1), -1);
+    ExpectDialogueDone(h, expected);
+    EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_SMS_TOO_LONG);
+}
+
 }  // namespace
