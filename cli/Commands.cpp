@@ -2,6 +2,7 @@
 
 #include <atsms/ErrorCodes.h>
 
+#include "cli/CommandTable.h"
 #include "cli/Utf8.h"
 
 namespace atsms::cli {
@@ -13,27 +14,7 @@ constexpr std::size_t kMaxTextLength = 160;
 }  // namespace
 
 int RunCommand(const Invocation& invocation, const Secrets& secrets, Output& output) {
-    switch (invocation.command) {
-        case Command::Send:
-            return RunSend(invocation, secrets, output);
-        case Command::Read:
-            return RunRead(invocation, secrets, output);
-        case Command::Info:
-            return RunInfo(invocation, secrets, output);
-        case Command::At:
-            return RunAt(invocation, secrets, output);
-        case Command::Unlock:
-            return RunUnlock(invocation, secrets, output);
-        case Command::Error:
-            return RunError(invocation, output);
-        case Command::Status:
-            return RunStatus(invocation, output);
-        case Command::PduEncode:
-            return RunPduEncode(invocation, output);
-        case Command::PduDecode:
-            return RunPduDecode(invocation, output);
-    }
-    return 2;
+    return invocation.command->run(invocation, secrets, output);
 }
 
 bool TextForModem(const std::string& utf8, const char* what, bool messageText,

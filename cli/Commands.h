@@ -12,17 +12,19 @@
 
 namespace atsms::cli {
 
+// Runs the command of the invocation.
 int RunCommand(const Invocation& invocation, const Secrets& secrets, Output& output);
 
+// The commands' own functions, one file each; CommandTable() names them.
 int RunSend(const Invocation& invocation, const Secrets& secrets, Output& output);
 int RunRead(const Invocation& invocation, const Secrets& secrets, Output& output);
 int RunInfo(const Invocation& invocation, const Secrets& secrets, Output& output);
 int RunAt(const Invocation& invocation, const Secrets& secrets, Output& output);
 int RunUnlock(const Invocation& invocation, const Secrets& secrets, Output& output);
-int RunError(const Invocation& invocation, Output& output);
-int RunStatus(const Invocation& invocation, Output& output);
-int RunPduEncode(const Invocation& invocation, Output& output);
-int RunPduDecode(const Invocation& invocation, Output& output);
+int RunError(const Invocation& invocation, const Secrets& secrets, Output& output);
+int RunStatus(const Invocation& invocation, const Secrets& secrets, Output& output);
+int RunPduEncode(const Invocation& invocation, const Secrets& secrets, Output& output);
+int RunPduDecode(const Invocation& invocation, const Secrets& secrets, Output& output);
 
 // An operand on its way to the modem: UTF-8 in, Windows-1252 out. For a message text,
 // each character that the GSM alphabet cannot carry is named in a warning (it becomes

@@ -6,7 +6,7 @@
 
 namespace atsms::cli {
 
-int RunError(const Invocation& invocation, Output& output) {
+int RunError(const Invocation& invocation, const Secrets&, Output& output) {
     const std::string text = Windows1252ToUtf8(CGSMModem::GetErrorMessage(invocation.errorCode));
     if (output.Json()) {
         output.Record(
@@ -17,7 +17,7 @@ int RunError(const Invocation& invocation, Output& output) {
     return 0;
 }
 
-int RunStatus(const Invocation& invocation, Output& output) {
+int RunStatus(const Invocation& invocation, const Secrets&, Output& output) {
     const std::string text =
         Windows1252ToUtf8(CGSMModem::GetDeliveryStatusText(invocation.statusValue));
     if (output.Json()) {

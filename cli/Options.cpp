@@ -2,9 +2,12 @@
 
 #include <atsms/Platform.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+
+#include "cli/CommandTable.h"
 
 namespace atsms::cli {
 
@@ -27,34 +30,31 @@ constexpr SecretOption kSecretOptions[] = {
     {"--new-pin-file", "--new-pin", "ATSMS_NEW_PIN", &SecretFiles::newPin},
 };
 
-bool ParseLong(const std::string& text, long min, long max, long& out) {
-    if (text.empty() || text[0] == ' ' || text[0] == '+') {
-        return false;
+// The second words of the commands whose first word is word ("encode", "decode" of "pdu").
+std::vector<std::string> SecondWords(const std::string& word) {
+    std::vector<std::string> words;
+    const std::string prefix = word + " ";
+    for (const CommandSpec& command : CommandTable()) {
+        const std::string name = command.name;
+        if (name.compare(0, prefix.size(), prefix) == 0) {
+            words.push_back(name.substr(prefix.size()));
+        }
     }
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || value < min || value > max) {
-        return false;
-    }
-    out = value;
-    return true;
+    return words;
 }
 
-// Decimal, or hexadecimal with 0x in front (error codes are often written 0xFFFFFFFF).
-bool ParseErrorCode(const std::string& text, std::uint32_t& out) {
-    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') {
-        return false;
+// The commands' lines of the general help.
+std::string CommandList() {
+    std::string list;
+    for (const CommandSpec& command : CommandTable()) {
+        std::string left = command.name;
+        if (*command.operands != '\0') {
+            left += std::string(" ") + command.operands;
+        }
+        left.resize(std::max<std::size_t>(left.size() + 1, 25), ' ');
+        list += "  " + left + command.summary + "\n";
     }
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, hex ? 16 : 10);
-    if (errno != 0 || *end != '\0' || end == text.c_str() || value > 0xFFFFFFFFull) {
-        return false;
-    }
-    out = static_cast<std::uint32_t>(value);
-    return true;
+    return list;
 }
 
 struct Parser {
@@ -68,7 +68,6 @@ struct Parser {
     bool haveCommand = false;
     bool helpCommand = false;  // "atsms help [COMMAND]"
     std::string commandWord;
-    std::optional<std::string> spool;
 
     void Fail(const std::string& message) {
         if (error.empty()) {
@@ -131,14 +130,14 @@ struct Parser {
             }
         } else if (name == "--baud") {
             if (TakeValue(name, value, text)) {
-                if (!ParseLong(text, 1, INT_MAX, number)) {
+                if (!ParseDecimal(text, 1, INT_MAX, number)) {
                     Fail("--baud needs a positive number, not \"" + text + "\"");
                 }
                 g.baudRate = static_cast<int>(number);
             }
         } else if (name == "--data-bits") {
             if (TakeValue(name, value, text)) {
-                if (!ParseLong(text, 5, 8, number)) {
+                if (!ParseDecimal(text, 5, 8, number)) {
                     Fail("--data-bits must be 5, 6, 7 or 8, not \"" + text + "\"");
                 }
                 g.dataBits = static_cast<int>(number);
@@ -172,7 +171,7 @@ struct Parser {
             }
         } else if (name == "--timeout") {
             if (TakeValue(name, value, text)) {
-                if (!ParseLong(text, 1, 86400000L, number)) {
+                if (!ParseDecimal(text, 1, 86400000L, number)) {
                     Fail("--timeout needs a time in milliseconds, not \"" + text + "\"");
                 }
                 g.timeoutMs = static_cast<std::uint32_t>(number);
@@ -192,75 +191,57 @@ struct Parser {
             return false;
         }
         Invocation& inv = result.invocation;
-        const Command c = inv.command;
-        std::string text;
-        long number = 0;
-        const bool flag = name == "--status-report" || name == "--all";
-        if (flag && value) {
-            Fail("option " + name + " takes no value");
+        for (const OptionSpec& option : inv.command->options) {
+            if (name != option.name) {
+                continue;
+            }
+            std::string text;
+            if (option.valueName == nullptr) {
+                if (value) {
+                    Fail("option " + name + " takes no value");
+                }
+            } else if (!TakeValue(name, value, text)) {
+                return true;
+            }
+            const std::string wrong = option.apply(text, inv);
+            if (!wrong.empty()) {
+                Fail(wrong);
+            }
+            return true;
         }
-        if (name == "--status-report" && (c == Command::Send || c == Command::PduEncode)) {
-            inv.statusReport = true;
-        } else if (name == "--attempts" && c == Command::Send) {
-            if (TakeValue(name, value, text)) {
-                if (!ParseLong(text, 1, 255, number)) {
-                    Fail("--attempts must be 1 to 255, not \"" + text + "\"");
-                }
-                inv.attempts = static_cast<int>(number);
-            }
-        } else if (name == "--all" && c == Command::Read) {
-            inv.all = true;
-        } else if (name == "--spool" && c == Command::Read) {
-            if (TakeValue(name, value, text)) {
-                if (text.empty()) {
-                    Fail("option --spool needs a folder");
-                }
-                spool = text;
-            }
-        } else if (name == "--watch" && c == Command::Read) {
-            if (TakeValue(name, value, text)) {
-                if (!ParseLong(text, 1, 86400, number)) {
-                    Fail("--watch needs a number of seconds, not \"" + text + "\"");
-                }
-                inv.watchSeconds = static_cast<int>(number);
-            }
-        } else {
-            return false;
-        }
-        return true;
+        return false;
     }
 
     void CommandWord(const std::string& word) {
-        static const struct {
-            const char* name;
-            Command command;
-        } kCommands[] = {
-            {"send", Command::Send},     {"read", Command::Read},     {"info", Command::Info},
-            {"at", Command::At},         {"unlock", Command::Unlock}, {"error", Command::Error},
-            {"status", Command::Status},
-        };
         commandWord = word;
-        for (const auto& entry : kCommands) {
-            if (word == entry.name) {
-                result.invocation.command = entry.command;
+        if (const CommandSpec* command = FindCommand(word)) {
+            result.invocation.command = command;
+            haveCommand = true;
+            return;
+        }
+        // A group of commands: "pdu" before "encode" or "decode".
+        const std::vector<std::string> second = SecondWords(word);
+        if (second.empty()) {
+            Fail("unknown command \"" + word + "\"");
+            return;
+        }
+        std::string choices;
+        for (std::size_t i = 0; i < second.size(); ++i) {
+            choices += (i == 0 ? "" : i + 1 == second.size() ? " or " : ", ") + second[i];
+        }
+        if (next < args.size()) {
+            if (const CommandSpec* command = FindCommand(word + " " + args[next])) {
+                result.invocation.command = command;
+                ++next;
                 haveCommand = true;
                 return;
             }
-        }
-        if (word == "pdu") {
-            if (next < args.size() && (args[next] == "encode" || args[next] == "decode")) {
-                result.invocation.command =
-                    args[next] == "encode" ? Command::PduEncode : Command::PduDecode;
-                ++next;
-                haveCommand = true;
-            } else if (next < args.size() && args[next] != "--help" && args[next] != "-h") {
-                Fail("pdu needs encode or decode, not \"" + args[next] + "\"");
-            } else {
-                Fail("pdu needs encode or decode");
+            if (args[next] != "--help" && args[next] != "-h") {
+                Fail(word + " needs " + choices + ", not \"" + args[next] + "\"");
+                return;
             }
-            return;
         }
-        Fail("unknown command \"" + word + "\"");
+        Fail(word + " needs " + choices);
     }
 
     void Run() {
@@ -305,70 +286,45 @@ struct Parser {
         }
     }
 
-    void CheckOperands() {
+    void CheckOperands(const EnvironmentLookup& environment) {
         Invocation& inv = result.invocation;
-        static const char* const kOperands[] = {
-            "NUMBER TEXT", "", "", "COMMAND", "", "CODE", "VALUE", "NUMBER TEXT", "HEX",
-        };
-        static const std::size_t kCounts[] = {2, 0, 0, 1, 0, 1, 1, 2, 1};
-        const auto index = static_cast<std::size_t>(inv.command);
-        const std::string name = CommandName(inv.command);
-        if (inv.operands.size() != kCounts[index]) {
-            if (kCounts[index] == 0) {
+        const CommandSpec& command = *inv.command;
+        const std::size_t count = OperandCount(command);
+        const std::string name = command.name;
+        if (inv.operands.size() != count) {
+            if (count == 0) {
                 Fail(name + " takes no arguments, not \"" + inv.operands.front() + "\"");
-            } else if (inv.operands.size() < kCounts[index]) {
-                Fail(name + " needs " + kOperands[index]);
+            } else if (inv.operands.size() < count) {
+                Fail(name + " needs " + command.operands);
             } else {
-                Fail(name + " takes " + kOperands[index] +
+                Fail(name + " takes " + command.operands +
                      ", not more (quote an argument that holds blanks)");
             }
             return;
         }
-        long number = 0;
-        if (inv.command == Command::Error && !ParseErrorCode(inv.operands[0], inv.errorCode)) {
-            Fail("error needs a CODE from 0 to 4294967295 (or 0x...), not \"" + inv.operands[0] +
-                 "\"");
-        }
-        if (inv.command == Command::Status) {
-            if (!ParseLong(inv.operands[0], INT_MIN, INT_MAX, number)) {
-                Fail("status needs a number, not \"" + inv.operands[0] + "\"");
+        if (command.check != nullptr) {
+            const std::string wrong = command.check(inv, environment);
+            if (!wrong.empty()) {
+                Fail(wrong);
             }
-            inv.statusValue = static_cast<int>(number);
-        }
-        if ((inv.command == Command::Send || inv.command == Command::PduEncode) &&
-            inv.operands[0].empty()) {
-            Fail(name + " needs a NUMBER that is not empty");
-        }
-        if (inv.command == Command::At && inv.operands[0].empty()) {
-            Fail("at needs a COMMAND that is not empty");
         }
     }
 };
 
 }  // namespace
 
-const char* CommandName(Command command) {
-    switch (command) {
-        case Command::Send:
-            return "send";
-        case Command::Read:
-            return "read";
-        case Command::Info:
-            return "info";
-        case Command::At:
-            return "at";
-        case Command::Unlock:
-            return "unlock";
-        case Command::Error:
-            return "error";
-        case Command::Status:
-            return "status";
-        case Command::PduEncode:
-            return "pdu encode";
-        case Command::PduDecode:
-            return "pdu decode";
+bool ParseDecimal(const std::string& text, long min, long max, long& out) {
+    if (text.empty() || text[0] == ' ' || text[0] == '+') {
+        return false;
     }
-    return "";
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || value < min || value > max) {
+        return false;
+    }
+    out = value;
+    return true;
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args,
@@ -386,9 +342,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args,
     if (parser.help) {
         result.kind = ParseResult::Kind::Help;
         if (parser.haveCommand) {
-            result.text = CommandHelp(result.invocation.command);
-        } else if (parser.commandWord == "pdu") {
-            result.text = CommandHelp(Command::PduEncode) + "\n" + CommandHelp(Command::PduDecode);
+            result.text = CommandHelp(*result.invocation.command);
+        } else if (!parser.commandWord.empty() && !SecondWords(parser.commandWord).empty()) {
+            for (const std::string& second : SecondWords(parser.commandWord)) {
+                result.text += (result.text.empty() ? "" : "\n") +
+                               CommandHelp(*FindCommand(parser.commandWord + " " + second));
+            }
         } else {
             result.text = GeneralHelp();
         }
@@ -397,7 +356,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args,
     if (!parser.haveCommand) {
         parser.Fail("no command given");
     } else {
-        parser.CheckOperands();
+        parser.CheckOperands(environment);
     }
     if (!parser.error.empty()) {
         result.kind = ParseResult::Kind::Usage;
@@ -408,13 +367,6 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args,
         const std::optional<std::string> fromEnvironment =
             environment ? environment("ATSMS_PORT") : std::nullopt;
         g.port = fromEnvironment ? *fromEnvironment : defaults.portName;
-    }
-    if (result.invocation.command == Command::Read) {
-        const std::optional<std::string> fromEnvironment =
-            environment ? environment("ATSMS_SPOOL") : std::nullopt;
-        result.invocation.spool = parser.spool      ? *parser.spool
-                                  : fromEnvironment ? *fromEnvironment
-                                                    : DefaultSpoolDirectory(environment);
     }
     result.kind = ParseResult::Kind::Run;
     return result;
@@ -454,16 +406,8 @@ std::string GeneralHelp() {
            "\n"
            "Sends and receives SMS text messages through a GSM modem on a serial port.\n"
            "\n"
-           "Commands:\n"
-           "  send NUMBER TEXT         send a text message and print its reference\n"
-           "  read                     read a stored message (it is then deleted in the modem)\n"
-           "  info                     show the modem's manufacturer, model and operator\n"
-           "  at COMMAND               send one AT command and show the answer\n"
-           "  unlock                   unlock the SIM with its PIN, PUK, PIN2 or PUK2\n"
-           "  error CODE               show the text of an error code\n"
-           "  status VALUE             show the text of a delivery status\n"
-           "  pdu encode NUMBER TEXT   show the SMS-SUBMIT PDU of a message\n"
-           "  pdu decode HEX           take a PDU apart\n"
+           "Commands:\n" +
+           CommandList() +
            "\n"
            "Global options (before or after the command):\n"
            "  --port PORT              serial port: a path such as /dev/ttyUSB0, or COMn\n"
@@ -490,118 +434,19 @@ std::string GeneralHelp() {
            "2 usage error.\n";
 }
 
-std::string CommandHelp(Command command) {
-    switch (command) {
-        case Command::Send:
-            return std::string(kUsageLine) +
-                   "send NUMBER TEXT [--status-report] [--attempts N]\n"
-                   "\n"
-                   "Sends TEXT to NUMBER (national, or international with a leading +) and\n"
-                   "prints the message reference that the network assigned.\n"
-                   "\n"
-                   "  --status-report   ask for a delivery status report; atsms read shows it\n"
-                   "                    with the same reference\n"
-                   "  --attempts N      try up to N times, 1 to 255 (default 1)\n"
-                   "\n"
-                   "TEXT holds at most 160 characters of the GSM alphabet. Others are sent as\n"
-                   "\"@\" with a warning, or refused with --strict. The modem is prepared first\n"
-                   "(reset, PIN from ATSMS_PIN or --pin-file, PDU mode, --smsc); each attempt\n"
-                   "takes at least 7 seconds.\n"
-                   "\n"
-                   "Example: atsms --port /dev/ttyUSB0 send +421900123456 'Hello' "
-                   "--status-report\n";
-        case Command::Read:
-            return std::string(kUsageLine) +
-                   "read [--all] [--watch SECONDS] [--spool DIR]\n"
-                   "\n"
-                   "Reads the first message stored in the modem, prints it and deletes it there.\n"
-                   "A message shows its type (deliver, submit or status-report), number (or the\n"
-                   "sender's name), text, time stamps, data coding scheme (dcs), class, and, for\n"
-                   "a status report, its status and the reference of the message it reports on.\n"
-                   "Data that no text carries (8-bit data) is shown in hexadecimal (data).\n"
-                   "Nothing is printed when no message is waiting.\n"
-                   "\n"
-                   "  --all             read every stored message\n"
-                   "  --watch SECONDS   keep reading, every SECONDS seconds, until interrupted\n"
-                   "  --spool DIR       keep parts of long messages in DIR (default: "
-                   "$ATSMS_SPOOL,\n"
-                   "                    else $XDG_STATE_HOME/atsms/spool, else\n"
-                   "                    ~/.local/state/atsms/spool; on Windows\n"
-                   "                    %LOCALAPPDATA%\\atsms\\spool)\n"
-                   "\n"
-                   "A long message comes in parts (concat: reference, part, total). A part read\n"
-                   "before the others is kept in the spool folder (mode 0700) and the message\n"
-                   "is printed once, joined, when its last part has been read, in this run or a\n"
-                   "later one; its parts field lists where it came from.\n"
-                   "\n"
-                   "Each look into the storage takes about 6 seconds.\n"
-                   "\n"
-                   "Example: atsms --port /dev/ttyUSB0 --json read --all\n";
-        case Command::Info:
-            return std::string(kUsageLine) +
-                   "info\n"
-                   "\n"
-                   "Shows the modem's manufacturer, model and network operator.\n"
-                   "\n"
-                   "Example: atsms --port /dev/ttyACM0 info\n";
-        case Command::At:
-            return std::string(kUsageLine) +
-                   "at COMMAND\n"
-                   "\n"
-                   "Sends one AT command (the closing carriage return is added when missing)\n"
-                   "and prints the name of the answer and its text. An error answer or no\n"
-                   "answer ends with exit status 1.\n"
-                   "\n"
-                   "Example: atsms --port /dev/ttyUSB0 at AT+CSQ\n";
-        case Command::Unlock:
-            return std::string(kUsageLine) +
-                   "unlock\n"
-                   "\n"
-                   "Asks the SIM which code it wants and enters it: the PIN (ATSMS_PIN or\n"
-                   "--pin-file), the PUK (ATSMS_PUK or --puk-file), the PIN2 (ATSMS_PIN2 or\n"
-                   "--pin2-file) or the PUK2 (ATSMS_PUK2 or --puk2-file). A PUK or PUK2 sets a\n"
-                   "new PIN, which must be given too (ATSMS_NEW_PIN or --new-pin-file).\n"
-                   "\n"
-                   "Example: ATSMS_PUK=12345678 ATSMS_NEW_PIN=1234 atsms --port /dev/ttyUSB0 "
-                   "unlock\n"
-                   "(better: keep the codes in files readable only by you)\n";
-        case Command::Error:
-            return std::string(kUsageLine) +
-                   "error CODE\n"
-                   "\n"
-                   "Prints the library's text of an error code (decimal, or 0x... hexadecimal):\n"
-                   "1 to 16 the library's own, 1000 + n \"+CME ERROR: n\", 2000 + n \"+CMS ERROR: "
-                   "n\".\n"
-                   "\n"
-                   "Example: atsms error 2321\n";
-        case Command::Status:
-            return std::string(kUsageLine) +
-                   "status VALUE\n"
-                   "\n"
-                   "Prints the text of the delivery status VALUE of a status report (0 to 255).\n"
-                   "\n"
-                   "Example: atsms status 0\n";
-        case Command::PduEncode:
-            return std::string(kUsageLine) +
-                   "pdu encode NUMBER TEXT [--status-report]\n"
-                   "\n"
-                   "Prints the SMS-SUBMIT PDU that send would hand the modem, and its length\n"
-                   "for AT+CMGS. Needs no modem.\n"
-                   "\n"
-                   "  --status-report   ask for a delivery status report\n"
-                   "\n"
-                   "Example: atsms pdu encode +421900123456 Hello\n";
-        case Command::PduDecode:
-            return std::string(kUsageLine) +
-                   "pdu decode HEX\n"
-                   "\n"
-                   "Takes an SMS-DELIVER, SMS-SUBMIT or SMS-STATUS-REPORT PDU apart (hexadecimal,\n"
-                   "service-centre part first, as AT+CMGR shows it). Needs no modem.\n"
-                   "\n"
-                   "Example: atsms pdu decode 0004"
-                   "0A91942143658700005280312154308005E8329BFD06\n";
+std::string CommandHelp(const CommandSpec& command) {
+    std::string usage = std::string(kUsageLine) + command.name;
+    if (*command.operands != '\0') {
+        usage += std::string(" ") + command.operands;
     }
-    return GeneralHelp();
+    for (const OptionSpec& option : command.options) {
+        usage += std::string(" [") + option.name;
+        if (option.valueName != nullptr) {
+            usage += std::string(" ") + option.valueName;
+        }
+        usage += "]";
+    }
+    return usage + "\n\n" + command.help;
 }
 
 }  // namespace atsms::cli

@@ -10,7 +10,7 @@
 
 namespace atsms::cli {
 
-enum class Command { Send, Read, Info, At, Unlock, Error, Status, PduEncode, PduDecode };
+struct CommandSpec;
 
 // Files named on the command line that hold SIM codes; the codes themselves never are.
 struct SecretFiles {
@@ -37,12 +37,12 @@ struct GlobalOptions {
 
 struct Invocation {
     GlobalOptions global;
-    Command command = Command::Info;
-    std::vector<std::string> operands;  // as given, UTF-8
-    bool statusReport = false;          // send, pdu encode
-    int attempts = 1;                   // send
-    bool all = false;                   // read
-    std::optional<int> watchSeconds;    // read
+    const CommandSpec* command = nullptr;  // a row of CommandTable()
+    std::vector<std::string> operands;     // as given, UTF-8
+    bool statusReport = false;             // send, pdu encode
+    int attempts = 1;                      // send
+    bool all = false;                      // read
+    std::optional<int> watchSeconds;       // read
     // read: where parts of concatenated messages wait for the others; --spool, else
     // ATSMS_SPOOL, else the user's state folder (empty when none is known).
     std::string spool;
@@ -65,8 +65,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args,
                              const EnvironmentLookup& environment);
 
 std::string GeneralHelp();
-std::string CommandHelp(Command command);
-const char* CommandName(Command command);
+// The usage line with the command's options, then its help.
+std::string CommandHelp(const CommandSpec& command);
+
+// A decimal number from min to max, without blanks or a sign in front other than "-".
+bool ParseDecimal(const std::string& text, long min, long max, long& out);
 
 // The spool folder when neither --spool nor ATSMS_SPOOL names one:
 // $XDG_STATE_HOME/atsms/spool, else $HOME/.local/state/atsms/spool (on Windows

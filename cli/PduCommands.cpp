@@ -8,7 +8,7 @@
 
 namespace atsms::cli {
 
-int RunPduEncode(const Invocation& invocation, Output& output) {
+int RunPduEncode(const Invocation& invocation, const Secrets&, Output& output) {
     std::string number;
     std::string text;
     if (const int status = MessageForModem(invocation, output, number, text)) {
@@ -26,7 +26,7 @@ int RunPduEncode(const Invocation& invocation, Output& output) {
     return 0;
 }
 
-int RunPduDecode(const Invocation& invocation, Output& output) {
+int RunPduDecode(const Invocation& invocation, const Secrets&, Output& output) {
     std::string hex;
     for (const char c : invocation.operands[0]) {
         if (std::isspace(static_cast<unsigned char>(c))) {

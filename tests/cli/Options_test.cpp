@@ -1,5 +1,7 @@
 #include "cli/Options.h"
 
+#include "cli/CommandTable.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -38,7 +40,7 @@ TEST(Options, GlobalOptionsGoBeforeOrAfterTheCommand) {
          }) {
         const ParseResult r = Parse(line);
         ASSERT_EQ(r.kind, ParseResult::Kind::Run) << line << ": " << r.text;
-        EXPECT_EQ(r.invocation.command, Command::Send);
+        EXPECT_EQ(r.invocation.command, FindCommand("send"));
         EXPECT_EQ(r.invocation.global.port, "/dev/ttyUSB0");
         EXPECT_EQ(r.invocation.global.baudRate, 115200);
         EXPECT_TRUE(r.invocation.global.json);
@@ -131,9 +133,9 @@ TEST(Options, CommandsTakeTheirOwnOptionsAndOperands) {
 
     r = Parse("pdu encode 0170 hi --status-report");
     ASSERT_EQ(r.kind, ParseResult::Kind::Run) << r.text;
-    EXPECT_EQ(r.invocation.command, Command::PduEncode);
+    EXPECT_EQ(r.invocation.command, FindCommand("pdu encode"));
     EXPECT_TRUE(r.invocation.statusReport);
-    EXPECT_EQ(Parse("pdu decode 00").invocation.command, Command::PduDecode);
+    EXPECT_EQ(Parse("pdu decode 00").invocation.command, FindCommand("pdu decode"));
 
     // After "--" everything is an operand, so a text may start with dashes.
     r = ParseCommandLine({"send", "0170", "--", "--json"}, Env());
