@@ -658,7 +658,9 @@ Dialogue PreparationEnteringThePin(const std::string& pin) {
 std::size_t PinEntries(const ModemHarness& h, const std::string& pin) {
     std::size_t n = 0;
     for (const std::string& command : h.fake->WrittenCommands()) {
-        n += command == "AT+CPIN=" + pin + "\r" ? 1 : 0;
+        if (command == "AT+CPIN=" + pin + "\r") {
+            ++n;
+        }
     }
     return n;
 }
