@@ -3,21 +3,9 @@
 #include "cli/Progress.h"
 #include "cli/Session.h"
 #include "cli/Utf8.h"
+#include "text/Trim.h"
 
 namespace atsms::cli {
-
-namespace {
-
-std::string Trimmed(const std::string& text) {
-    const char* const kBlanks = " \t\r\n";
-    const std::size_t begin = text.find_first_not_of(kBlanks);
-    if (begin == std::string::npos) {
-        return std::string();
-    }
-    return text.substr(begin, text.find_last_not_of(kBlanks) - begin + 1);
-}
-
-}  // namespace
 
 std::optional<std::string> OperatorFromAnswer(const std::string& answer) {
     const std::size_t at = answer.find("+COPS:");
@@ -84,8 +72,8 @@ int RunInfo(const Invocation& invocation, const Secrets& secrets, Output& output
         return session.Fail();
     }
     output.Record({
-        {"manufacturer", Windows1252ToUtf8(Trimmed(manufacturer))},
-        {"model", Windows1252ToUtf8(Trimmed(model))},
+        {"manufacturer", Windows1252ToUtf8(Trim(manufacturer, kBlanksAndLineEnds))},
+        {"model", Windows1252ToUtf8(Trim(model, kBlanksAndLineEnds))},
         {"operator", network},
     });
     return 0;

@@ -1,9 +1,10 @@
 #include "cli/Json.h"
 
+#include "text/Hex.h"
+
 namespace atsms::cli {
 
 std::string JsonQuote(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
@@ -34,8 +35,8 @@ std::string JsonQuote(std::string_view text) {
             default:
                 if (byte < 0x20 || byte == 0x7F) {
                     out += "\\u00";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 0xF];
+                    out += LowerHexDigit(byte >> 4u);
+                    out += LowerHexDigit(byte);
                 } else {
                     out += c;
                 }

@@ -5,35 +5,19 @@
 #include <chrono>
 #include <cstdio>
 
-#include "cli/Utf8.h"
+#include "text/Escape.h"
 
 namespace atsms::cli {
 
+namespace {
+
+// The dialogue in the log: control bytes escaped (Ctrl-Z is \x1A), the other bytes as
+// Windows-1252 characters in UTF-8.
 std::string RenderDialogue(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        } else if (byte < 0x80) {
-            out += c;
-        } else {
-            AppendUTF8(out, Windows1252ToUnicode(byte));
-        }
-    }
-    return out;
+    return EscapeForLog(bytes, HighBytes::kAsWindows1252);
 }
+
+}  // namespace
 
 LoggingDevice::LoggingDevice(std::shared_ptr<ISerialDevice> inner, std::vector<std::string> secrets,
                              std::function<void(const std::string&)> sink,

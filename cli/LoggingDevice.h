@@ -15,10 +15,6 @@
 
 namespace atsms::cli {
 
-// Printable ASCII as it stands, \r \n \t and \xNN for control bytes (Ctrl-Z is \x1A), and
-// the other bytes as Windows-1252 characters in UTF-8.
-std::string RenderDialogue(std::string_view bytes);
-
 class LoggingDevice final : public ISerialDevice {
 public:
     // sink receives one finished line (with its "\n") per event; elapsedSeconds stamps it.

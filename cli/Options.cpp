@@ -3,11 +3,11 @@
 #include <atsms/Platform.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 #include "cli/CommandTable.h"
+#include "text/Decimal.h"
 
 namespace atsms::cli {
 
@@ -314,16 +314,11 @@ struct Parser {
 }  // namespace
 
 bool ParseDecimal(const std::string& text, long min, long max, long& out) {
-    if (text.empty() || text[0] == ' ' || text[0] == '+') {
+    long long value = 0;
+    if (!ParseBoundedDecimal(text, min, max, DecimalSign::kMinusOnly, value)) {
         return false;
     }
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || value < min || value > max) {
-        return false;
-    }
-    out = value;
+    out = static_cast<long>(value);
     return true;
 }
 

@@ -4,21 +4,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "text/Trim.h"
+
 namespace atsms::cli {
-
-namespace {
-
-std::string TrimBlanks(const std::string& text) {
-    const char* const kBlanks = " \t\r\n\v\f";
-    const std::size_t begin = text.find_first_not_of(kBlanks);
-    if (begin == std::string::npos) {
-        return std::string();
-    }
-    const std::size_t end = text.find_last_not_of(kBlanks);
-    return text.substr(begin, end - begin + 1);
-}
-
-}  // namespace
 
 std::vector<std::string> Secrets::All() const {
     std::vector<std::string> all;
@@ -38,7 +26,7 @@ bool ReadSecretFile(const std::string& path, std::string& out, std::string& erro
     }
     std::string line;
     std::getline(file, line);
-    line = TrimBlanks(line);
+    line = std::string(TrimWhiteSpace(line));
     if (line.empty()) {
         error = path + " holds no code on its first line";
         return false;
@@ -70,7 +58,7 @@ bool LoadSecrets(const SecretFiles& files, const EnvironmentLookup& environment,
             result.*source.field = code;
         } else if (environment) {
             if (std::optional<std::string> value = environment(source.variable)) {
-                const std::string code = TrimBlanks(*value);
+                const std::string code(TrimWhiteSpace(*value));
                 if (!code.empty()) {
                     result.*source.field = code;
                 }

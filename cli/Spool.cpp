@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include "text/Decimal.h"
+#include "text/Hex.h"
 
 namespace atsms::cli {
 
@@ -57,27 +59,16 @@ std::string Unescape(const std::string& value) {
 }
 
 bool ToInt(const std::string& text, int& out) {
-    if (text.empty()) {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < INT_MIN || value > INT_MAX) {
-        return false;
-    }
-    out = static_cast<int>(value);
-    return true;
+    return ParseBoundedDecimal(text, INT_MIN, INT_MAX, DecimalSign::kEither, out);
 }
 
 // What the parts of one message have in common, as the front of their file names: the
 // sender in hexadecimal (it may hold any character), the reference and the number of parts.
 std::string KeyPrefix(const MessageRecord& part) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string key;
     for (const char c : part.number) {
-        key += kHex[static_cast<unsigned char>(c) >> 4];
-        key += kHex[static_cast<unsigned char>(c) & 0xF];
+        key += LowerHexDigit(static_cast<unsigned char>(c) >> 4u);
+        key += LowerHexDigit(static_cast<unsigned char>(c));
     }
     return key + "-" + std::to_string(part.concat.reference) + "-" +
            std::to_string(part.concat.total) + "-";

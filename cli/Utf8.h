@@ -1,26 +1,16 @@
-// The tool's text boundary: the terminal speaks UTF-8, the library Windows-1252, and the
-// GSM 7-bit alphabet carries only part of that.
+// The tool's text boundary: the terminal speaks UTF-8, the library Windows-1252 (both read
+// and written by text/Utf8.h and text/Windows1252.h), and the GSM 7-bit alphabet carries
+// only part of that.
 #ifndef ATSMS_CLI_UTF8_H
 #define ATSMS_CLI_UTF8_H
 
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "pdu/UTF8.h"
-#include "pdu/Windows1252.h"
+#include "text/Utf8.h"
+#include "text/Windows1252.h"
 
 namespace atsms::cli {
-
-// The code points of a UTF-8 text; false for malformed input (bad or truncated sequences,
-// overlong forms, surrogates, values above U+10FFFF).
-bool DecodeUtf8(std::string_view utf8, std::u32string& out);
-
-// Writing UTF-8 and the Windows-1252 table come from the codec (pdu/UTF8.h,
-// pdu/Windows1252.h).
-std::string Windows1252ToUtf8(std::string_view text);
-// Characters the code page lacks become substitute; false (out untouched) for bad UTF-8.
-bool Utf8ToWindows1252(std::string_view utf8, char substitute, std::string& out);
 
 // Whether the library's GSM alphabet carries a character; the rest would be sent as "@".
 bool GsmCanCarry(char32_t codePoint);

@@ -9,8 +9,9 @@
 
 #include "pdu/AlphanumericAddress.h"
 #include "pdu/DataCoding.h"
-#include "pdu/HexText.h"
 #include "pdu/SMSPDU.h"
+#include "text/Hex.h"
+#include "text/Utf8.h"
 
 namespace atsms::fuzz {
 
@@ -30,43 +31,8 @@ inline bool IsTimestampText(const std::string& text) {
 
 // Well-formed UTF-8 of Unicode scalar values; returns the number of characters, -1 if broken.
 inline long CountUTF8(const std::string& text) {
-    long characters = 0;
-    for (std::size_t i = 0; i < text.size(); ++characters) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t c = 0;
-        if (lead < 0x80) {
-            length = 1;
-            c = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            c = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            c = lead & 0x07;
-        } else {
-            return -1;
-        }
-        if (i + length > text.size()) {
-            return -1;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return -1;
-            }
-            c = (c << 6) | (next & 0x3F);
-        }
-        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            return -1;
-        }
-        i += length;
-    }
-    return characters;
+    std::u32string characters;
+    return DecodeUtf8(text, characters) ? static_cast<long>(characters.size()) : -1;
 }
 
 inline bool IsUpperHex(const std::string& text) {

@@ -12,9 +12,11 @@
 #include "cli/MessageFields.h"
 #include "cli/Spool.h"
 #include "cli/Utf8.h"
+#include "text/Hex.h"
 
 namespace {
 
+using namespace atsms;
 using namespace atsms::cli;
 
 void Check(bool condition) {
@@ -60,19 +62,6 @@ bool IsUtf8(std::string_view s) {
         i += n;
     }
     return true;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // Reads back a JSON string literal as JsonQuote writes it (only \u00XX escapes); false when
@@ -123,8 +112,8 @@ bool ReadJsonString(const std::string& literal, std::string& out) {
                 if (i + 5 >= literal.size() || literal[i + 1] != '0' || literal[i + 2] != '0') {
                     return false;
                 }
-                const int high = HexValue(literal[i + 3]);
-                const int low = HexValue(literal[i + 4]);
+                const int high = atsms::HexDigitValue(literal[i + 3]);
+                const int low = atsms::HexDigitValue(literal[i + 4]);
                 if (high < 0 || low < 0) {
                     return false;
                 }

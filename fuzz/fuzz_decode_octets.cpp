@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "DecodeChecks.h"
-#include "pdu/HexText.h"
 #include "pdu/SMSPDU.h"
+#include "text/Hex.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "pdu/GSMAlphabet.h"
-#include "pdu/HexText.h"
+#include "text/Hex.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/SerialDevice.h"
 #include "platform/SystemClock.h"
 #include "serial/GSMComPort.h"
+#include "text/Decimal.h"
 
 using atsms::CGSMComPort;
 

@@ -8,8 +8,9 @@
 
 #include "modem/ModemExtras.h"
 #include "modem/TextUtil.h"
-#include "pdu/HexText.h"
 #include "pdu/SMSPDU.h"
+#include "text/Decimal.h"
+#include "text/Hex.h"
 
 namespace {
 

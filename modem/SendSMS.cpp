@@ -6,8 +6,10 @@
 #include <string>
 
 #include "modem/TextUtil.h"
-#include "pdu/HexText.h"
 #include "pdu/SMSPDU.h"
+#include "text/Decimal.h"
+#include "text/Hex.h"
+#include "text/Trim.h"
 
 namespace {
 

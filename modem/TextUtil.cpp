@@ -1,9 +1,5 @@
 #include "modem/TextUtil.h"
 
-#include <climits>
-
-#include "pdu/HexText.h"
-
 namespace atsms {
 
 namespace {
@@ -20,28 +16,6 @@ std::size_t CountDigits(const std::string& text, std::size_t start) {
     return end - start;
 }
 }  // namespace
-
-long ParseDecimal(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsWhiteSpace(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        const int digit = text[i] - '0';
-        if (value > (INT_MAX - digit) / 10) {
-            value = INT_MAX;
-            continue;
-        }
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
-}
 
 bool IsSimCode(const std::string& text) {
     return CountDigits(text, 0) == text.size();

@@ -1,5 +1,5 @@
-// Small text helpers of the modem object: safe C strings, decimal reading, the forms of the
-// values that go into command lines, and the information line of an answer.
+// Small text helpers of the modem object: safe C strings, the forms of the values that go
+// into command lines, and the information line of an answer.
 #ifndef ATSMS_MODEM_TEXT_UTIL_H
 #define ATSMS_MODEM_TEXT_UTIL_H
 
@@ -11,11 +11,6 @@ namespace atsms {
 inline std::string SafeText(const char* text) {
     return text ? std::string(text) : std::string();
 }
-
-// Like atoi: leading blanks, tabs, carriage returns and line feeds skipped, one optional
-// sign, then digits up to the first other character; 0 without digits. Saturates instead
-// of overflowing.
-long ParseDecimal(const std::string& text);
 
 // The forms a value must have before it goes into a command line, so that nothing in it can
 // end the command or chain another one onto it (";", a line end, a quote).

@@ -1,7 +1,7 @@
 // The alphabet table, the character-to-code lookup and the bit-text and hexadecimal helpers.
 #include "pdu/GSMAlphabet.h"
 
-#include "pdu/HexText.h"
+#include "text/Hex.h"
 
 namespace atsms {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "pdu/GSMAlphabet.h"
-#include "pdu/UTF8.h"
+#include "text/Utf8.h"
 
 namespace atsms {
 

@@ -4,8 +4,9 @@
 #include "pdu/AlphanumericAddress.h"
 #include "pdu/DataCoding.h"
 #include "pdu/GSMAlphabet.h"
-#include "pdu/HexText.h"
 #include "pdu/UserData.h"
+#include "text/Hex.h"
+#include "text/Trim.h"
 
 namespace atsms {
 

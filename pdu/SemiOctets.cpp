@@ -1,6 +1,7 @@
 // Telephone numbers as swapped semi-octets: two digits per octet, the second digit first.
-#include "pdu/HexText.h"
 #include "pdu/SMSPDU.h"
+#include "text/Hex.h"
+#include "text/Trim.h"
 
 namespace atsms {
 

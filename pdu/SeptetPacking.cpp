@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "pdu/GSMAlphabet.h"
-#include "pdu/HexText.h"
+#include "text/Hex.h"
 
 namespace atsms {
 

@@ -1,8 +1,8 @@
 // UCS2 (UTF-16 big-endian) user data to Windows-1252 and UTF-8 text.
 #include "pdu/Ucs2.h"
 
-#include "pdu/UTF8.h"
-#include "pdu/Windows1252.h"
+#include "text/Utf8.h"
+#include "text/Windows1252.h"
 
 namespace atsms {
 

@@ -6,10 +6,10 @@
 #include "pdu/DataCoding.h"
 #include "pdu/GSMAlphabet.h"
 #include "pdu/GSMDefaultAlphabet.h"
-#include "pdu/HexText.h"
 #include "pdu/SMSPDU.h"
 #include "pdu/Ucs2.h"
 #include "pdu/UserDataHeader.h"
+#include "text/Hex.h"
 
 namespace atsms {
 

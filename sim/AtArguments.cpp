@@ -4,23 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "text/Decimal.h"
+
 namespace atsms::sim::at {
 
 bool ParseInt(const std::string& text, int& value) {
-    if (text.empty() || text.size() > 9) {
-        return false;
-    }
-    std::size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (i == text.size()) {
-        return false;
-    }
-    for (std::size_t k = i; k < text.size(); ++k) {
-        if (!std::isdigit(static_cast<unsigned char>(text[k]))) {
-            return false;
-        }
-    }
-    value = std::atoi(text.c_str());
-    return true;
+    return ParseBoundedDecimal(text, -99999999, 999999999, DecimalSign::kEither, value);
 }
 
 bool ParseIntIn(const std::string& text, int low, int high, int& value) {

@@ -13,7 +13,8 @@ namespace atsms::sim::at {
 constexpr int kTypeInternational = 145;
 constexpr int kTypeUnknown = 129;
 
-// A decimal argument of at most nine characters, an optional sign first.
+// A decimal argument, an optional sign first, within what nine characters hold
+// (-99999999 to 999999999).
 bool ParseInt(const std::string& text, int& value);
 bool ParseIntIn(const std::string& text, int low, int high, int& value);
 

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "text/Trim.h"
+
 namespace atsms::sim {
 
 namespace {
@@ -17,15 +19,6 @@ bool IsNameChar(char c) {
 
 char Upper(char c) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-
-std::string Trim(const std::string& text) {
-    std::size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string::npos) {
-        return "";
-    }
-    std::size_t end = text.find_last_not_of(" \t");
-    return text.substr(begin, end - begin + 1);
 }
 
 std::string Digits(const std::string& s, std::size_t& pos) {
@@ -66,7 +59,7 @@ std::optional<std::string> TakeArguments(const std::string& s, std::size_t& pos)
     if (quoted) {
         return std::nullopt;
     }
-    return Trim(args);
+    return std::string(Trim(args, kBlanks));
 }
 
 }  // namespace
@@ -115,7 +108,7 @@ std::optional<std::vector<AtCommand>> ParseCommandLine(const std::string& body) 
                 cmd.name += Upper(body[pos++]);
             }
             if (cmd.name == "D") {  // the dial string takes the rest of the line
-                cmd.args = Trim(body.substr(pos));
+                cmd.args = std::string(Trim(body.substr(pos), kBlanks));
                 pos = body.size();
             } else if (cmd.name == "S") {
                 std::string reg = Digits(body, pos);
@@ -145,13 +138,13 @@ std::optional<std::vector<AtCommand>> ParseCommandLine(const std::string& body) 
 
 std::vector<std::string> SplitArguments(const std::string& args) {
     std::vector<std::string> values;
-    if (Trim(args).empty()) {
+    if (Trim(args, kBlanks).empty()) {
         return values;
     }
     std::string current;
     bool quoted = false;
     auto finish = [&]() {
-        std::string value = Trim(current);
+        std::string value(Trim(current, kBlanks));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
             value = value.substr(1, value.size() - 2);
         }

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "sim/Lines.h"
+#include "text/Decimal.h"
+#include "text/Trim.h"
 
 namespace atsms::sim {
 
@@ -21,21 +23,8 @@ std::string FirstWord(const std::string& text, std::string& rest) {
         rest.clear();
         return text;
     }
-    rest = Trim(text.substr(gap));
+    rest = std::string(Trim(text.substr(gap), kBlanksAndLineEnds));
     return text.substr(0, gap);
-}
-
-bool ParseNumber(const std::string& text, int low, int high, int& value) {
-    if (text.empty() || text.size() > 6) {
-        return false;
-    }
-    for (char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    value = std::stoi(text);
-    return value >= low && value <= high;
 }
 
 }  // namespace
@@ -45,7 +34,7 @@ std::optional<ControlCommand> ParseControlLine(const std::string& line, std::str
     if (IsBlankOrComment(line)) {
         return std::nullopt;
     }
-    std::string t = Trim(line);
+    std::string t(Trim(line, kBlanksAndLineEnds));
     std::string rest;
     std::string word = FirstWord(t, rest);
     for (char& c : word) {
@@ -79,12 +68,13 @@ std::optional<ControlCommand> ParseControlLine(const std::string& line, std::str
         cmd.kind = ControlCommand::Kind::Report;
         std::string more;
         std::string ref = FirstWord(rest, more);
-        if (!ParseNumber(ref, 0, 255, cmd.reference)) {
+        if (!ParseBoundedDecimal(ref, 0, 255, DecimalSign::kNone, cmd.reference)) {
             error = "expected report REF [STATUS [NUMBER]] with REF 0 to 255";
             return std::nullopt;
         }
         std::string status = FirstWord(more, cmd.recipient);
-        if (!status.empty() && !ParseNumber(status, 0, 255, cmd.status)) {
+        if (!status.empty() &&
+            !ParseBoundedDecimal(status, 0, 255, DecimalSign::kNone, cmd.status)) {
             error = "STATUS must be 0 to 255";
             return std::nullopt;
         }

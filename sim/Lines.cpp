@@ -1,22 +1,11 @@
 #include "sim/Lines.h"
 
+#include "text/Trim.h"
+
 namespace atsms::sim {
 
-namespace {
-constexpr const char* kBlanks = " \t\r\n";
-}  // namespace
-
-std::string Trim(const std::string& text) {
-    std::size_t begin = text.find_first_not_of(kBlanks);
-    if (begin == std::string::npos) {
-        return "";
-    }
-    std::size_t end = text.find_last_not_of(kBlanks);
-    return text.substr(begin, end - begin + 1);
-}
-
 bool IsBlankOrComment(const std::string& line) {
-    std::string t = Trim(line);
+    std::string t(Trim(line, kBlanksAndLineEnds));
     return t.empty() || t[0] == '#';
 }
 

@@ -9,9 +9,6 @@
 
 namespace atsms::sim {
 
-// Without the blanks, tabs, carriage returns and line feeds at either end.
-std::string Trim(const std::string& text);
-
 // A blank line or a comment ("#" first after any blanks).
 bool IsBlankOrComment(const std::string& line);
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "text/Decimal.h"
+
 namespace atsms::sim {
 
 namespace {
@@ -20,16 +22,8 @@ bool AllDigits(const std::string& text) {
     return true;
 }
 
-bool ToInt(const std::string& text, long low, long high, int& value) {
-    if (!AllDigits(text) || text.size() > 9) {
-        return false;
-    }
-    long v = std::strtol(text.c_str(), nullptr, 10);
-    if (v < low || v > high) {
-        return false;
-    }
-    value = static_cast<int>(v);
-    return true;
+bool ToInt(const std::string& text, int low, int high, int& value) {
+    return ParseBoundedDecimal(text, low, high, DecimalSign::kNone, value);
 }
 
 bool ToMillis(const std::string& text, Micros& value) {

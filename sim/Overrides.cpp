@@ -3,7 +3,8 @@
 #include <cctype>
 
 #include "sim/Lines.h"
-#include "sim/Text.h"
+#include "text/Escape.h"
+#include "text/Trim.h"
 
 namespace atsms::sim {
 
@@ -36,7 +37,7 @@ bool IsFinalResult(const std::string& line) {
 
 void Overrides::Add(const std::string& command, const std::string& reply) {
     Entry entry;
-    entry.pattern = Upper(Trim(command));
+    entry.pattern = Upper(std::string(Trim(command, kBlanksAndLineEnds)));
     if (!entry.pattern.empty() && entry.pattern.back() == '*') {
         entry.prefix = true;
         entry.pattern.pop_back();
@@ -69,7 +70,7 @@ void Overrides::Add(const std::string& command, const std::string& reply) {
 bool Overrides::Load(std::istream& in, std::string& error) {
     return ReadLines(in, error, [this](const std::string& line, std::string& why) {
         std::size_t tab = line.find('\t');
-        if (tab == std::string::npos || Trim(line.substr(0, tab)).empty()) {
+        if (tab == std::string::npos || Trim(line.substr(0, tab), kBlanksAndLineEnds).empty()) {
             why = "expected COMMAND<TAB>REPLY";
             return false;
         }
@@ -79,7 +80,7 @@ bool Overrides::Load(std::istream& in, std::string& error) {
 }
 
 std::optional<OverrideReply> Overrides::Find(const std::string& commandLine) const {
-    std::string key = Upper(Trim(commandLine));
+    std::string key = Upper(std::string(Trim(commandLine, kBlanksAndLineEnds)));
     for (const Entry& entry : m_aEntries) {
         if (entry.prefix ? StartsWith(key, entry.pattern) : key == entry.pattern) {
             return entry.reply;

@@ -8,6 +8,7 @@
 #include "pdu/GSMAlphabet.h"
 #include "pdu/SMSPDU.h"
 #include "sim/TextCoding.h"
+#include "text/Utf8.h"
 
 namespace atsms::sim {
 

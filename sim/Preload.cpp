@@ -6,7 +6,9 @@
 #include "sim/Lines.h"
 #include "sim/PduBuilder.h"
 #include "sim/Storage.h"
-#include "sim/Text.h"
+#include "text/Decimal.h"
+#include "text/Trim.h"
+#include "text/Windows1252.h"
 
 namespace atsms::sim {
 
@@ -33,7 +35,7 @@ bool ReadFile(std::istream& in, std::vector<T>& out, std::string& error, Parse p
 }  // namespace
 
 std::optional<TextMessage> ParseTextLine(const std::string& line, std::string& error) {
-    std::string t = Trim(line);
+    std::string t(Trim(line, kBlanksAndLineEnds));
     std::size_t gap = t.find_first_of(" \t");
     if (t.empty() || gap == std::string::npos) {
         error = "expected NUMBER TEXT";
@@ -41,7 +43,7 @@ std::optional<TextMessage> ParseTextLine(const std::string& line, std::string& e
     }
     TextMessage m;
     m.originator = t.substr(0, gap);
-    m.text = Utf8ToWindows1252(Trim(t.substr(gap)));
+    m.text = LenientUtf8ToWindows1252(Trim(t.substr(gap), kBlanksAndLineEnds), '?');
     if (m.text.size() > 160) {
         error = "text longer than 160 characters";
         return std::nullopt;
@@ -52,12 +54,7 @@ std::optional<TextMessage> ParseTextLine(const std::string& line, std::string& e
 namespace {
 
 bool ToNumber(const std::string& text, int low, int high, int& value) {
-    if (text.empty() || text.size() > 6 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    value = std::atoi(text.c_str());
-    return value >= low && value <= high;
+    return ParseBoundedDecimal(text, low, high, DecimalSign::kNone, value);
 }
 
 // "1,3" or "2-3" or "1-2,5".
@@ -93,7 +90,7 @@ std::optional<TextRequest> ParseTextRequestLine(const std::string& line, bool co
     TextRequest request;
     request.concatenated = concatenated;
     request.ucs2 = !concatenated;
-    std::string rest = Trim(line);
+    std::string rest(Trim(line, kBlanksAndLineEnds));
     while (true) {
         const std::size_t gap = rest.find_first_of(" \t");
         const std::string word = rest.substr(0, gap);
@@ -128,7 +125,8 @@ std::optional<TextRequest> ParseTextRequestLine(const std::string& line, bool co
         } else {
             break;
         }
-        rest = gap == std::string::npos ? "" : Trim(rest.substr(gap));
+        rest =
+            gap == std::string::npos ? "" : std::string(Trim(rest.substr(gap), kBlanksAndLineEnds));
     }
     const std::size_t gap = rest.find_first_of(" \t");
     if (rest.empty() || gap == std::string::npos) {
@@ -136,7 +134,7 @@ std::optional<TextRequest> ParseTextRequestLine(const std::string& line, bool co
         return std::nullopt;
     }
     request.originator = rest.substr(0, gap);
-    request.text = Trim(rest.substr(gap));
+    request.text = std::string(Trim(rest.substr(gap), kBlanksAndLineEnds));
     // Checked now, so that a bad line is refused when it is read rather than when it is due.
     std::vector<DeliverFields> delivers;
     if (!MakeTextDelivers(request, "", Timestamp{}, delivers, error)) {
@@ -146,7 +144,7 @@ std::optional<TextRequest> ParseTextRequestLine(const std::string& line, bool co
 }
 
 std::optional<PduMessage> ParsePduLine(const std::string& line, std::string& error) {
-    std::string t = Trim(line);
+    std::string t(Trim(line, kBlanksAndLineEnds));
     PduMessage m;
     m.stat = -1;
     std::size_t gap = t.find_first_of(" \t");
@@ -157,7 +155,7 @@ std::optional<PduMessage> ParsePduLine(const std::string& line, std::string& err
             return std::nullopt;
         }
         m.stat = stat[0] - '0';
-        t = Trim(t.substr(gap));
+        t = std::string(Trim(t.substr(gap), kBlanksAndLineEnds));
     }
     for (char& c : t) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -16,9 +16,6 @@ namespace atsms::sim {
 // for a surrogate pair). A part of a long message never splits a character.
 using CodedText = std::vector<std::vector<std::uint16_t>>;
 
-// The code points of a UTF-8 text; false for malformed input.
-bool DecodeUtf8(const std::string& utf8, std::u32string& out);
-
 // False when a character is in neither table of the GSM alphabet; error names it.
 bool EncodeGsm7(const std::u32string& text, CodedText& out, std::string& error);
 void EncodeUcs2(const std::u32string& text, CodedText& out);

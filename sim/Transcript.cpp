@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "sim/Text.h"
+#include "text/Escape.h"
 
 namespace atsms::sim {
 
@@ -13,7 +13,8 @@ void Transcript::Write(const char* direction, const std::string& bytes, Micros n
     long long ms = (now - m_start).count() / 1000;
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "[%5lld.%03lld] ", ms / 1000, ms % 1000);
-    *m_pOut << stamp << direction << ' ' << (escape ? Escape(bytes) : bytes) << '\n';
+    *m_pOut << stamp << direction << ' '
+            << (escape ? EscapeForLog(bytes, HighBytes::kAsHex) : bytes) << '\n';
     m_pOut->flush();
 }
 

@@ -20,7 +20,6 @@
 #include "sim/Pty.h"
 #include "sim/Server.h"
 #include "sim/Storage.h"
-#include "sim/Text.h"
 #include "sim/Transcript.h"
 
 namespace {

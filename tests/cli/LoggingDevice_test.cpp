@@ -102,14 +102,5 @@ TEST(LoggingDevice, AFailedOpenIsLoggedAndAnEmptyReadIsNot) {
     EXPECT_EQ(f.log, "   1.500 open COM1 9600 8N1 failed\n");
 }
 
-TEST(RenderDialogue, ShowsControlBytesAndWindows1252Text) {
-    EXPECT_EQ(RenderDialogue("AT\r\n"), "AT\\r\\n");
-    EXPECT_EQ(RenderDialogue("0011\x1A"), "0011\\x1A");
-    EXPECT_EQ(RenderDialogue(std::string("\0\t\\", 3)), "\\x00\\t\\\\");
-    EXPECT_EQ(RenderDialogue("Gr\xFC\xDF"
-                             "e \x80"),
-              "Grüße €");
-}
-
 }  // namespace
 }  // namespace atsms::cli

@@ -5,17 +5,6 @@
 namespace atsms {
 namespace {
 
-TEST(ParseDecimal, ReadsLikeAtoi) {
-    const struct {
-        std::string text;
-        long value;
-    } cases[] = {{"", 0},    {" \t\r\n42,", 42}, {"-3", -3}, {"+7x", 7},
-                 {"abc", 0}, {" 12 34", 12},     {"--1", 0}, {"99999999999", 2147483647}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(ParseDecimal(c.text), c.value) << c.text;
-    }
-}
-
 TEST(InformationText, TakesTheFirstLineThatCarriesInformation) {
     const struct {
         std::string answer;

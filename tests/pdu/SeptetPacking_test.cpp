@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pdu/GSMAlphabet.h"
-#include "pdu/HexText.h"
+#include "text/Hex.h"
 
 namespace atsms {
 namespace {

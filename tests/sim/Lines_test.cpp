@@ -8,9 +8,7 @@
 namespace atsms::sim {
 namespace {
 
-TEST(SimLines, TrimDropsBlanksAndLineEndsAtBothEndsOnly) {
-    EXPECT_EQ(Trim(" \t a b\t\r\n"), "a b");
-    EXPECT_EQ(Trim("\r\n \t"), "");
+TEST(SimLines, BlankAndCommentLinesAreRecognised) {
     EXPECT_TRUE(IsBlankOrComment("  # note"));
     EXPECT_TRUE(IsBlankOrComment(" \r"));
     EXPECT_FALSE(IsBlankOrComment("a # not a comment"));

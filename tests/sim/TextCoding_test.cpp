@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/Utf8.h"
+
 namespace atsms::sim {
 namespace {
 
@@ -9,14 +11,6 @@ std::u32string Points(const std::string& utf8) {
     std::u32string points;
     EXPECT_TRUE(DecodeUtf8(utf8, points)) << utf8;
     return points;
-}
-
-TEST(SimTextCoding, Utf8IsDecodedStrictly) {
-    EXPECT_EQ(Points("a€😀"), std::u32string({U'a', U'€', U'\U0001F600'}));
-    std::u32string points;
-    for (const char* bad : {"\xC3", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80"}) {
-        EXPECT_FALSE(DecodeUtf8(bad, points)) << bad;
-    }
 }
 
 TEST(SimTextCoding, Gsm7TakesTheDefaultAlphabetAndEscapesTheExtensionTable) {

@@ -1,4 +1,4 @@
-#include "pdu/HexText.h"
+#include "text/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ struct PieceCase {
     int value;
 };
 
-TEST(HexTextTest, ReadsPiecesAsModemHexadecimal) {
+TEST(HexTest, ReadsPiecesAsModemHexadecimal) {
     const PieceCase cases[] = {
         {"00", true, 0},  {"0A", true, 10}, {"0a", true, 10}, {"FF", true, 255},  {"ff", true, 255},
         {"7", true, 7},   {" 7", true, 7},  {"\t7", true, 7}, {"7 ", true, 7},    {"7Z", true, 7},
@@ -28,15 +28,7 @@ TEST(HexTextTest, ReadsPiecesAsModemHexadecimal) {
     }
 }
 
-TEST(HexTextTest, TrimsWhiteSpaceAtBothEndsOnly) {
-    EXPECT_EQ(TrimWhiteSpace(" \t\r\n12 34\v\f "), "12 34");
-    EXPECT_EQ(TrimWhiteSpace("   "), "");
-    EXPECT_EQ(TrimWhiteSpace(""), "");
-    EXPECT_EQ(TrimWhiteSpace("123"), "123");
-    EXPECT_EQ(TrimWhiteSpace(" \t 12 3\r\n"), "12 3");
-}
-
-TEST(HexTextTest, AppendsOctetsLikeOctetToHex) {
+TEST(HexTest, AppendsOctetsLikeOctetToHex) {
     std::string out = "x";
     AppendOctetHex(out, 0);
     AppendOctetHex(out, 0xAB);
@@ -44,7 +36,7 @@ TEST(HexTextTest, AppendsOctetsLikeOctetToHex) {
     EXPECT_EQ(out, "x00AB123");
 }
 
-TEST(HexTextTest, ReadsOctetsUpToTheFirstBrokenPair) {
+TEST(HexTest, ReadsOctetsUpToTheFirstBrokenPair) {
     const struct {
         const char* hex;
         size_t most;
@@ -66,7 +58,7 @@ TEST(HexTextTest, ReadsOctetsUpToTheFirstBrokenPair) {
     }
 }
 
-TEST(HexTextTest, WritesOctetsAsUpperCaseHexadecimal) {
+TEST(HexTest, WritesOctetsAsUpperCaseHexadecimal) {
     std::string out = "x";
     AppendHexOfOctets(out, std::string("\x00\xAB\x7F\xFF", 4));
     EXPECT_EQ(out, "x00AB7FFF");

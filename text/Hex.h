@@ -1,30 +1,14 @@
-// Small helpers shared by the codec for reading and writing hexadecimal and trimming text.
-#ifndef ATSMS_PDU_HEX_TEXT_H
-#define ATSMS_PDU_HEX_TEXT_H
+// Reading and writing hexadecimal text: digits, octets and the pieces of PDU text.
+#ifndef ATSMS_TEXT_HEX_H
+#define ATSMS_TEXT_HEX_H
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "text/Trim.h"
+
 namespace atsms {
-
-// The white space that number trimming and hexadecimal reading skip: blank, tab, line ends,
-// vertical tab and form feed.
-inline bool IsWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-inline std::string_view TrimWhiteSpace(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && IsWhiteSpace(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsWhiteSpace(text[end - 1])) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
-}
 
 // Value of each 8-bit character as a hexadecimal digit in either case, -1 for any other.
 struct HexDigitTable {
@@ -88,6 +72,10 @@ inline bool ReadHexPiece(std::string_view piece, int& value) {
 
 inline char UpperHexDigit(unsigned nibble) {
     return "0123456789ABCDEF"[nibble & 0xF];
+}
+
+inline char LowerHexDigit(unsigned nibble) {
+    return "0123456789abcdef"[nibble & 0xF];
 }
 
 // Appends what OctetToHex gives for value: "0%X" below 16, "%X" otherwise.

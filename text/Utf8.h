@@ -1,13 +1,15 @@
-// Writing Unicode characters as UTF-8.
-#ifndef ATSMS_PDU_UTF8_H
-#define ATSMS_PDU_UTF8_H
+// Reading and writing UTF-8.
+#ifndef ATSMS_TEXT_UTF8_H
+#define ATSMS_TEXT_UTF8_H
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace atsms {
 
-// Stands for a character that the user data holds only in part (a surrogate without its other
-// half, an odd octet at the end of UCS2 text).
+// Stands for a character that a text holds only in part (a surrogate without its other half,
+// an odd octet at the end of UCS2 text) or that a code page leaves undefined.
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 // Writes c in UTF-8 at out, which has room for four octets, and returns the end: one to four
@@ -39,6 +41,14 @@ inline void AppendUTF8(std::string& out, char32_t c) {
     char octets[4] = {};
     out.append(octets, static_cast<std::size_t>(WriteUTF8(octets, c) - octets));
 }
+
+// Reads the well-formed UTF-8 character that starts at pos into c and moves pos past it.
+// False, with pos and c left alone, for a bad or truncated sequence, an overlong form, a
+// surrogate or a value above U+10FFFF.
+bool ReadUtf8Character(std::string_view utf8, std::size_t& pos, char32_t& c);
+
+// The code points of a UTF-8 text; false (out left alone) for malformed input.
+bool DecodeUtf8(std::string_view utf8, std::u32string& out);
 
 }  // namespace atsms
 
