@@ -10,6 +10,7 @@
 #include "platform/SystemClock.h"
 #include "serial/GSMComPort.h"
 #include "text/Decimal.h"
+#include "serial/UnsolicitedLines.h"
 
 using atsms::CGSMComPort;
 
@@ -158,11 +159,17 @@ void CGSMModem::SetServiceCenterAddress(const char* address) {
 }
 
 bool CGSMModem::DoATCommand(const char* command) {
+    return DoWriteCommand(atsms::SafeText(command), true);
+}
+
+bool CGSMModem::DoWriteCommand(const std::string& text, bool setAsideWaiting) {
     if (m_pComPort == nullptr || !m_pComPort->IsOpen()) {
         SetLastError(atsms::ERR_COMPORT_NOT_AVAILABLE);
         return false;
     }
-    const std::string text = atsms::SafeText(command);
+    if (setAsideWaiting) {
+        SetAsideWaitingInput();
+    }
     if (!m_pComPort->Write(reinterpret_cast<const std::uint8_t*>(text.data()),
                            static_cast<std::uint32_t>(text.size()))) {
         SetLastError(atsms::ERR_COMPORT_WRITE);
@@ -294,6 +301,28 @@ void CGSMModem::Pause(std::uint32_t ms) {
     if (m_pExtras && m_pExtras->m_pClock) {
         m_pExtras->m_pClock->Sleep(ms);
     }
+}
+
+void CGSMModem::SetAsideWaitingInput() {
+    const std::string waiting = m_pComPort->TakeWaitingInput();
+    if (waiting.empty() || !m_pExtras) {
+        return;
+    }
+    std::vector<std::string>& kept = m_pExtras->m_aUnsolicitedLines;
+    for (std::string& line : atsms::UnsolicitedLinesOf(waiting)) {
+        if (kept.size() == atsms::CModemExtras::kMaxUnsolicitedLines) {
+            kept.erase(kept.begin());
+        }
+        kept.push_back(std::move(line));
+    }
+}
+
+std::vector<std::string> CGSMModem::TakeUnsolicitedLines() {
+    std::vector<std::string> lines;
+    if (m_pExtras) {
+        lines.swap(m_pExtras->m_aUnsolicitedLines);
+    }
+    return lines;
 }
 
 bool CGSMModem::IsSafeArgument(const std::string& value, bool (*hasForm)(const std::string&)) {

@@ -3,14 +3,19 @@
 #ifndef ATSMS_MODEM_MODEM_EXTRAS_H
 #define ATSMS_MODEM_MODEM_EXTRAS_H
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <atsms/Platform.h>
 
 namespace atsms {
 
 struct CModemExtras {
+    // How many unsolicited lines are kept; the oldest go first.
+    static constexpr std::size_t kMaxUnsolicitedLines = 64;
+
     // The clock of the fixed pauses; the reader holds the same one.
     std::shared_ptr<IClock> m_pClock;
 
@@ -30,6 +35,10 @@ struct CModemExtras {
     bool m_bPINRefused = false;
     // The stored PIN was entered and the SIM neither accepted nor refused it clearly.
     bool m_bPINUnconfirmed = false;
+
+    // Unsolicited lines (+CMTI, +CDS, ...) found in input set aside before a command, oldest
+    // first, each with its PDU line where it has one.
+    std::vector<std::string> m_aUnsolicitedLines;
 };
 
 }  // namespace atsms

@@ -87,30 +87,45 @@ int CGSMModem::_DoSendSMS(const char* number, const char* text, bool statusRepor
     }
     Pause(kPromptWaitMs);
     const std::string body = pdu.GetPDU() + kCtrlZ;
-    if (!DoATCommand(body.c_str())) {
+    // The prompt and the echo of the command stay in the input, read with the result.
+    if (!DoWriteCommand(body, false)) {
         return -1;
     }
     Pause(kSubmitWaitMs);
 
-    const _ModemAnswerEnum answer = DoReadModemAnswer();
-    if (answer != ANSWER_CMGS && answer != ANSWER_OK) {
+    _ModemAnswerEnum answer = DoReadModemAnswer();
+    if (answer == ANSWER_NONE && GetLastError() == atsms::ERR_COMPORT_TIMEOUT) {
+        // The message may still be on its way to the network: its result is read before
+        // anything else is written, so that it is neither lost nor taken for the answer to
+        // the next command, and the message is not sent twice.
+        answer = DoReadModemAnswer();
+    }
+    if (answer == ANSWER_NONE) {
         return -1;
     }
     // The echo of the command, the prompt and the echo of the PDU may stand before the
-    // result, so the reference is searched for.
+    // result, so the reference is searched for. A "+CMGS:" line means that the network
+    // took the message, whatever follows it, an error answer included (its code stays in
+    // the cell, which no success clears).
     std::string reply = GetModemReadBuffer();
     const std::size_t marker = reply.find("+CMGS:");
+    if (answer != ANSWER_CMGS && answer != ANSWER_OK && marker == std::string::npos) {
+        return -1;
+    }
     if (marker == std::string::npos) {
         SetLastError(atsms::ERR_UNDEFINED_SMS_REFERENCE);
         return -1;
     }
     reply.erase(0, marker + std::strlen("+CMGS:"));
-    const std::size_t ok = reply.find("OK");
-    if (ok == std::string::npos) {
+    std::size_t end = reply.find("\r\n");
+    if (end == std::string::npos) {
+        end = reply.find("OK");
+    }
+    if (end == std::string::npos) {
         SetLastError(atsms::ERR_INVALID_SMS_REFERENCE);
         return -1;
     }
-    reply.erase(ok);
+    reply.erase(end);
     const long reference = atsms::ParseDecimal(reply);
     if (reference < 0) {
         SetLastError(atsms::ERR_INVALID_SMS_REFERENCE);

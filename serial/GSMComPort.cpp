@@ -27,6 +27,16 @@ bool OccursAtLineStart(const std::string& text, const std::string& pattern) {
     return false;
 }
 
+// An error result line whose number has arrived together with its line end.
+bool HasErrorLine(const std::string& text, const char* marker) {
+    const std::size_t at = text.find(marker);
+    return at != std::string::npos && text.find("\r\n", at) != std::string::npos;
+}
+
+// The most bytes taken from the queue at once; a modem that keeps sending cannot hold a
+// caller here for longer than it takes to read this many.
+constexpr std::size_t kMaxWaitingInput = 65536;
+
 }  // namespace
 
 CGSMComPort::CGSMComPort(std::shared_ptr<ISerialDevice> device, std::shared_ptr<IClock> clock)
@@ -88,15 +98,21 @@ void CGSMComPort::RemoveEcho(std::string& text, const std::string& echo) {
     }
 }
 
+bool CGSMComPort::HasFinalResult(const std::string& text) {
+    return OccursAtLineStart(text, "OK\r\n") || OccursAtLineStart(text, "ERROR\r\n") ||
+           OccursAtLineStart(text, "0\r") || OccursAtLineStart(text, "4\r") ||
+           HasErrorLine(text, "+CME ERROR:") || HasErrorLine(text, "+CMS ERROR:");
+}
+
 int CGSMComPort::Read(std::uint32_t timeoutMs) {
     std::string text;
     CTimeout timeout(*m_pClock);
     timeout.Start(timeoutMs);
     m_aAnswer.clear();
-    for (;;) {
-        if (timeout.IsExpired()) {
-            return -2;
-        }
+    m_bAnswerComplete = false;
+    const std::string echo(m_aWriteBuffer.begin(), m_aWriteBuffer.end());
+    _ModemAnswerEnum found = ANSWER_NONE;
+    while (!timeout.IsExpired()) {
         // A pass waits a fixed second, whatever the caller's limit; its failures only
         // mean that this pass brought nothing.
         CComPort::Read(kPassWaitMs);
@@ -104,15 +120,52 @@ int CGSMComPort::Read(std::uint32_t timeoutMs) {
             continue;
         }
         text.append(m_aReadBuffer.begin(), m_aReadBuffer.end());
-        const std::string echo(m_aWriteBuffer.begin(), m_aWriteBuffer.end());
         RemoveEcho(text, echo);
-        const _ModemAnswerEnum answer = MatchAnswer(text);
-        if (answer != ANSWER_NONE) {
-            m_nAnswer = answer;
-            m_aAnswer.assign(text.begin(), text.end());
-            return static_cast<int>(m_aAnswer.size());
+        found = MatchAnswer(text);
+        if (found != ANSWER_NONE && HasFinalResult(text)) {
+            m_bAnswerComplete = true;
+            break;
         }
     }
+    if (found == ANSWER_NONE) {
+        return -2;
+    }
+    m_nAnswer = found;
+    m_aAnswer.assign(text.begin(), text.end());
+    return static_cast<int>(m_aAnswer.size());
+}
+
+bool CGSMComPort::ReadQueuedNow() {
+    if (!m_pDevice || !m_pDevice->IsOpen()) {
+        return false;
+    }
+    const long queued = m_pDevice->QueuedBytes();
+    if (queued < 0) {
+        return false;
+    }
+    std::uint8_t chunk[kReadChunk];
+    std::size_t left = static_cast<std::size_t>(queued);
+    while (left > 0) {
+        const std::size_t want = left < kReadChunk ? left : kReadChunk;
+        left -= want;
+        const long got = m_pDevice->ReadQueued(chunk, want);
+        if (got > 0) {
+            m_aReadBuffer.insert(m_aReadBuffer.end(), chunk, chunk + got);
+        }
+    }
+    return true;
+}
+
+std::string CGSMComPort::TakeWaitingInput() {
+    m_aReadBuffer.clear();
+    std::size_t before;
+    do {
+        before = m_aReadBuffer.size();
+    } while (ReadQueuedNow() && m_aReadBuffer.size() > before &&
+             m_aReadBuffer.size() < kMaxWaitingInput);
+    std::string text(m_aReadBuffer.begin(), m_aReadBuffer.end());
+    m_aReadBuffer.clear();
+    return text;
 }
 
 const std::uint8_t* CGSMComPort::GetData() const {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <atsms/ErrorCodes.h>
 #include <atsms/Export.h>
@@ -108,6 +109,9 @@ protected:
     bool DoGetSMSIndex(int& index);
     int _DoReadSMS(int index);
     bool DoDeleteSMS(int index);
+    // The unsolicited lines (+CMTI, +CDS, ...) found in input set aside since the last call,
+    // oldest first.
+    std::vector<std::string> TakeUnsolicitedLines();
 
 private:
     std::string DoReadModemAnswerData();
@@ -127,6 +131,11 @@ private:
     bool IsSafeArgument(const std::string& value, bool (*hasForm)(const std::string&));
     bool SingleCommand(const std::string& command, std::uint32_t waitMs);
     void Pause(std::uint32_t ms);
+    // Writes text as DoATCommand does; input waiting from an earlier exchange is set aside
+    // first unless the text continues the exchange under way (a message's PDU).
+    bool DoWriteCommand(const std::string& text, bool setAsideWaiting);
+    // Sets aside what arrived since the last answer, keeping its unsolicited lines.
+    void SetAsideWaitingInput();
 
     atsms::CGSMComPort* m_pComPort;
     std::uint32_t* m_pdwLastError;

@@ -196,6 +196,61 @@ TEST(GSMModemExchange, PeerThatNeverFormsAPatternEndsAtTheLimit) {
     EXPECT_LE(h.Elapsed(), 4000u + 1200u);
 }
 
+TEST(GSMModemExchange, ErrorLineCutInTwoGivesItsNumber) {
+    struct Case {
+        const char* name;
+        std::vector<Chunk> chunks;
+        std::uint32_t error;
+    };
+    const Case cases[] = {
+        {"before the number", {{0, "\r\n+CMS ERROR:"}, {1500, " 38\r\n"}}, 2038},
+        {"inside the number", {{0, "\r\n+CME ERROR: 1"}, {1500, "0\r\n"}}, 1010},
+        {"before the line feed", {{0, "\r\n+CME ERROR: 16\r"}, {1500, "\n"}}, 1016},
+        {"line end never comes", {{0, "\r\n+CME ERROR: 16"}}, 1100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemHarness h;
+        ASSERT_TRUE(h.Connect());
+        h.fake->OnChunks("AT+CPIN=1234\r", c.chunks);
+        ASSERT_TRUE(h.modem.DoATCommand("AT+CPIN=1234\r"));
+        h.modem.DoReadModemAnswer();
+        EXPECT_EQ(h.modem.GetLastError(), c.error);
+    }
+}
+
+TEST(GSMModemExchange, InputLeftFromAnEarlierExchangeIsNoAnswer) {
+    struct Case {
+        const char* name;
+        std::string leftover;
+        std::vector<std::string> unsolicited;
+    };
+    const Case cases[] = {
+        {"a late final result", "\r\nOK\r\n", {}},
+        {"a late error", "\r\n+CMS ERROR: 500\r\n", {}},
+        {"a new message among it", "\r\nOK\r\n\r\n+CMTI: \"SM\",3\r\n", {"+CMTI: \"SM\",3"}},
+        {"a status report with its PDU", "\r\n+CDS: 2\r\n0006\r\n", {"+CDS: 2\r\n0006"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemHarness h;
+        ASSERT_TRUE(h.Connect());
+        h.modem.SetReadTimeout(2000);
+        // The answer to the first command comes after its read limit.
+        h.fake->OnChunks("AT+CGMI\r", {{8000, c.leftover}});
+        ASSERT_TRUE(h.modem.DoATCommand("AT+CGMI\r"));
+        ASSERT_EQ(h.modem.DoReadModemAnswer(), ANSWER_NONE);
+        h.clock->Advance(10000);
+
+        h.fake->Echo("AT+CGMM\r", "ERROR\r\n");
+        ASSERT_TRUE(h.modem.DoATCommand("AT+CGMM\r"));
+        EXPECT_EQ(h.modem.DoReadModemAnswer(), ANSWER_ERROR);
+        EXPECT_EQ(h.modem.GetModemReadBuffer(), "ERROR\r\n");
+        EXPECT_EQ(h.modem.TakeUnsolicitedLines(), c.unsolicited);
+        EXPECT_TRUE(h.modem.TakeUnsolicitedLines().empty());
+    }
+}
+
 TEST(GSMModemMove, MovedFromObjectFailsInAnOrderlyWay) {
     ModemHarness h;
     ASSERT_TRUE(h.Connect());

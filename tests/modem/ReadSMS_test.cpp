@@ -416,10 +416,11 @@ TEST_F(ReadSMSTest, MessageCutShortByAPassIsKeptAndReadByTheNextPoll) {
     ASSERT_EQ(modem.DoReadSMS(), 2);
     Forget();
     Script(*fake, {{"AT+CMGL=4\r", ListingAnswer({{3, kDeliver}})}});
-    // The read's pass ends while the PDU line is still coming.
+    // The read's time limit passes while the PDU line is still coming; the rest arrives
+    // before the next poll, which sets it aside.
     fake->OnChunks("AT+CMGR=3\r",
                    {{0, "AT+CMGR=3\r\r\n+CMGR: 1,,23\r\n" + kDeliver.hex.substr(0, 20)},
-                    {3000, kDeliver.hex.substr(20) + "\r\n\r\nOK\r\n"}});
+                    {15000, kDeliver.hex.substr(20) + "\r\n\r\nOK\r\n"}});
 
     EXPECT_EQ(modem.DoReadSMS(), -1);
 
@@ -427,6 +428,7 @@ TEST_F(ReadSMSTest, MessageCutShortByAPassIsKeptAndReadByTheNextPoll) {
     EXPECT_EQ(fake->WrittenCommands(), (std::vector<std::string>{"AT+CMGL=4\r", "AT+CMGR=3\r"}));
     ExpectGetters(kReportFields);
 
+    clock->Advance(5000);
     Script(*fake, PollOf(3, kDeliver));
     EXPECT_EQ(modem.DoReadSMS(), 0);
     ExpectScriptPlayedExactly();

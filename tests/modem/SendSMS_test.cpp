@@ -119,7 +119,10 @@ TEST_F(SendSMSTest, AnswerGivesTheReferenceOrTheErrorCode) {
         {"no digits", "+CMGS:\r\n\r\nOK\r\n", 0, kUnset},
         {"no upper bound", Result(70000), 70000, kUnset},
         {"no +CMGS:", "OK\r\n", -1, atsms::ERR_UNDEFINED_SMS_REFERENCE},
-        {"no OK after it", "+CMGS: 5\r\n", -1, atsms::ERR_INVALID_SMS_REFERENCE},
+        {"no final result after it", "+CMGS: 5\r\n", 5, kUnset},
+        {"ERROR after it", "+CMGS: 5\r\n\r\nERROR\r\n", 5, kUnset},
+        {"an error with a number after it", "+CMGS: 5\r\n\r\n+CMS ERROR: 500\r\n", 5, 2500},
+        {"cut before its line end", "+CMGS: 5", -1, atsms::ERR_INVALID_SMS_REFERENCE},
         {"negative", "+CMGS: -3\r\n\r\nOK\r\n", -1, atsms::ERR_INVALID_SMS_REFERENCE},
         {"+CMS ERROR:", "+CMS ERROR: 304\r\n", -1, 2304},
         {"+CME ERROR:", "+CME ERROR: 10\r\n", -1, 1010},
@@ -137,6 +140,70 @@ TEST_F(SendSMSTest, AnswerGivesTheReferenceOrTheErrorCode) {
         EXPECT_EQ(fresh.modem.GetLastError(), c.error);
         EXPECT_EQ(fresh.fake->PendingExpectations(), 0u);
     }
+}
+
+// The result of a message that the network took comes late: it counts for the attempt that
+// sent the message, which is written once.
+TEST_F(SendSMSTest, LateResultCountsForTheAttemptThatSentIt) {
+    struct Case {
+        const char* name;
+        std::vector<atsms::test::Chunk> chunks;  // after the PDU is written
+        int result;
+        std::uint32_t error;
+    };
+    const std::string echo = kPdu + kCtrlZ;
+    // The PDU is read 5000 ms after it was written, for at most 10000 ms and a pass.
+    const Case cases[] = {
+        {"OK 400 ms after the reference",
+         {{0, echo}, {5100, "\r\n+CMGS: 41\r\n"}, {5500, "\r\nOK\r\n"}},
+         41,
+         kUnset},
+        {"reference without its OK", {{0, echo}, {5100, "\r\n+CMGS: 42\r\n"}}, 42, kUnset},
+        {"result 1.5 s after the read limit",
+         {{0, echo}, {16500, "\r\n+CMGS: 43\r\n\r\nOK\r\n"}},
+         43,
+         atsms::ERR_COMPORT_TIMEOUT},
+        {"error 1.5 s after the read limit",
+         {{0, echo}, {16500, "\r\n+CMS ERROR:"}, {18000, " 38\r\n"}},
+         -1,
+         2038},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemHarness fresh;
+        ASSERT_TRUE(fresh.Connect());
+        fresh.modem.SetServiceCenterAddress(kServiceCentre.c_str());
+        Script(*fresh.fake, Preparation());
+        fresh.fake->Echo("AT+CMGS=18\r", "> ");
+        fresh.fake->OnChunks(echo, c.chunks);
+        const std::size_t before = Commands(Preparation()).size();
+
+        EXPECT_EQ(
+            fresh.modem.DoSendSMS(kNumber.c_str(), kText.c_str(), false, c.result < 0 ? 1 : 2),
+            c.result);
+
+        EXPECT_EQ(fresh.modem.GetLastError(), c.error);
+        const std::vector<std::string> written = fresh.fake->WrittenCommands();
+        ASSERT_EQ(written.size(), before + 2);
+        EXPECT_EQ(written.back(), echo);
+        EXPECT_TRUE(fresh.fake->Unexpected().empty());
+    }
+}
+
+TEST_F(SendSMSTest, ResultLaterThanTwoReadLimitsLeavesTheAttemptFailed) {
+    MakeReady();
+    const std::string echo = kPdu + kCtrlZ;
+    h.fake->Echo("AT+CMGS=18\r", "> ");
+    h.fake->OnChunks(echo, {{0, echo}, {30000, "\r\n+CMGS: 44\r\n\r\nOK\r\n"}});
+
+    EXPECT_EQ(Send(1), -1);
+
+    EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_COMPORT_TIMEOUT);
+    // The next command does not take the late result for its own answer.
+    h.clock->Advance(10000);
+    h.fake->Echo("AT+CGMI\r", "ERROR\r\n");
+    ASSERT_TRUE(h.modem.DoATCommand("AT+CGMI\r"));
+    EXPECT_EQ(h.modem.DoReadModemAnswer(), ANSWER_ERROR);
 }
 
 TEST(SendSMSWriteTest, FailedWriteEndsTheAttemptWithItsCode) {

@@ -141,12 +141,122 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, "\r\nNOKIA"}, {1500, "\r\n\r\nOK\r\n"}},
                   ANSWER_OK,
                   "\r\nNOKIA\r\n\r\nOK\r\n"},
+        // A pattern ends the read only together with a final result line.
+        ReplyCase{"OkSomeTimeAfterTheReference",
+                  "AT+CMGS=18\r",
+                  {{0, "\r\n+CMGS: 41\r\n"}, {400, "\r\nOK\r\n"}},
+                  ANSWER_CMGS,
+                  "\r\n+CMGS: 41\r\n\r\nOK\r\n"},
+        ReplyCase{"ErrorLineCutBeforeItsNumber",
+                  "AT+CMGS=5\r",
+                  {{0, "\r\n+CMS ERROR:"}, {1500, " 38\r\n"}},
+                  ANSWER_CMS_ERROR,
+                  "\r\n+CMS ERROR: 38\r\n"},
+        ReplyCase{"ErrorLineCutBeforeItsLineEnd",
+                  "AT+CPIN=1234\r",
+                  {{0, "\r\n+CME ERROR: 1"}, {1500, "6\r"}, {3000, "\n"}},
+                  ANSWER_CME_ERROR,
+                  "\r\n+CME ERROR: 16\r\n"},
+        ReplyCase{"InformationThenOkInALaterPass",
+                  "AT+CPIN?\r",
+                  {{0, "\r\n+CPIN: READY\r\n"}, {2500, "\r\nOK\r\n"}},
+                  ANSWER_CPIN_READY,
+                  "\r\n+CPIN: READY\r\n\r\nOK\r\n"},
+        ReplyCase{"NumericResultsAfterATV0",
+                  "AT+CPIN?\r",
+                  {{0, "+CPIN: SIM PIN\r\n"}, {1500, "0\r"}},
+                  ANSWER_CPIN_SIM_PIN,
+                  "+CPIN: SIM PIN\r\n0\r"},
+        ReplyCase{"NumericErrorAfterATV0",
+                  "AT+CMGS=5\r",
+                  {{0, "+CMGS: 7\r\n"}, {1500, "4\r"}},
+                  ANSWER_CMGS,
+                  "+CMGS: 7\r\n4\r"},
         ReplyCase{"NulByteInAnswer",
                   "AT+CGMI\r",
                   {{0, std::string("\r\nA\0B\r\n\r\nOK\r\n", 13)}},
                   ANSWER_OK,
                   std::string("\r\nA\0B\r\n\r\nOK\r\n", 13)}),
     [](const ::testing::TestParamInfo<ReplyCase>& tested) { return tested.param.name; });
+
+// A pattern whose final result never comes: the time limit ends the read with the answer
+// found, not with a time-out.
+TEST_F(GSMComPortTest, PatternWithoutAFinalResultIsGivenAtTheLimit) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        _ModemAnswerEnum answer;
+    };
+    const Case cases[] = {
+        {"reference without OK", "\r\n+CMGS: 41\r\n", ANSWER_CMGS},
+        {"SIM state without OK", "\r\n+CPIN: SIM PIN\r\n", ANSWER_CPIN_SIM_PIN},
+        {"error line without its line end", "\r\n+CME ERROR: 10", ANSWER_CME_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->OnChunks("AT+X\r", {{0, c.reply}});
+        Write("AT+X\r");
+        const std::uint64_t start = clock->Now();
+        EXPECT_EQ(port.Read(3000), static_cast<int>(c.reply.size()));
+        EXPECT_EQ(port.GetAnswer(), c.answer);
+        EXPECT_EQ(Answer(), c.reply);
+        EXPECT_FALSE(port.IsAnswerComplete());
+        const std::uint64_t took = clock->Now() - start;
+        EXPECT_GT(took, 3000u);
+        EXPECT_LE(took, 3000u + 1200u);
+    }
+}
+
+TEST_F(GSMComPortTest, AnswerWithItsFinalResultIsComplete) {
+    fake->OnChunks("AT\r", {{0, "AT\r\r\nOK\r\n"}});
+    Write("AT\r");
+    ASSERT_EQ(port.Read(10000), 4);
+    EXPECT_TRUE(port.IsAnswerComplete());
+}
+
+TEST(GSMComPortFinalResult, CountsOnlyWholeResultLines) {
+    struct Case {
+        const char* text;
+        bool final;
+    };
+    const Case cases[] = {
+        {"OK\r\n", true},
+        {"\r\n+CSQ: 20,0\r\n\r\nOK\r\n", true},
+        {"\r\nERROR\r\n", true},
+        {"+CME ERROR: 10\r\n", true},
+        {"\r\n+CMS ERROR: 38\r\n", true},
+        {"0\r", true},
+        {"+CPIN: READY\r\n4\r", true},
+        {"OK", false},
+        {"OK\r", false},
+        {"NOK\r\n", false},
+        {"+CMS ERROR:", false},
+        {"+CMS ERROR: 38\r", false},
+        {"+CSQ: 20,0\r\n", false},
+        {"SIM800\r\n", false},
+        {"\r\n> ", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CGSMComPort::HasFinalResult(c.text), c.final) << c.text;
+    }
+}
+
+TEST_F(GSMComPortTest, WaitingInputIsTakenWithoutWaitingAndIsNoAnswer) {
+    fake->DeliverAt(0, "\r\nOK\r\n\r\n+CMTI: \"SM\",3\r\n");
+    fake->DeliverAt(500, "late");
+    const std::uint64_t start = clock->Now();
+    EXPECT_EQ(port.TakeWaitingInput(), "\r\nOK\r\n\r\n+CMTI: \"SM\",3\r\n");
+    EXPECT_EQ(clock->Now(), start);
+    EXPECT_EQ(port.TakeWaitingInput(), "");
+    EXPECT_EQ(port.Read(2000), -2);
+}
+
+TEST_F(GSMComPortTest, WaitingInputOfAClosedPortIsEmpty) {
+    fake->DeliverAt(0, "OK\r\n");
+    port.Close();
+    EXPECT_EQ(port.TakeWaitingInput(), "");
+}
 
 TEST_F(GSMComPortTest, EmptyEchoRemovesOnlyALeadingLineBreak) {
     fake->DeliverAt(0, "\r\nOK\r\n");

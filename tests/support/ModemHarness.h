@@ -23,6 +23,7 @@ public:
     using CGSMModem::DoSetDefaultConfigurationZ;
     using CGSMModem::DoSetEcho;
     using CGSMModem::DoSetReportMobileEquipementErrors;
+    using CGSMModem::TakeUnsolicitedLines;
 };
 
 struct ModemHarness {
