@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # gammu, a widely used SMS client that nobody here wrote, against atsms-sim: it must
 # identify the modem, send a text with a status report to the simulator's own number, and
-# read back the looped-back message and the report.
+# read back the looped-back message and the report; then a long Unicode text in three
+# parts, each with its status report, that gammu joins again.
 # Usage: gammu_test.sh PATH-TO-atsms-sim [PATH-TO-gammu]
 set -euo pipefail
 
@@ -36,7 +37,7 @@ expect() {  # expect TEXT PATTERN WHAT
     grep -Eq -- "$2" <<<"$1" || fail "$3 (no match for: $2)" "$1"
 }
 
-"$sim" --own-number "$own" --report-delay 200 --transcript "$work/transcript" \
+"$sim" --own-number "$own" --capacity 30 --report-delay 200 --transcript "$work/transcript" \
     >"$work/sim.out" 2>"$work/sim.err" &
 pid=$!
 for _ in $(seq 100); do
@@ -75,4 +76,20 @@ expect "$out" '^Reference number +: 1$' "the report refers to the sent message"
 expect "$out" '^Delivery status +: Delivered$' "the report says delivered"
 expect "$out" '2 SMS parts in 2 SMS sequences' "exactly the two messages"
 
-echo "PASS: gammu identify, sendsms and getallsms against atsms-sim"
+long="Привет из gammu, это длинное сообщение в несколько частей 😀 и ещё немного текста, \
+чтобы частей было три. Конец текста здесь, почти всё!"
+out=$(run_gammu sendsms TEXT "$own" -len 400 -unicode -report -text "$long") ||
+    fail "gammu sendsms of a long Unicode text failed" "$out"
+expect "$out" 'Sending SMS 3/3.*OK, message reference=4' "three parts, references 2 to 4"
+
+sleep 0.5
+out=$(run_gammu geteachsms) || fail "gammu geteachsms failed" "$out"
+expect "$out" 'Concatenated \(linked\) message, ID \(8 bit\) [0-9]+, 3 parts' \
+    "the parts come back with their concatenation header"
+grep -Fxq -- "$long" <<<"$out" || fail "gammu joins the parts to the sent text" "$out"
+for reference in 2 3 4; do
+    expect "$out" "^Reference number +: $reference\$" "a status report for part reference $reference"
+done
+expect "$out" '8 SMS parts in 6 SMS sequences' "two messages and four reports"
+
+echo "PASS: gammu identify, sendsms (short, long Unicode) and getallsms against atsms-sim"
