@@ -19,7 +19,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, SimAtBasicDialogue,
                          ::testing::Values(DialogueCase{
                              "NoCalls",
                              {{"ATD+4912345;\r", "\r\nNO CARRIER\r\n"}, {"ATH\r", kOk}}}),
-                         DialogueName);
+                         CaseName<DialogueCase>);
 
 TEST(SimAtBasic, EchoesByDefaultAndAtzRestoresTheStoredProfile) {
     Modem modem;

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"AT+COPS=2\r", kOk},
                       {"AT+COPS?\r", "\r\n+COPS: 2\r\n\r\nOK\r\n"},
                       {"AT+CREG?\r", "\r\n+CREG: 0,0\r\n\r\nOK\r\n"}}}),
-    DialogueName);
+    CaseName<DialogueCase>);
 
 TEST(SimAtEquipment, WrongPinsLeadToThePukWhichSetsANewPin) {
     ModemConfig config;

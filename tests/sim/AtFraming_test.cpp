@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"AT+CMEE=2\r", kOk},
                                     {"AT+CPIN=1234\r", "\r\n+CME ERROR: operation not allowed\r\n"},
                                     {"AT+CMEE=3\r", kError}}}),
-    DialogueName);
+    CaseName<DialogueCase>);
 
 TEST(SimAtFraming, UnsolicitedLinesFollowTheResultFormat) {
     Modem modem;

@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"ATS7?\r", "\r\n030\r\n\r\nOK\r\n"}}},
         DialogueCase{"PromptCancelledByEscape",
                      {{"AT+CMGS=19\r", "\r\n> "}, {"0031\x1B", kOk}, {"AT\r", kOk}}}),
-    DialogueName);
+    CaseName<DialogueCase>);
 
 TEST(SimAtInterpreter, HangupDropsAHalfTypedLineAndAnOpenPrompt) {
     Modem modem;

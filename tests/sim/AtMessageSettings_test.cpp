@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"AT+CSCA=\"0171222\",129\r", kOk},
                       {"AT+CSCA?\r", "\r\n+CSCA: \"0171222\",129\r\n\r\nOK\r\n"},
                       {"AT+CSCA=12a\r", "\r\n+CMS ERROR: 304\r\n"}}}),
-    DialogueName);
+    CaseName<DialogueCase>);
 
 }  // namespace
 }  // namespace atsms::sim::test

@@ -26,7 +26,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, SimAtSendingDialogue,
                               {"AT+CMGS=200\r", "\r\n+CMS ERROR: 304\r\n"},
                               {"AT+CMGS=19,2\r", "\r\n+CMS ERROR: 304\r\n"},  // a stat is AT+CMGW's
                               {"AT+CMGW=19,4\r", "\r\n+CMS ERROR: 304\r\n"}}}),
-                         DialogueName);
+                         CaseName<DialogueCase>);
 
 TEST(SimAtSending, SendToOwnNumberLoopsBackAndReportsAfterTheDelay) {
     Modem modem;
@@ -135,9 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "hello"},
         LoopbackCase{"FlashMessage", "0011000C919471010000100010FF05E8329BFD06", 0x10, 0, -1, -1,
                      -1, "hello"}),
-    [](const ::testing::TestParamInfo<LoopbackCase>& info) {
-        return std::string(info.param.name);
-    });
+    CaseName<LoopbackCase>);
 
 TEST(SimAtSending, EachPartGetsItsOwnReferenceAndStatusReport) {
     ModemConfig config;

@@ -23,7 +23,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, SimAtStoredMessagesDialogue,
                               {"AT+CMGR=99\r", "\r\n+CMS ERROR: 321\r\n"},
                               {"AT+CMGD=1\r", "\r\n+CMS ERROR: 321\r\n"},
                               {"AT+CMGL=5\r", "\r\n+CMS ERROR: 304\r\n"}}}),
-                         DialogueName);
+                         CaseName<DialogueCase>);
 
 TEST(SimAtStoredMessages, ListsAndReadsInPduFormAndMarksMessagesRead) {
     Modem modem;

@@ -65,8 +65,10 @@ inline void PrintTo(const DialogueCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-inline std::string DialogueName(const ::testing::TestParamInfo<DialogueCase>& info) {
-    return info.param.name;
+// The name of a table-driven case, from its name field.
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+    return param.param.name;
 }
 
 // Runs the steps of a case; each answer must be exactly the expected bytes.
