@@ -7,6 +7,7 @@
 #include "pdu/DataCoding.h"
 #include "pdu/GSMAlphabet.h"
 #include "pdu/SMSPDU.h"
+#include "pdu/SubmitEncoder.h"
 
 namespace {
 
@@ -194,6 +195,46 @@ void DecodeStatusReport(benchmark::State& state) {
     }
 }
 BENCHMARK(DecodeStatusReport);
+
+// A 1,000-character UTF-8 text: 100 times the piece, which has ten characters.
+std::string Text1000(const std::string& piece) {
+    std::string text;
+    for (int k = 0; k < 100; ++k) {
+        text += piece;
+    }
+    return text;
+}
+
+// Encodes a 1,000-character text into its parts into a reused message; expected parts checked.
+void EncodeTextRepeatedly(benchmark::State& state, const std::string& text, std::size_t parts) {
+    atsms::SubmitMessage message;
+    const atsms::SubmitOptions options;
+    AllocationCounter allocations(state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            atsms::EncodeSubmitMessage("491701234567", true, text, options, message));
+        benchmark::DoNotOptimize(message.parts.data());
+    }
+    if (message.parts.size() != parts) {
+        state.SkipWithError("the text did not give the expected parts");
+    }
+}
+
+// 7-bit text with accents and a euro sign: 1,100 septets in 8 parts of 153.
+void EncodeText1000GSM7(benchmark::State& state) {
+    EncodeTextRepeatedly(state,
+                         Text1000("Gr\xC3\xBC\xC3\x9F"
+                                  "e 5\xE2\x82\xAC. "),
+                         8);
+}
+BENCHMARK(EncodeText1000GSM7);
+
+// Cyrillic with an emoji: UCS2, 1,100 units in 17 parts of 67 (a pair never split).
+void EncodeText1000UCS2(benchmark::State& state) {
+    EncodeTextRepeatedly(
+        state, Text1000("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xF0\x9F\x98\x80!!"), 17);
+}
+BENCHMARK(EncodeText1000UCS2);
 
 }  // namespace
 

@@ -9,7 +9,7 @@ seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${2:-$root/build-fuzz}"
 
-library_targets=(fuzz_decode fuzz_decode_octets fuzz_unpack_septets fuzz_modem_answers)
+library_targets=(fuzz_decode fuzz_decode_octets fuzz_unpack_septets fuzz_encode_text fuzz_modem_answers)
 tool_targets=(fuzz_sim_at fuzz_cli_input)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

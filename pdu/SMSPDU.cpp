@@ -68,6 +68,22 @@ void TakeAddress(CSMSPDU& pdu, PDUCursor& cursor) {
     cursor.Take(static_cast<size_t>(DecodeAddressInto(pdu, cursor.Rest())));
 }
 
+// TP-VPF of an SMS-SUBMIT says what follows the data coding scheme: nothing, a relative period
+// of one octet (kept in m_nValidityPeriod), or an enhanced or absolute one of seven octets
+// (skipped).
+void TakeValidityPeriod(CSMSPDU& pdu, PDUCursor& cursor) {
+    switch ((pdu.m_nFirstOctet >> 3) & 0x03) {
+        case 0x00:  // none
+            break;
+        case 0x02:  // relative
+            cursor.ReadOctet(pdu.m_nValidityPeriod);
+            break;
+        default:  // enhanced (01) or absolute (11)
+            cursor.Take(kTimestampLength);
+            break;
+    }
+}
+
 // Everything that Decode fills; Init also starts from these.
 void ResetReceivedFields(CSMSPDU& pdu) {
     pdu.m_strPhoneNumber.clear();
@@ -173,12 +189,12 @@ int CSMSPDU::Decode() {
             cursor.ReadOctet(m_nUserDataLength);
             DecodeUserData(*this, cursor.Rest());
             break;
-        case 1:  // SMS-SUBMIT; the validity period is always taken as one octet
+        case 1:  // SMS-SUBMIT
             cursor.ReadOctet(m_nMessageReference);
             TakeAddress(*this, cursor);
             cursor.ReadOctet(m_nProtocolIdentifier);
             cursor.ReadOctet(m_nDataCodingScheme);
-            cursor.ReadOctet(m_nValidityPeriod);
+            TakeValidityPeriod(*this, cursor);
             cursor.ReadOctet(m_nUserDataLength);
             DecodeUserData(*this, cursor.Rest());
             break;

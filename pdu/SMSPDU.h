@@ -67,7 +67,7 @@ public:
     int m_nProtocolIdentifier;
     int m_nDataCodingScheme;
     int m_nMessageType;
-    int m_nValidityPeriod;
+    int m_nValidityPeriod;  // a relative TP-VP; -1 when TP-VPF gives none or another format
     int m_nUserDataLength;  // TP-UDL as the PDU gives it: septets for 7-bit, else octets
 
     // Filled by Decode beside the fields above. The text fields hold the text after a

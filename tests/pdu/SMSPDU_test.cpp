@@ -405,6 +405,41 @@ TEST(SMSPDUTest, DecodesKnownPDUs) {
     }
 }
 
+// TP-VPF (bits 3 and 4 of the first octet) says how long the validity period of a stored
+// SMS-SUBMIT is; the text behind it comes out whole whatever it says.
+TEST(SMSPDUTest, SkipsTheValidityPeriodThatTheFirstOctetAnnounces) {
+    const struct {
+        const char* name;
+        const char* pdu;
+        int firstOctet;
+        int validity;
+    } cases[] = {
+        {"none",
+         "0001050A8110325476980000"
+         "04D4F29C0E",
+         0x01, -1},
+        {"relative", "0011050A8110325476980000AA04D4F29C0E", 0x11, 170},
+        {"enhanced",
+         "0009050A811032547698000001A00000000000"
+         "04D4F29C0E",
+         0x09, -1},
+        {"absolute",
+         "0019050A811032547698000052803121543080"
+         "04D4F29C0E",
+         0x19, -1},
+        {"absolute, status report asked",
+         "0039050A811032547698000052803121543080"
+         "04D4F29C0E",
+         0x39, -1},
+    };
+    for (const auto& c : cases) {
+        Fields expected = SubmitFields();
+        expected.firstOctet = c.firstOctet;
+        expected.validity = c.validity;
+        EXPECT_EQ(Decoded(std::string(c.pdu) + kAnswerEnd), expected) << c.name;
+    }
+}
+
 // The plain 7-bit messages keep every field they had, and their new fields say no more than
 // the old ones.
 TEST(SMSPDUTest, PlainMessagesGainOnlyPlainNewFields) {
