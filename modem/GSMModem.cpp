@@ -117,6 +117,10 @@ void CGSMModem::SetComPort(const char* portName, int baudRate, int dataBits, int
 }
 
 bool CGSMModem::Connect() {
+    // A new connection tries the messages that failed to read in the last one again.
+    if (m_pExtras) {
+        m_pExtras->m_aUnreadable.clear();
+    }
     if (m_pComPort == nullptr || m_pComPort->Open() == 0) {
         SetLastError(atsms::ERR_COMPORT_NOT_AVAILABLE);
         return false;

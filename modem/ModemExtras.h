@@ -12,6 +12,12 @@
 
 namespace atsms {
 
+// A message in the storage listing: its index and the TPDU length the listing announces.
+struct CListedMessage {
+    int m_nIndex;
+    long m_nLength;
+};
+
 struct CModemExtras {
     // How many unsolicited lines are kept; the oldest go first.
     static constexpr std::size_t kMaxUnsolicitedLines = 64;
@@ -39,6 +45,12 @@ struct CModemExtras {
     // Unsolicited lines (+CMTI, +CDS, ...) found in input set aside before a command, oldest
     // first, each with its PDU line where it has one.
     std::vector<std::string> m_aUnsolicitedLines;
+
+    // The messages that failed to read in this connection, passed over by later reads until
+    // the next Connect; by index and announced length, since a new message reuses an index.
+    std::vector<CListedMessage> m_aUnreadable;
+    // The announced length of the message DoGetSMSIndex chose last.
+    long m_nChosenLength = -1;
 };
 
 }  // namespace atsms

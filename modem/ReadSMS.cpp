@@ -1,7 +1,8 @@
-// Receiving messages: list the storage, read and decode the first message, keep its
-// fields, delete it.
+// Receiving messages: list the storage, read and decode the first message that has not
+// failed to read in this connection, keep its fields, delete it.
 #include <atsms/GSMModem.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,6 +31,43 @@ std::size_t FieldsStart(const std::string& text, const char* marker) {
     }
     const std::size_t colon = text.find(':');
     return colon == std::string::npos ? std::string::npos : colon + 1;
+}
+
+// The TPDU length that a listing header line announces: its last field, up to the line end;
+// -1 when the line has no further field.
+long AnnouncedLength(const std::string& listing, std::size_t fieldsStart) {
+    const std::size_t lineEnd = listing.find_first_of("\r\n", fieldsStart);
+    const std::string line = listing.substr(
+        fieldsStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - fieldsStart);
+    const std::size_t comma = line.rfind(',');
+    return comma == std::string::npos ? -1 : atsms::ParseDecimal(line.substr(comma + 1));
+}
+
+bool Contains(const std::vector<atsms::CListedMessage>& messages,
+              const atsms::CListedMessage& message) {
+    return std::any_of(
+        messages.begin(), messages.end(), [&message](const atsms::CListedMessage& other) {
+            return other.m_nIndex == message.m_nIndex && other.m_nLength == message.m_nLength;
+        });
+}
+
+// The entries of a listing behind the first one, whose fields begin at firstFields; each on
+// a "+CMGL:" header line of its own, with a comma behind its index on that line.
+void AddLaterEntries(const std::string& listing, std::size_t firstFields,
+                     std::vector<atsms::CListedMessage>& listed) {
+    constexpr std::size_t kMarkerLength = 6;  // "+CMGL:"
+    for (std::size_t at = listing.find("+CMGL:", firstFields); at != std::string::npos;
+         at = listing.find("+CMGL:", at + kMarkerLength)) {
+        const std::size_t fields = at + kMarkerLength;
+        const std::size_t after = listing.find_first_of(",\r\n", fields);
+        if (after == std::string::npos || listing[after] != ',') {
+            continue;
+        }
+        const long index = atsms::ParseDecimal(listing.substr(fields, after - fields));
+        if (index >= 0) {
+            listed.push_back({static_cast<int>(index), AnnouncedLength(listing, fields)});
+        }
+    }
 }
 
 // Whether the PDU line holds the whole service-centre part and the TPDU octets that the
@@ -61,7 +99,12 @@ int CGSMModem::DoReadSMS() {
     if (!DoGetSMSIndex(index)) {
         return 255;
     }
-    return _DoReadSMS(index);
+    const int type = _DoReadSMS(index);
+    if (type == -1 && m_pExtras) {
+        // It stays stored; the next calls take the messages listed after it.
+        m_pExtras->m_aUnreadable.push_back({index, m_pExtras->m_nChosenLength});
+    }
+    return type;
 }
 
 bool CGSMModem::DoGetSMSIndex(int& index) {
@@ -92,8 +135,32 @@ bool CGSMModem::DoGetSMSIndex(int& index) {
         SetLastError(atsms::ERR_INVALID_SMS_INDEX);
         return false;
     }
-    index = static_cast<int>(value);
-    return true;
+    if (m_pExtras == nullptr) {
+        index = static_cast<int>(value);
+        return true;
+    }
+    std::vector<atsms::CListedMessage> listed = {
+        {static_cast<int>(value), AnnouncedLength(listing, start)}};
+    AddLaterEntries(listing, start, listed);
+
+    // A failed message that is no longer listed has been deleted: its index may come back
+    // with a new message of the same length.
+    std::vector<atsms::CListedMessage>& unreadable = m_pExtras->m_aUnreadable;
+    unreadable.erase(std::remove_if(unreadable.begin(), unreadable.end(),
+                                    [&listed](const atsms::CListedMessage& failed) {
+                                        return !Contains(listed, failed);
+                                    }),
+                     unreadable.end());
+    for (const atsms::CListedMessage& message : listed) {
+        if (!Contains(unreadable, message)) {
+            index = message.m_nIndex;
+            m_pExtras->m_nChosenLength = message.m_nLength;
+            return true;
+        }
+    }
+    // Every listed message has failed to read in this connection.
+    SetLastError(atsms::ERR_INVALID_SMS_LENGTH);
+    return false;
 }
 
 int CGSMModem::_DoReadSMS(int index) {

@@ -1,6 +1,7 @@
 // Receiving messages: preparation, listing, reading, decoding into the getters and deleting,
 // with the fixed waits; answers with leftovers in front and answers cut short; on the
 // virtual clock and the scripted fake modem.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -82,6 +83,13 @@ protected:
     void Forget() {
         fake->ClearObservations();
         clock->ClearSleeps();
+    }
+
+    void Reconnect() {
+        ASSERT_TRUE(modem.Disconnect());
+        fake->On("AT\r", "AT\r\r\nOK\r\n");
+        ASSERT_TRUE(modem.Connect());
+        Forget();
     }
 
     // A first poll of an empty storage prepares the modem.
@@ -410,7 +418,7 @@ TEST_F(ReadSMSTest, ListingStillArrivingWhenTheMessageIsRead) {
     ExpectGetters(kDeliverFields);
 }
 
-TEST_F(ReadSMSTest, MessageCutShortByAPassIsKeptAndReadByTheNextPoll) {
+TEST_F(ReadSMSTest, MessageCutShortByAPassIsKeptAndReadInTheNextConnection) {
     MakeReady();
     Script(*fake, PollOf(1, kStatusReport));
     ASSERT_EQ(modem.DoReadSMS(), 2);
@@ -428,11 +436,79 @@ TEST_F(ReadSMSTest, MessageCutShortByAPassIsKeptAndReadByTheNextPoll) {
     EXPECT_EQ(fake->WrittenCommands(), (std::vector<std::string>{"AT+CMGL=4\r", "AT+CMGR=3\r"}));
     ExpectGetters(kReportFields);
 
-    clock->Advance(5000);
+    clock->Advance(5000);  // Passed over for the rest of this connection; the next one reads it.
+    Reconnect();
     Script(*fake, PollOf(3, kDeliver));
     EXPECT_EQ(modem.DoReadSMS(), 0);
     ExpectScriptPlayedExactly();
     ExpectGetters(kDeliverFields);
+}
+
+// The answers to "AT+CMGR=n\r" that leave a listed message unread (error 12).
+struct Unreadable {
+    const char* name;
+    std::string read;
+};
+std::vector<Unreadable> UnreadableAnswers(const StoredPdu& pdu) {
+    const std::string length = std::to_string(pdu.tpduOctets);
+    return {
+        {"cut short", "+CMGR: 1,," + length + "\r\n" + pdu.hex.substr(0, 20) + "\r\n\r\nOK\r\n"},
+        {"one octet short",
+         "+CMGR: 1,," + std::to_string(pdu.tpduOctets + 1) + "\r\n" + pdu.hex + "\r\n\r\nOK\r\n"},
+        {"length 0", "+CMGR: 1,,0\r\n" + pdu.hex + "\r\n\r\nOK\r\n"},
+        {"final result alone", kOK},
+    };
+}
+
+TEST_F(ReadSMSTest, UnreadableMessageIsPassedOverAndNeverDeleted) {
+    MakeReady();
+    for (const Unreadable& u : UnreadableAnswers(kDeliver)) {
+        SCOPED_TRACE(u.name);
+        const std::string both = ListingAnswer({{1, kDeliver}, {2, kStatusReport}});
+        const std::string firstOnly = ListingAnswer({{1, kDeliver}});
+        Script(*fake, {{"AT+CMGL=4\r", both}, {"AT+CMGR=1\r", u.read}});
+        EXPECT_EQ(modem.DoReadSMS(), -1);
+        EXPECT_EQ(modem.GetLastError(), atsms::ERR_INVALID_SMS_LENGTH);
+
+        // The second message within two calls.
+        Script(*fake, Poll(both, 2, ReadAnswer(kStatusReport)));
+        EXPECT_EQ(modem.DoReadSMS(), 2);
+        ExpectGetters(kReportFields);
+
+        // Only the failed one left: nothing to read, as for an empty storage, but error 12.
+        for (int poll = 0; poll < 2; ++poll) {
+            Script(*fake, {{"AT+CMGL=4\r", firstOnly}});
+            EXPECT_EQ(modem.DoReadSMS(), 255);
+            EXPECT_EQ(modem.GetLastError(), atsms::ERR_INVALID_SMS_LENGTH);
+        }
+        ExpectScriptPlayedExactly();
+        const std::vector<std::string> written = fake->WrittenCommands();
+        EXPECT_EQ(std::count(written.begin(), written.end(), "AT+CMGR=1\r"), 1);
+        EXPECT_EQ(std::count(written.begin(), written.end(), "AT+CMGD=1\r"), 0);
+
+        // A new connection tries it again.
+        Reconnect();
+        Script(*fake, PollOf(1, kDeliver));
+        EXPECT_EQ(modem.DoReadSMS(), 0);
+        ExpectScriptPlayedExactly();
+        ExpectGetters(kDeliverFields);
+        Reconnect();
+    }
+}
+
+TEST_F(ReadSMSTest, NewMessageUnderTheIndexOfAFailedOneIsRead) {
+    MakeReady();
+    Script(*fake, {{"AT+CMGL=4\r", ListingAnswer({{3, kDeliver}})}, {"AT+CMGR=3\r", kOK}});
+    EXPECT_EQ(modem.DoReadSMS(), -1);
+    // Index 3 with another length is another message; index 3 with the same length after it
+    // was gone from the listing is one too.
+    Script(*fake, PollOf(3, kStatusReport));
+    EXPECT_EQ(modem.DoReadSMS(), 2);
+    Script(*fake, {{"AT+CMGL=4\r", kOK}});
+    EXPECT_EQ(modem.DoReadSMS(), 255);
+    Script(*fake, PollOf(3, kDeliver));
+    EXPECT_EQ(modem.DoReadSMS(), 0);
+    ExpectScriptPlayedExactly();
 }
 
 // What the getters beyond the six hold.
