@@ -1,7 +1,6 @@
 #include "cli/CommandTable.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 
 #include "cli/Commands.h"
@@ -65,9 +64,22 @@ const OptionSpec kSpool = {"--spool", "DIR", [](const std::string& value, Invoca
                                return std::string();
                            }};
 
+// The most digits an address field holds.
+constexpr std::size_t kMaxNumberDigits = 20;
+
+// The destination is checked before any modem is prepared: an optional "+" and digits.
 std::string CheckMessage(Invocation& invocation, const EnvironmentLookup&) {
-    if (invocation.operands[0].empty()) {
+    const std::string& number = invocation.operands[0];
+    if (number.empty()) {
         return std::string(invocation.command->name) + " needs a NUMBER that is not empty";
+    }
+    const std::string digits = number[0] == '+' ? number.substr(1) : number;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return "NUMBER \"" + number + "\" is no telephone number: an optional + and digits";
+    }
+    if (digits.size() > kMaxNumberDigits) {
+        return "NUMBER has " + std::to_string(digits.size()) + " digits; a message address " +
+               "holds at most " + std::to_string(kMaxNumberDigits);
     }
     return std::string();
 }
@@ -98,8 +110,8 @@ std::string CheckError(Invocation& invocation, const EnvironmentLookup&) {
 
 std::string CheckStatus(Invocation& invocation, const EnvironmentLookup&) {
     long number = 0;
-    if (!ParseDecimal(invocation.operands[0], INT_MIN, INT_MAX, number)) {
-        return "status needs a number, not \"" + invocation.operands[0] + "\"";
+    if (!ParseDecimal(invocation.operands[0], 0, 255, number)) {
+        return "status needs a VALUE from 0 to 255, not \"" + invocation.operands[0] + "\"";
     }
     invocation.statusValue = static_cast<int>(number);
     return std::string();
@@ -112,9 +124,10 @@ const std::vector<CommandSpec>& CommandTable() {
         {"send",
          "NUMBER TEXT",
          "send a text message and print its reference",
+         true,
          {kStatusReport, kAttempts},
-         "Sends TEXT to NUMBER (national, or international with a leading +) and\n"
-         "prints the message reference that the network assigned.\n"
+         "Sends TEXT to NUMBER (national, or international with a leading +; at most\n"
+         "20 digits) and prints the message reference that the network assigned.\n"
          "\n"
          "  --status-report   ask for a delivery status report; atsms read shows it\n"
          "                    with the same reference\n"
@@ -131,6 +144,7 @@ const std::vector<CommandSpec>& CommandTable() {
         {"read",
          "",
          "read a stored message (it is then deleted in the modem)",
+         true,
          {kAll, kWatch, kSpool},
          "Reads the first message stored in the modem, prints it and deletes it there.\n"
          "A message shows its type (deliver, submit or status-report), number (or the\n"
@@ -159,6 +173,7 @@ const std::vector<CommandSpec>& CommandTable() {
         {"info",
          "",
          "show the modem's manufacturer, model and operator",
+         true,
          {},
          "Shows the modem's manufacturer, model and network operator.\n"
          "\n"
@@ -168,6 +183,7 @@ const std::vector<CommandSpec>& CommandTable() {
         {"at",
          "COMMAND",
          "send one AT command and show the answer",
+         true,
          {},
          "Sends one AT command (the closing carriage return is added when missing)\n"
          "and prints the name of the answer and its text. An error answer or no\n"
@@ -179,6 +195,7 @@ const std::vector<CommandSpec>& CommandTable() {
         {"unlock",
          "",
          "unlock the SIM with its PIN, PUK, PIN2 or PUK2",
+         true,
          {},
          "Asks the SIM which code it wants and enters it: the PIN (ATSMS_PIN or\n"
          "--pin-file), the PUK (ATSMS_PUK or --puk-file), the PIN2 (ATSMS_PIN2 or\n"
@@ -192,6 +209,7 @@ const std::vector<CommandSpec>& CommandTable() {
         {"error",
          "CODE",
          "show the text of an error code",
+         false,
          {},
          "Prints the library's text of an error code (decimal, or 0x... hexadecimal):\n"
          "1 to 16 the library's own, 1000 + n \"+CME ERROR: n\", 2000 + n \"+CMS ERROR: n\".\n"
@@ -202,6 +220,7 @@ const std::vector<CommandSpec>& CommandTable() {
         {"status",
          "VALUE",
          "show the text of a delivery status",
+         false,
          {},
          "Prints the text of the delivery status VALUE of a status report (0 to 255).\n"
          "\n"
@@ -211,6 +230,7 @@ const std::vector<CommandSpec>& CommandTable() {
         {"pdu encode",
          "NUMBER TEXT",
          "show the SMS-SUBMIT PDU of a message",
+         false,
          {kStatusReport},
          "Prints the SMS-SUBMIT PDU that send would hand the modem, and its length\n"
          "for AT+CMGS. Needs no modem.\n"
@@ -223,9 +243,11 @@ const std::vector<CommandSpec>& CommandTable() {
         {"pdu decode",
          "HEX",
          "take a PDU apart",
+         false,
          {},
          "Takes an SMS-DELIVER, SMS-SUBMIT or SMS-STATUS-REPORT PDU apart (hexadecimal,\n"
-         "service-centre part first, as AT+CMGR shows it). Needs no modem.\n"
+         "service-centre part first, as AT+CMGR shows it). Needs no modem. A PDU that\n"
+         "is cut short is an error (exit status 1).\n"
          "\n"
          "Example: atsms pdu decode 00040A91942143658700005280312154308005E8329BFD06\n",
          nullptr,

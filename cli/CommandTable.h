@@ -25,6 +25,8 @@ struct CommandSpec {
     const char* name;      // "send", or two words for a group: "pdu encode"
     const char* operands;  // "NUMBER TEXT", "" for none; their number is checked from it
     const char* summary;   // the command's line in the general help
+    // Whether it talks to a modem: only then are the SIM codes loaded and checked.
+    bool talksToModem;
     std::vector<OptionSpec> options;
     const char* help;  // what follows the usage line in the command's help
     // After the number of operands has been checked: checks their values and takes what

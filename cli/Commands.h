@@ -10,6 +10,10 @@
 #include "cli/Output.h"
 #include "cli/Secrets.h"
 
+namespace atsms {
+class CSMSPDU;
+}
+
 namespace atsms::cli {
 
 // Runs the command of the invocation.
@@ -36,6 +40,9 @@ bool TextForModem(const std::string& utf8, const char* what, bool messageText,
 // status after the error has been reported (a usage error, or a text longer than a message).
 int MessageForModem(const Invocation& invocation, Output& output, std::string& number,
                     std::string& text);
+
+// What a decoded PDU lacks because it was cut short ("its status"), or "" when whole.
+std::string WhatIsMissing(const CSMSPDU& pdu);
 
 // After a read that took no message: true when the modem's last answer shows an empty
 // storage (a final OK alone), false when the listing or the read itself failed.

@@ -425,6 +425,8 @@ std::string GeneralHelp() {
            "  -h, --help               show this help; atsms COMMAND --help for a command\n"
            "\n"
            "SIM codes are never given on the command line, where the process list shows them.\n"
+           "A PIN, PIN2 or new PIN has 4 to 8 digits, a PUK or PUK2 8; a code file holds the\n"
+           "code as plain text on its first line and should be readable only by you.\n"
            "Exit status: 0 success, 1 the operation failed (\"error CODE: TEXT\" on stderr),\n"
            "2 usage error.\n";
 }

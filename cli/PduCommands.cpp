@@ -8,6 +8,23 @@
 
 namespace atsms::cli {
 
+std::string WhatIsMissing(const CSMSPDU& pdu) {
+    if (pdu.m_nMessageType == 2) {
+        return pdu.m_nStatus < 0 ? "its status" : "";
+    }
+    if (pdu.m_nUserDataLength < 0) {
+        return "its user-data length";
+    }
+    // After Decode the record keeps the user data and what follows it.
+    const std::size_t octets = pdu.m_strPDU.size() / 2;
+    const int announced = pdu.GetUserDataOctets();
+    if (announced > 0 && octets < static_cast<std::size_t>(announced)) {
+        return "the end of its user data (" + std::to_string(octets) + " of " +
+               std::to_string(announced) + " octets)";
+    }
+    return std::string();
+}
+
 int RunPduEncode(const Invocation& invocation, const Secrets&, Output& output) {
     std::string number;
     std::string text;
@@ -47,6 +64,10 @@ int RunPduDecode(const Invocation& invocation, const Secrets&, Output& output) {
     pdu.Decode();
     if (pdu.m_nFirstOctet < 0) {
         return output.UsageError("HEX ends before the first octet of the message");
+    }
+    const std::string missing = WhatIsMissing(pdu);
+    if (!missing.empty()) {
+        return output.ToolError("the PDU is cut short: it ends before " + missing);
     }
     MessageRecord message;
     message.type = pdu.m_nMessageType;

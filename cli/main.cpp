@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandTable.h"
 #include "cli/Commands.h"
 #include "cli/Options.h"
 #include "cli/Output.h"
@@ -21,9 +22,17 @@ int main(int argc, char** argv) {
         return output.UsageError(parsed.text);
     }
     Secrets secrets;
-    std::string error;
-    if (!LoadSecrets(parsed.invocation.global.secretFiles, ProcessEnvironment, secrets, error)) {
-        return output.UsageError(error);
+    if (parsed.invocation.command->talksToModem) {
+        std::string error;
+        std::vector<std::string> warnings;
+        const bool loaded = LoadSecrets(parsed.invocation.global.secretFiles, ProcessEnvironment,
+                                        secrets, error, warnings);
+        for (const std::string& warning : warnings) {
+            output.Warning(warning);
+        }
+        if (!loaded) {
+            return output.UsageError(error);
+        }
     }
     return RunCommand(parsed.invocation, secrets, output);
 }

@@ -325,6 +325,11 @@ info --all
 error -3
 pdu
 pdu decode 0G
+send +49abc hi
+send +123456789012345678901 hi
+pdu encode 12a hi
+status 256
+--pin-file /dev/zero info
 EOF
     local command
     for command in send read info at unlock error status "pdu encode" "pdu decode" ""; do

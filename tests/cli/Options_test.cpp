@@ -131,6 +131,9 @@ TEST(Options, CommandsTakeTheirOwnOptionsAndOperands) {
     EXPECT_EQ(Parse("error 2321").invocation.errorCode, 2321u);
     EXPECT_EQ(Parse("status 70").invocation.statusValue, 70);
 
+    EXPECT_EQ(Parse("send +12345678901234567890 hi").kind, ParseResult::Kind::Run);
+    EXPECT_EQ(Parse("send 1 hi").kind, ParseResult::Kind::Run);
+
     r = Parse("pdu encode 0170 hi --status-report");
     ASSERT_EQ(r.kind, ParseResult::Kind::Run) << r.text;
     EXPECT_EQ(r.invocation.command, FindCommand("pdu encode"));
@@ -142,8 +145,11 @@ TEST(Options, CommandsTakeTheirOwnOptionsAndOperands) {
     ASSERT_EQ(r.kind, ParseResult::Kind::Run) << r.text;
     EXPECT_FALSE(r.invocation.global.json);
     EXPECT_EQ(r.invocation.operands[1], "--json");
-    // A single dash starts no option: negative numbers are operands.
-    EXPECT_EQ(Parse("status -1").invocation.statusValue, -1);
+    // A single dash starts no option: a negative number is an operand, refused by its check.
+    r = Parse("status -1");
+    EXPECT_EQ(r.kind, ParseResult::Kind::Usage);
+    EXPECT_NE(r.text.find("not \"-1\""), std::string::npos) << r.text;
+    EXPECT_EQ(Parse("status 255").invocation.statusValue, 255);
     EXPECT_EQ(ParseCommandLine({"at", "AT+CMGF=0"}, Env()).invocation.operands[0], "AT+CMGF=0");
 }
 
@@ -173,7 +179,17 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
         {"--bogus info", "unknown option --bogus"},
         {"error -3", "error needs a CODE"},
         {"error 4294967296", "error needs a CODE"},
-        {"status x", "status needs a number"},
+        {"status x", "status needs a VALUE from 0 to 255"},
+        {"status 256", "status needs a VALUE from 0 to 255, not \"256\""},
+        // The destination is checked before any modem is prepared.
+        {"send +49abc hi", "NUMBER \"+49abc\" is no telephone number"},
+        {"send + hi", "NUMBER \"+\" is no telephone number"},
+        {"send ++49 hi", "no telephone number"},
+        {"send 49+1 hi", "no telephone number"},
+        {"send 0170;+CMGD=1,4 hi", "no telephone number"},
+        {"send +123456789012345678901 hi", "NUMBER has 21 digits"},
+        {"pdu encode 0170x hi", "no telephone number"},
+        {"pdu encode 123456789012345678901 hi", "NUMBER has 21 digits"},
         {"pdu", "pdu needs encode or decode"},
         {"pdu squash 00", "pdu needs encode or decode"},
     };
