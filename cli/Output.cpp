@@ -2,6 +2,9 @@
 
 #include <atsms/GSMModem.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "cli/Utf8.h"
 
 namespace atsms::cli {
@@ -72,10 +75,34 @@ std::string TerminalLines(const std::string& text) {
 
 Output::Output(bool json, std::FILE* out, std::FILE* err) : m_json(json), m_out(out), m_err(err) {}
 
+void Output::Write(std::FILE* stream, const std::string& text) {
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    if ((!written || std::fflush(stream) != 0) && m_failedError == 0) {
+        m_failedError = errno != 0 ? errno : EIO;
+    }
+}
+
 void Output::Line(std::FILE* stream, const std::string& text) {
-    std::fputs(text.c_str(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    Write(stream, text + "\n");
+}
+
+void Output::Text(const std::string& text) {
+    Write(m_out, text);
+}
+
+int Output::Finish(int status) {
+    if (m_failedError == 0 && std::fflush(m_out) != 0) {
+        m_failedError = errno != 0 ? errno : EIO;
+    }
+    if (m_failedError == 0) {
+        return status;
+    }
+    const std::string message =
+        std::string("atsms: cannot write the output: ") + std::strerror(m_failedError) + "\n";
+    std::fputs(message.c_str(), m_err);
+    std::fflush(m_err);
+    return status == 0 ? 1 : status;
 }
 
 void Output::Record(const JsonFields& fields) {
@@ -93,8 +120,7 @@ void Output::Record(const JsonFields& fields) {
         }
     }
     m_recordShown = true;
-    std::fputs(block.c_str(), m_out);
-    std::fflush(m_out);
+    Write(m_out, block);
 }
 
 void Output::Value(const std::string& name, const JsonValue& value) {

@@ -37,14 +37,24 @@ public:
     void Warning(const std::string& text);
     // A remark for a person reading the terminal; not shown with --json.
     void Note(const std::string& text);
+    // Text as it stands on stdout (the help).
+    void Text(const std::string& text);
+
+    // Whether something could not be written (a full disk, a closed pipe).
+    bool Failed() const { return m_failedError != 0; }
+    // The exit status once the command is done: status, or 1 when output was lost (a
+    // result that nobody got is no success), said on stderr if it still can be.
+    int Finish(int status);
 
 private:
     void Line(std::FILE* stream, const std::string& text);
+    void Write(std::FILE* stream, const std::string& text);
 
     bool m_json;
     std::FILE* m_out;
     std::FILE* m_err;
     bool m_recordShown = false;
+    int m_failedError = 0;  // errno of the first write that failed
 };
 
 // Line ends as the terminal wants them: CR LF and lone CR become LF.

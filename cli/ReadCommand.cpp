@@ -154,8 +154,10 @@ int RunRead(const Invocation& invocation, const Secrets& secrets, Output& output
                 if (poll == Poll::Message) {
                     ++messages;
                 }
-            } while (all && poll == Poll::Message && !g_interrupted);
-            failed = poll == Poll::Failed;
+            } while (all && poll == Poll::Message && !g_interrupted && !output.Failed());
+            // A message that cannot be shown is lost once the modem has deleted it, so no
+            // more are read after output failed.
+            failed = poll == Poll::Failed || output.Failed();
             if (failed || !watch || g_interrupted) {
                 break;
             }

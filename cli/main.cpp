@@ -1,4 +1,5 @@
 // atsms: send and receive SMS through a GSM modem from the command line.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,15 +12,20 @@
 
 int main(int argc, char** argv) {
     using namespace atsms::cli;
+#if !defined(_WIN32)
+    // A closed pipe then fails the write (EPIPE), which is reported, instead of ending the
+    // program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const ParseResult parsed = ParseCommandLine(args, ProcessEnvironment);
-    if (parsed.kind == ParseResult::Kind::Help) {
-        std::fputs(parsed.text.c_str(), stdout);
-        return 0;
-    }
     Output output(parsed.invocation.global.json, stdout, stderr);
+    if (parsed.kind == ParseResult::Kind::Help) {
+        output.Text(parsed.text);
+        return output.Finish(0);
+    }
     if (parsed.kind == ParseResult::Kind::Usage) {
-        return output.UsageError(parsed.text);
+        return output.Finish(output.UsageError(parsed.text));
     }
     Secrets secrets;
     if (parsed.invocation.command->talksToModem) {
@@ -31,8 +37,8 @@ int main(int argc, char** argv) {
             output.Warning(warning);
         }
         if (!loaded) {
-            return output.UsageError(error);
+            return output.Finish(output.UsageError(error));
         }
     }
-    return RunCommand(parsed.invocation, secrets, output);
+    return output.Finish(RunCommand(parsed.invocation, secrets, output));
 }

@@ -302,6 +302,71 @@ case_utf8_in_and_out() {
     expect_in read.out "text: Grüße Ñandu ¿@?"
 }
 
+case_output_cannot_be_written() {
+    # A full disk: every kind of command ends with 1 and says why.
+    local args
+    while IFS= read -r args; do
+        eval "\"\$ATSMS\" $args" >/dev/full 2>"$WORK/full.err"
+        RC=$?
+        expect_rc 1 "atsms $args >/dev/full"
+        expect_in full.err "atsms: cannot write the output: No space left on device"
+    done <<'EOF'
+--help
+error 5
+--json status 0
+pdu encode 0123456789 Test
+pdu decode 00062A0A919421436587528031215430805280312164408000
+EOF
+    start_sim --sms "+4911111 first" --sms "+4922222 second"
+    "$ATSMS" --port "$PORT" read --all >/dev/full 2>"$WORK/read.err"
+    RC=$?
+    expect_rc 1 "read --all >/dev/full"
+    expect_in read.err "cannot write the output"
+    # The second message stays stored: reading stops once a message could not be shown.
+    run left --json read --all
+    expect_rc 0 "read after the full disk"
+    expect_lines left.out 1
+    expect_in left.out '"text":"second"'
+    "$ATSMS" --port "$PORT" send "$OWN" "sent but not shown" >/dev/full 2>"$WORK/send.err"
+    RC=$?
+    expect_rc 1 "send >/dev/full"
+    # A pipe whose reader is gone before the tool writes.
+    mkfifo "$WORK/pipe"
+    exec 4<>"$WORK/pipe" 5>"$WORK/pipe"
+    exec 4<&-
+    "$ATSMS" --help >&5 2>"$WORK/pipe.err"
+    RC=$?
+    exec 5>&-
+    expect_rc 1 "atsms --help into a closed pipe"
+    expect_in pipe.err "atsms: cannot write the output: Broken pipe"
+}
+
+case_checks_before_the_modem() {
+    # A cut-short PDU is an error, not a record of empty fields.
+    "$ATSMS" pdu decode 00040A91942143658700005280312154308005E8329B >"$WORK/cut.out" \
+        2>"$WORK/cut.err"
+    RC=$?
+    expect_rc 1 "pdu decode of a cut-short PDU"
+    expect_lines cut.out 0
+    expect_in cut.err "the PDU is cut short: it ends before the end of its user data (3 of 5 octets)"
+    # Malformed codes and numbers never reach the modem.
+    start_sim --pin 8642 --transcript "$WORK/sim.transcript"
+    local pin args
+    while read -r pin args; do
+        # shellcheck disable=SC2086
+        ATSMS_PIN=$pin "$ATSMS" --port "$PORT" $args >/dev/null 2>"$WORK/check.err"
+        RC=$?
+        expect_rc 2 "ATSMS_PIN=$pin atsms $args"
+        expect_not_in check.err "error "
+    done <<'EOF'
+86 send +4912345 hi
+86420000000 read
+8642 send +49abc hi
+8642 send 123456789012345678901 hi
+EOF
+    ! grep -q 'AT' "$WORK/sim.transcript" || fail "the modem was used"
+}
+
 case_usage_errors() {
     local args
     while IFS= read -r args; do

@@ -85,5 +85,44 @@ TEST(Output, ToolErrorsUsageErrorsWarningsAndNotes) {
               "Try 'atsms --help' or 'atsms COMMAND --help'.\nwarning: careful\n");
 }
 
+// A result that could not be written is no success: every kind of output counts, and the
+// exit status says so once the command is done.
+TEST(Output, OutputThatCannotBeWrittenEndsWithStatusOne) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "no /dev/full";
+#else
+    const struct {
+        const char* name;
+        void (*write)(Output&);
+        int status;
+        int exit;
+    } cases[] = {
+        {"record", [](Output& o) { o.Record(kReport); }, 0, 1},
+        {"value", [](Output& o) { o.Value("reference", std::int64_t{17}); }, 0, 1},
+        {"help", [](Output& o) { o.Text("Usage: atsms\n"); }, 0, 1},
+        {"library error keeps 1", [](Output& o) { o.LibraryError(5); }, 1, 1},
+        {"usage error keeps 2", [](Output& o) { o.Value("x", std::int64_t{1}); }, 2, 2},
+        {"nothing written", [](Output&) {}, 0, 0},
+    };
+    for (const bool json : {false, true}) {
+        for (const auto& c : cases) {
+            std::FILE* full = std::fopen("/dev/full", "w");
+            ASSERT_NE(full, nullptr);
+            Captured captured;
+            Output output(json, full, captured.err);
+            c.write(output);
+            EXPECT_EQ(output.Finish(c.status), c.exit) << c.name << (json ? " json" : "");
+            const std::string err = captured.Err();
+            if (c.exit != c.status || c.status == 2) {
+                EXPECT_NE(err.find("atsms: cannot write the output: No space left on device"),
+                          std::string::npos)
+                    << c.name << ": " << err;
+            }
+            std::fclose(full);
+        }
+    }
+#endif
+}
+
 }  // namespace
 }  // namespace atsms::cli
