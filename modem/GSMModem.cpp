@@ -9,14 +9,19 @@
 #include "platform/SerialDevice.h"
 #include "platform/SystemClock.h"
 #include "serial/GSMComPort.h"
-#include "text/Decimal.h"
 #include "serial/UnsolicitedLines.h"
+#include "text/Decimal.h"
 
 using atsms::CGSMComPort;
 
 namespace {
 constexpr std::uint32_t kDefaultReadTimeoutMs = 10000;
 constexpr const char* kDefaultNewPIN = "7395";
+constexpr std::uint32_t kDefaultNetworkTimeoutMs = 60000;
+// "+CME ERROR: 14": SIM busy, as right after the PIN while the SIM is read.
+constexpr std::uint32_t kCmeSimBusy = 14;
+constexpr std::uint32_t kBusyBackoffFirstMs = 100;
+constexpr std::uint32_t kBusyBackoffMaxMs = 1000;
 }  // namespace
 
 std::shared_ptr<atsms::ISerialDevice> CGSMModem::MakeSystemSerialDevice() {
@@ -117,9 +122,11 @@ void CGSMModem::SetComPort(const char* portName, int baudRate, int dataBits, int
 }
 
 bool CGSMModem::Connect() {
-    // A new connection tries the messages that failed to read in the last one again.
+    // A new connection tries the messages that failed to read in the last one again, and
+    // a refusal of a modem that is still starting up is tried again on its first send.
     if (m_pExtras) {
         m_pExtras->m_aUnreadable.clear();
+        m_pExtras->m_bSentSinceConnect = false;
     }
     if (m_pComPort == nullptr || m_pComPort->Open() == 0) {
         SetLastError(atsms::ERR_COMPORT_NOT_AVAILABLE);
@@ -187,11 +194,27 @@ bool CGSMModem::DoAT() {
 }
 
 _ModemAnswerEnum CGSMModem::DoReadModemAnswer() {
+    return DoRetryWhileSIMBusy(DoReadAnswer(m_dwReadTimeout, false));
+}
+
+_ModemAnswerEnum CGSMModem::DoReadNetworkAnswer() {
+    if (!IsAnswerPaced()) {
+        return DoReadModemAnswer();
+    }
+    return DoRetryWhileSIMBusy(DoReadAnswer(m_pExtras->m_dwNetworkTimeout, false));
+}
+
+_ModemAnswerEnum CGSMModem::DoReadAnswer(std::uint32_t timeoutMs, bool untilPrompt) {
     if (m_pComPort == nullptr || !m_pComPort->IsOpen()) {
         SetLastError(atsms::ERR_COMPORT_NOT_AVAILABLE);
         return ANSWER_NONE;
     }
-    const int result = m_pComPort->Read(m_dwReadTimeout);
+    const int result =
+        untilPrompt ? m_pComPort->ReadPrompt(timeoutMs) : m_pComPort->Read(timeoutMs);
+    KeepUnsolicitedLines(m_pComPort->TakeUnsolicitedLines());
+    if (result >= 0 && m_pComPort->HasPrompt()) {
+        return ANSWER_NONE;
+    }
     if (result == -2) {
         SetLastError(atsms::ERR_COMPORT_TIMEOUT);
         return ANSWER_NONE;
@@ -302,23 +325,91 @@ void CGSMModem::SetLastError(_ModemAnswerEnum answer) {
 }
 
 void CGSMModem::Pause(std::uint32_t ms) {
-    if (m_pExtras && m_pExtras->m_pClock) {
+    // Under answer pacing the answers themselves pace the dialogue.
+    if (m_pExtras && m_pExtras->m_pClock && m_pExtras->m_nPacing == atsms::PACING_FIXED) {
         m_pExtras->m_pClock->Sleep(ms);
     }
 }
 
 void CGSMModem::SetAsideWaitingInput() {
     const std::string waiting = m_pComPort->TakeWaitingInput();
-    if (waiting.empty() || !m_pExtras) {
+    if (!waiting.empty()) {
+        KeepUnsolicitedLines(atsms::UnsolicitedLinesOf(waiting));
+    }
+}
+
+void CGSMModem::KeepUnsolicitedLines(std::vector<std::string> lines) {
+    if (!m_pExtras) {
         return;
     }
     std::vector<std::string>& kept = m_pExtras->m_aUnsolicitedLines;
-    for (std::string& line : atsms::UnsolicitedLinesOf(waiting)) {
+    for (std::string& line : lines) {
         if (kept.size() == atsms::CModemExtras::kMaxUnsolicitedLines) {
             kept.erase(kept.begin());
         }
         kept.push_back(std::move(line));
     }
+}
+
+void CGSMModem::SetPacing(int pacing) {
+    if (pacing != atsms::PACING_FIXED && pacing != atsms::PACING_ANSWER) {
+        return;
+    }
+    if (m_pExtras) {
+        m_pExtras->m_nPacing = pacing;
+    }
+    if (m_pComPort != nullptr) {
+        m_pComPort->SetPacing(pacing);
+    }
+}
+
+int CGSMModem::GetPacing() const {
+    return m_pExtras ? m_pExtras->m_nPacing : atsms::PACING_FIXED;
+}
+
+void CGSMModem::SetNetworkTimeout(std::uint32_t timeoutMs) {
+    if (m_pExtras) {
+        m_pExtras->m_dwNetworkTimeout = timeoutMs;
+    }
+}
+
+std::uint32_t CGSMModem::GetNetworkTimeout() const {
+    return m_pExtras ? m_pExtras->m_dwNetworkTimeout : kDefaultNetworkTimeoutMs;
+}
+
+bool CGSMModem::IsAnswerPaced() const {
+    return m_pExtras && m_pExtras->m_nPacing == atsms::PACING_ANSWER;
+}
+
+std::uint32_t CGSMModem::TickCount() const {
+    return m_pExtras && m_pExtras->m_pClock ? m_pExtras->m_pClock->GetTickCount() : 0;
+}
+
+_ModemAnswerEnum CGSMModem::DoRetryWhileSIMBusy(_ModemAnswerEnum answer) {
+    if (!IsAnswerPaced() || m_pComPort == nullptr) {
+        return answer;
+    }
+    const std::vector<std::uint8_t>& written = m_pComPort->GetWriteBuffer();
+    const std::string command(written.begin(), written.end());
+    // Only AT commands are written again, and never one that carries a SIM code: each
+    // wrong code costs one of the SIM's tries.
+    if (command.compare(0, 2, "AT") != 0 || command.compare(0, 7, "AT+CPIN") == 0) {
+        return answer;
+    }
+    const std::uint32_t start = TickCount();
+    std::uint32_t backoff = kBusyBackoffFirstMs;
+    while (answer == ANSWER_CME_ERROR && GetLastError() == atsms::ERR_CME_BASE + kCmeSimBusy) {
+        if (TickCount() - start + backoff >= m_dwReadTimeout) {
+            break;
+        }
+        m_pExtras->m_pClock->Sleep(backoff);
+        backoff = backoff * 2 > kBusyBackoffMaxMs ? kBusyBackoffMaxMs : backoff * 2;
+        if (!DoWriteCommand(command, true)) {
+            return ANSWER_NONE;
+        }
+        answer = DoReadAnswer(m_dwReadTimeout - (TickCount() - start), false);
+    }
+    return answer;
 }
 
 std::vector<std::string> CGSMModem::TakeUnsolicitedLines() {

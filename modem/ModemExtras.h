@@ -4,10 +4,12 @@
 #define ATSMS_MODEM_MODEM_EXTRAS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <atsms/Pacing.h>
 #include <atsms/Platform.h>
 
 namespace atsms {
@@ -24,6 +26,14 @@ struct CModemExtras {
 
     // The clock of the fixed pauses; the reader holds the same one.
     std::shared_ptr<IClock> m_pClock;
+
+    // The dialogue's pacing (PACING_FIXED or PACING_ANSWER) and, under answer pacing, the
+    // time limit of answers that wait on the network.
+    int m_nPacing = PACING_FIXED;
+    std::uint32_t m_dwNetworkTimeout = 60000;
+    // A message went out since the last Connect; until then a refusal of the modem that is
+    // still starting up is tried again.
+    bool m_bSentSinceConnect = false;
 
     // More of the last message read (the getters say what each holds).
     std::string m_strRecvTextUTF8;

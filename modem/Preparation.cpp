@@ -164,7 +164,7 @@ _ModemAnswerEnum CGSMModem::DoGetNetworkOperator() {
     if (!DoATCommand("AT+COPS=0,2\r")) {
         return ANSWER_ERROR;
     }
-    const _ModemAnswerEnum selected = DoReadModemAnswer();
+    const _ModemAnswerEnum selected = DoReadNetworkAnswer();
     if (selected != ANSWER_OK && selected != ANSWER_OK_NUMERIC) {
         return ANSWER_ERROR;
     }

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "modem/ModemExtras.h"
 #include "modem/TextUtil.h"
 #include "pdu/SMSPDU.h"
+#include "serial/GSMComPort.h"
 #include "text/Decimal.h"
 #include "text/Hex.h"
 #include "text/Trim.h"
@@ -14,11 +16,18 @@
 namespace {
 
 constexpr std::size_t kMaxTextLength = 160;
-// The modem's prompt is not read: these pauses give it time to ask for the PDU and to
-// hand the message to the network.
+// Under fixed pacing the prompt is not read: these pauses give the modem time to ask for
+// the PDU and to hand the message to the network.
 constexpr std::uint32_t kPromptWaitMs = 2000;
 constexpr std::uint32_t kSubmitWaitMs = 5000;
 constexpr char kCtrlZ = '\x1A';
+constexpr char kEscape = '\x1B';
+// "+CMS ERROR: 500" (unknown error) and "330" (service centre address unknown): what some
+// modems answer to a first send while they still start up.
+constexpr std::uint32_t kCmsUnknownError = 500;
+constexpr std::uint32_t kCmsCentreUnknown = 330;
+constexpr std::uint32_t kStartupBackoffFirstMs = 250;
+constexpr std::uint32_t kStartupBackoffMaxMs = 2000;
 
 bool IsDigitsOnly(const std::string& text) {
     for (const char c : text) {
@@ -82,23 +91,74 @@ int CGSMModem::_DoSendSMS(const char* number, const char* text, bool statusRepor
 
     char command[32];
     std::snprintf(command, sizeof command, "AT+CMGS=%d\r", tpduLength);
+    const std::string body = pdu.GetPDU() + kCtrlZ;
+    if (IsAnswerPaced()) {
+        return DoSubmitAnswerPaced(command, body);
+    }
     if (!DoATCommand(command)) {
         return -1;
     }
     Pause(kPromptWaitMs);
-    const std::string body = pdu.GetPDU() + kCtrlZ;
     // The prompt and the echo of the command stay in the input, read with the result.
     if (!DoWriteCommand(body, false)) {
         return -1;
     }
     Pause(kSubmitWaitMs);
+    _ModemAnswerEnum answer = ANSWER_NONE;
+    return DoReadSendResult(m_dwReadTimeout, answer);
+}
 
-    _ModemAnswerEnum answer = DoReadModemAnswer();
+int CGSMModem::DoSubmitAnswerPaced(const std::string& command, const std::string& body) {
+    const std::uint32_t start = TickCount();
+    std::uint32_t backoff = kStartupBackoffFirstMs;
+    for (;;) {
+        _ModemAnswerEnum answer = ANSWER_NONE;
+        const int reference = DoSubmitAtPrompt(command, body, answer);
+        if (reference >= 0) {
+            m_pExtras->m_bSentSinceConnect = true;
+            return reference;
+        }
+        const std::uint32_t code = GetLastError();
+        const bool startingUp = answer == ANSWER_CMS_ERROR && !m_pExtras->m_bSentSinceConnect &&
+                                (code == atsms::ERR_CMS_BASE + kCmsUnknownError ||
+                                 code == atsms::ERR_CMS_BASE + kCmsCentreUnknown);
+        if (!startingUp || TickCount() - start + backoff >= m_pExtras->m_dwNetworkTimeout) {
+            return -1;
+        }
+        m_pExtras->m_pClock->Sleep(backoff);
+        backoff = backoff * 2 > kStartupBackoffMaxMs ? kStartupBackoffMaxMs : backoff * 2;
+    }
+}
+
+int CGSMModem::DoSubmitAtPrompt(const std::string& command, const std::string& body,
+                                _ModemAnswerEnum& answer) {
+    answer = ANSWER_NONE;
+    if (!DoATCommand(command.c_str())) {
+        return -1;
+    }
+    answer = DoReadAnswer(m_dwReadTimeout, true);
+    if (!m_pComPort->HasPrompt()) {
+        if (!m_pComPort->IsAnswerComplete()) {
+            // The modem may be waiting for the PDU all the same: ESC ends that without
+            // sending anything.
+            DoWriteCommand(std::string(1, kEscape), false);
+            SetLastError(atsms::ERR_NO_PROMPT);
+        }
+        return -1;
+    }
+    if (!DoWriteCommand(body, false)) {
+        return -1;
+    }
+    return DoReadSendResult(m_pExtras->m_dwNetworkTimeout, answer);
+}
+
+int CGSMModem::DoReadSendResult(std::uint32_t timeoutMs, _ModemAnswerEnum& answer) {
+    answer = DoReadAnswer(timeoutMs, false);
     if (answer == ANSWER_NONE && GetLastError() == atsms::ERR_COMPORT_TIMEOUT) {
         // The message may still be on its way to the network: its result is read before
         // anything else is written, so that it is neither lost nor taken for the answer to
         // the next command, and the message is not sent twice.
-        answer = DoReadModemAnswer();
+        answer = DoReadAnswer(m_dwReadTimeout, false);
     }
     if (answer == ANSWER_NONE) {
         return -1;

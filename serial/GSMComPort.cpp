@@ -1,6 +1,7 @@
 #include "serial/GSMComPort.h"
 
 #include "serial/Timeout.h"
+#include "serial/UnsolicitedLines.h"
 
 namespace atsms {
 
@@ -104,24 +105,56 @@ bool CGSMComPort::HasFinalResult(const std::string& text) {
            HasErrorLine(text, "+CME ERROR:") || HasErrorLine(text, "+CMS ERROR:");
 }
 
+bool CGSMComPort::HasPromptLine(const std::string& text) {
+    return OccursAtLineStart(text, ">");
+}
+
 int CGSMComPort::Read(std::uint32_t timeoutMs) {
+    return Collect(timeoutMs, false);
+}
+
+int CGSMComPort::ReadPrompt(std::uint32_t timeoutMs) {
+    return Collect(timeoutMs, true);
+}
+
+int CGSMComPort::Collect(std::uint32_t timeoutMs, bool untilPrompt) {
     std::string text;
     CTimeout timeout(*m_pClock);
     timeout.Start(timeoutMs);
+    const std::uint32_t startTick = m_pClock->GetTickCount();
     m_aAnswer.clear();
     m_bAnswerComplete = false;
+    m_bPrompt = false;
+    const bool answerPaced = m_nPacing == PACING_ANSWER;
     const std::string echo(m_aWriteBuffer.begin(), m_aWriteBuffer.end());
     _ModemAnswerEnum found = ANSWER_NONE;
-    while (!timeout.IsExpired()) {
-        // A pass waits a fixed second, whatever the caller's limit; its failures only
-        // mean that this pass brought nothing.
-        CComPort::Read(kPassWaitMs);
+    for (bool more = true; more;) {
+        if (answerPaced) {
+            more = AwaitBytes(startTick, timeoutMs);
+        } else {
+            if (timeout.IsExpired()) {
+                break;
+            }
+            // A pass waits a fixed second, whatever the caller's limit; its failures only
+            // mean that this pass brought nothing.
+            CComPort::Read(kPassWaitMs);
+        }
         if (m_aReadBuffer.empty()) {
             continue;
         }
         text.append(m_aReadBuffer.begin(), m_aReadBuffer.end());
         RemoveEcho(text, echo);
+        if (answerPaced) {
+            ExtractUnsolicited(text, echo, m_aUnsolicitedLines);
+        }
         found = MatchAnswer(text);
+        if (untilPrompt && HasPromptLine(text)) {
+            m_bPrompt = true;
+            m_bAnswerComplete = true;
+            m_nAnswer = found;
+            m_aAnswer.assign(text.begin(), text.end());
+            return static_cast<int>(m_aAnswer.size());
+        }
         if (found != ANSWER_NONE && HasFinalResult(text)) {
             m_bAnswerComplete = true;
             break;
@@ -133,6 +166,30 @@ int CGSMComPort::Read(std::uint32_t timeoutMs) {
     m_nAnswer = found;
     m_aAnswer.assign(text.begin(), text.end());
     return static_cast<int>(m_aAnswer.size());
+}
+
+bool CGSMComPort::AwaitBytes(std::uint32_t startTick, std::uint32_t limitMs) {
+    m_aReadBuffer.clear();
+    if (!m_pDevice || !m_pDevice->IsOpen()) {
+        return false;
+    }
+    // Elapsed time modulo 2^32 stays right across the counter's wrap.
+    const std::uint32_t elapsed = m_pClock->GetTickCount() - startTick;
+    const std::uint32_t left = elapsed >= limitMs ? 0 : limitMs - elapsed;
+    if (m_pDevice->WaitForData(left) != WaitResult::Received) {
+        return false;
+    }
+    // A wake-up with nothing to read is a line that hung up; waiting again would spin.
+    if (!ReadQueuedNow() || m_aReadBuffer.empty()) {
+        return false;
+    }
+    return m_pClock->GetTickCount() - startTick < limitMs;
+}
+
+std::vector<std::string> CGSMComPort::TakeUnsolicitedLines() {
+    std::vector<std::string> lines;
+    lines.swap(m_aUnsolicitedLines);
+    return lines;
 }
 
 bool CGSMComPort::ReadQueuedNow() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <atsms/Pacing.h>
+
 #include "serial/ComPort.h"
 
 namespace atsms {
@@ -25,8 +27,24 @@ public:
     _ModemAnswerEnum GetAnswer() const override;
     // The answer's bytes as text.
     std::string GetAnswerText() const;
-    // Whether the last Read ended on a final result line rather than on its time limit.
+    // Whether the last Read ended on a final result line (or the prompt) rather than on its
+    // time limit.
     bool IsAnswerComplete() const { return m_bAnswerComplete; }
+
+    // Reads as Read does, but ends as soon as the modem prompts for a message's PDU ("> " or
+    // a bare ">" at a line start); HasPrompt() then tells. Without the prompt it ends as
+    // Read, on a final result line or the time limit.
+    int ReadPrompt(std::uint32_t timeoutMs);
+    bool HasPrompt() const { return m_bPrompt; }
+
+    // PACING_FIXED: every pass pauses and waits a fixed second (the classic reader).
+    // PACING_ANSWER: the reader waits for received characters with the time that is left
+    // and returns as soon as the answer is complete; unsolicited lines are taken out of the
+    // answer and kept.
+    void SetPacing(int pacing) { m_nPacing = pacing; }
+    int GetPacing() const { return m_nPacing; }
+    // The unsolicited lines taken out of answers since the last call, oldest first.
+    std::vector<std::string> TakeUnsolicitedLines();
 
     // Reads and gives back what the driver has queued now, without waiting; none of it
     // becomes an answer.
@@ -37,6 +55,8 @@ public:
     // Whether text holds a final result line with its line end: OK, ERROR, "+CME ERROR: n",
     // "+CMS ERROR: n", or the numeric "0\r" and "4\r".
     static bool HasFinalResult(const std::string& text);
+    // Whether text holds the prompt for a PDU at a line start.
+    static bool HasPromptLine(const std::string& text);
     // Removes the first occurrence of echo, then a "\r\n" that the text then begins with.
     static void RemoveEcho(std::string& text, const std::string& echo);
 
@@ -46,6 +66,10 @@ private:
     static constexpr std::uint32_t kPassWaitMs = 1000;
 
     void InitAnswerPatterns();
+    int Collect(std::uint32_t timeoutMs, bool untilPrompt);
+    // One wait of the answer-paced reader: the bytes received into m_aReadBuffer; false once
+    // the time since startTick has reached limitMs or the device fails.
+    bool AwaitBytes(std::uint32_t startTick, std::uint32_t limitMs);
     // Appends what the driver has queued now to m_aReadBuffer; false when the device
     // cannot be queried.
     bool ReadQueuedNow();
@@ -54,6 +78,9 @@ private:
     std::vector<std::string> m_aAnswerPatterns;
     int m_nAnswer = ANSWER_NONE;
     bool m_bAnswerComplete = false;
+    bool m_bPrompt = false;
+    int m_nPacing = PACING_FIXED;
+    std::vector<std::string> m_aUnsolicitedLines;
 };
 
 }  // namespace atsms

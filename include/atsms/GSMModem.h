@@ -15,6 +15,7 @@
 #include <atsms/ErrorCodes.h>
 #include <atsms/Export.h>
 #include <atsms/ModemAnswer.h>
+#include <atsms/Pacing.h>
 #include <atsms/Platform.h>
 
 namespace atsms {
@@ -51,6 +52,17 @@ public:
     void SetPIN(const char* pin);
     void SetServiceCenterAddress(const char* address);
     void SetNewPIN(const char* newPin);
+    // How the dialogue is paced: atsms::PACING_FIXED (the default: fixed pauses between a
+    // command and its answer) or atsms::PACING_ANSWER (each answer read as soon as it is
+    // complete, the PDU written at the modem's prompt, a busy SIM and a first send refused
+    // while the modem starts up tried again within the time limit). Other values are ignored.
+    void SetPacing(int pacing);
+    int GetPacing() const;
+    // Under answer pacing, the time limit in ms for answers that wait on the network: the
+    // result of a send and operator selection (60000 by default). Fixed pacing uses the read
+    // time limit for them.
+    void SetNetworkTimeout(std::uint32_t timeoutMs);
+    std::uint32_t GetNetworkTimeout() const;
 
     // The AT exchange.
     bool DoATCommand(const char* command);
@@ -136,6 +148,28 @@ private:
     bool DoWriteCommand(const std::string& text, bool setAsideWaiting);
     // Sets aside what arrived since the last answer, keeping its unsolicited lines.
     void SetAsideWaitingInput();
+    void KeepUnsolicitedLines(std::vector<std::string> lines);
+    bool IsAnswerPaced() const;
+    // Reads one answer within timeoutMs, or with untilPrompt up to the prompt for a PDU, and
+    // leaves its error code as DoReadModemAnswer does.
+    _ModemAnswerEnum DoReadAnswer(std::uint32_t timeoutMs, bool untilPrompt);
+    // Reads the answer of a command that waits on the network (operator selection).
+    _ModemAnswerEnum DoReadNetworkAnswer();
+    // Under answer pacing, writes the last command again while the SIM is busy
+    // ("+CME ERROR: 14"), with a growing pause, within the read time limit; a SIM code is
+    // never written again.
+    _ModemAnswerEnum DoRetryWhileSIMBusy(_ModemAnswerEnum answer);
+    // The send's result read within timeoutMs (and, after a time-out, once more within the
+    // read time limit): the message reference, or -1; answer is the last answer read.
+    int DoReadSendResult(std::uint32_t timeoutMs, _ModemAnswerEnum& answer);
+    // One answer-paced submission: the command, the prompt, the PDU, the result; answer is
+    // the last answer read.
+    int DoSubmitAtPrompt(const std::string& command, const std::string& body,
+                         _ModemAnswerEnum& answer);
+    // Repeats DoSubmitAtPrompt while the first send of a connection is refused with
+    // "+CMS ERROR: 500" or "330" (the modem still starting up), within the network limit.
+    int DoSubmitAnswerPaced(const std::string& command, const std::string& body);
+    std::uint32_t TickCount() const;
 
     atsms::CGSMComPort* m_pComPort;
     std::uint32_t* m_pdwLastError;

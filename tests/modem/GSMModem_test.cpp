@@ -333,5 +333,119 @@ TEST(GSMModemReconnect, ConnectWhileOpenReopensWithTheNewSettings) {
     EXPECT_EQ(h.fake->OpenCount(), 2);
 }
 
+TEST(GSMModemPacing, FixedByDefaultAndOnlyTheTwoPacings) {
+    ModemHarness h;
+    EXPECT_EQ(h.modem.GetPacing(), PACING_FIXED);
+    EXPECT_EQ(h.modem.GetNetworkTimeout(), 60000u);
+    h.modem.SetPacing(PACING_ANSWER);
+    EXPECT_EQ(h.modem.GetPacing(), PACING_ANSWER);
+    h.modem.SetPacing(7);
+    EXPECT_EQ(h.modem.GetPacing(), PACING_ANSWER);
+    h.modem.SetNetworkTimeout(90000);
+
+    CGSMModem moved(std::move(h.modem));
+    EXPECT_EQ(moved.GetPacing(), PACING_ANSWER);
+    EXPECT_EQ(moved.GetNetworkTimeout(), 90000u);
+    EXPECT_EQ(h.modem.GetPacing(), PACING_FIXED);
+    EXPECT_EQ(h.modem.GetNetworkTimeout(), 60000u);
+    h.modem.SetPacing(PACING_ANSWER);
+    h.modem.SetNetworkTimeout(1);
+}
+
+TEST(GSMModemPacing, AnswerPacingReadsAtOnceWithoutPauses) {
+    ModemHarness h;
+    h.modem.SetPacing(PACING_ANSWER);
+    ASSERT_TRUE(h.Connect());
+    h.fake->OnChunks("AT+CGMI\r", {{0, "AT+CGMI\r"}, {15, "\r\nSIEMENS\r\n\r\nOK\r\n"}});
+    EXPECT_EQ(h.modem.GetModemManufacturer(), "SIEMENS");
+    EXPECT_EQ(h.Elapsed(), 15u);
+    EXPECT_TRUE(h.clock->Sleeps().empty());
+}
+
+TEST(GSMModemPacing, BusySimIsAskedAgainWithinTheReadLimit) {
+    struct Case {
+        const char* name;
+        int busyAnswers;
+        _ModemAnswerEnum answer;
+        std::uint32_t error;
+        std::vector<std::uint32_t> sleeps;
+    };
+    const Case cases[] = {
+        {"ready after two", 2, ANSWER_OK, ERR_CME_BASE + 14, {100, 200}},
+        {"busy throughout",
+         40,
+         ANSWER_CME_ERROR,
+         ERR_CME_BASE + 14,
+         {100, 200, 400, 800, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemHarness h;
+        h.modem.SetPacing(PACING_ANSWER);
+        ASSERT_TRUE(h.Connect());
+        for (int i = 0; i < c.busyAnswers; ++i) {
+            h.fake->Echo("AT+CMGF=0\r", "+CME ERROR: 14\r\n", 5);
+        }
+        h.fake->Echo("AT+CMGF=0\r", "OK\r\n", 5);
+        ASSERT_TRUE(h.modem.DoATCommand("AT+CMGF=0\r"));
+        EXPECT_EQ(h.modem.DoReadModemAnswer(), c.answer);
+        EXPECT_EQ(h.modem.GetLastError(), c.error);
+        EXPECT_EQ(h.clock->Sleeps(), c.sleeps);
+        EXPECT_LT(h.Elapsed(), 10000u);
+    }
+}
+
+TEST(GSMModemPacing, BusySimIsNotAskedAgainForACodeOrUnderFixedPacing) {
+    struct Case {
+        const char* command;
+        int pacing;
+    };
+    const Case cases[] = {
+        {"AT+CPIN=1234\r", PACING_ANSWER},
+        {"AT+CPIN2=1234\r", PACING_ANSWER},
+        {"AT+CMGF=0\r", PACING_FIXED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ModemHarness h;
+        h.modem.SetPacing(c.pacing);
+        ASSERT_TRUE(h.Connect());
+        h.fake->Echo(c.command, "+CME ERROR: 14\r\n");
+        h.fake->Echo(c.command, "OK\r\n");
+        ASSERT_TRUE(h.modem.DoATCommand(c.command));
+        EXPECT_EQ(h.modem.DoReadModemAnswer(), ANSWER_CME_ERROR);
+        EXPECT_EQ(h.fake->WrittenCommands(), std::vector<std::string>{c.command});
+    }
+}
+
+TEST(GSMModemPacing, OperatorSelectionWaitsForTheNetworkLimit) {
+    struct Case {
+        const char* name;
+        int pacing;
+        std::uint32_t selectedAfterMs;
+        bool written;  // the caller's centre written at the end
+    };
+    const Case cases[] = {
+        {"answer pacing, within the network limit", PACING_ANSWER, 45000, true},
+        {"answer pacing, beyond it", PACING_ANSWER, 75000, false},
+        {"fixed pacing keeps the read limit", PACING_FIXED, 45000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemHarness h;
+        h.modem.SetPacing(c.pacing);
+        ASSERT_TRUE(h.Connect());
+        h.fake->Echo("AT+CSCA?\r", "+CSCA: \"+4917\",145\r\n\r\nOK\r\n");
+        h.fake->Echo("AT+COPS=0,2\r", "OK\r\n", c.selectedAfterMs);
+        h.fake->Echo("AT+COPS?\r", "+COPS: 0,2,\"26201\"\r\n\r\nOK\r\n");
+        h.fake->Echo("AT+CSCA=+4917\r", "OK\r\n");
+        h.modem.DoEnterServiceCenterAddress("+4917");
+        const std::vector<std::string> written = h.fake->WrittenCommands();
+        EXPECT_EQ(!written.empty() && written.back() == "AT+CSCA=+4917\r" &&
+                      written[written.size() - 2] == "AT+COPS?\r",
+                  c.written);
+    }
+}
+
 }  // namespace
 }  // namespace atsms

@@ -1,6 +1,7 @@
 // Sending a message: attempts and preparation, the submit dialogue with its fixed waits, the
 // reference in the answer, and the checks of text and number; on the virtual clock and the
 // scripted fake modem.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -384,6 +385,216 @@ TEST_F(SendSMSTest, WhenEveryAttemptFailsTheLastFailureIsReported) {
 
     EXPECT_EQ(h.fake->WrittenCommands(), Commands(dialogue));
     EXPECT_EQ(h.modem.GetLastError(), 1003u);
+}
+
+// Answer pacing: the PDU goes out at the prompt, the result ends the send.
+class AnswerPacedSendTest : public SendSMSTest {
+protected:
+    void SetUp() override {
+        h.modem.SetPacing(atsms::PACING_ANSWER);
+        SendSMSTest::SetUp();
+    }
+
+    const std::string command = "AT+CMGS=18\r";
+    const std::string body = kPdu + kCtrlZ;
+};
+
+TEST_F(AnswerPacedSendTest, PduIsWrittenAtThePromptAndTheResultEndsTheSend) {
+    struct Case {
+        const char* name;
+        std::vector<atsms::test::Chunk> prompt;  // after the command
+        std::vector<atsms::test::Chunk> result;  // after the PDU
+        std::uint64_t pduAtMs;                   // after the command
+        std::uint64_t doneAtMs;                  // after the PDU
+    };
+    const Case cases[] = {
+        {"prompt with its space",
+         {{0, command}, {30, "\r\n> "}},
+         {{0, body}, {800, Result(7)}},
+         30,
+         800},
+        {"bare prompt", {{0, command + "\r\n>"}}, {{0, body}, {800, Result(7)}}, 0, 800},
+        {"result split over reads",
+         {{5, command + "\r\n> "}},
+         {{0, body}, {700, "\r\n+CMGS: 7\r"}, {750, "\n\r\nO"}, {900, "K\r\n"}},
+         5,
+         900},
+        {"unsolicited lines before the prompt and inside the result",
+         {{0, command}, {10, "\r\n+CMTI: \"SM\",2\r\n"}, {20, "\r\n> "}},
+         {{0, body}, {100, "\r\n+CMGS: 7\r\n"}, {150, "\r\n^RSSI:9\r\n"}, {160, "\r\nOK\r\n"}},
+         20,
+         160},
+    };
+    MakeReady();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.fake->ClearObservations();
+        h.fake->OnChunks(command, c.prompt);
+        h.fake->OnChunks(body, c.result);
+        const std::uint64_t start = h.clock->Now();
+
+        EXPECT_EQ(Send(1), 7);
+
+        const std::vector<atsms::test::WriteRecord>& writes = h.fake->Writes();
+        ASSERT_EQ(writes.size(), 2u);
+        EXPECT_EQ(writes[0].bytes, command);
+        EXPECT_EQ(writes[1].bytes, body);
+        EXPECT_EQ(writes[1].atMs - start, c.pduAtMs);
+        EXPECT_EQ(h.clock->Now() - writes[1].atMs, c.doneAtMs);
+        EXPECT_TRUE(h.clock->Sleeps().empty());
+        h.modem.TakeUnsolicitedLines();
+    }
+}
+
+TEST_F(AnswerPacedSendTest, UnsolicitedLinesAroundASendAreKept) {
+    MakeReady();
+    h.fake->OnChunks(command, {{0, command}, {10, "\r\n+CMTI: \"SM\",2\r\n"}, {20, "\r\n> "}});
+    h.fake->OnChunks(
+        body,
+        {{0, body}, {100, "\r\n+CDS: 3\r\n000623\r\n"}, {200, Result(7)}, {300, "\r\nRING\r\n"}});
+    ASSERT_EQ(Send(1), 7);
+    h.clock->Advance(500);
+    h.fake->Echo("AT\r", "OK\r\n");
+    ASSERT_TRUE(h.modem.DoATCommand("AT\r"));
+    ASSERT_EQ(h.modem.DoReadModemAnswer(), ANSWER_OK);
+    EXPECT_EQ(h.modem.TakeUnsolicitedLines(),
+              (std::vector<std::string>{"+CMTI: \"SM\",2", "+CDS: 3\r\n000623", "RING"}));
+}
+
+TEST_F(AnswerPacedSendTest, ModemThatNeverPromptsIsSentEscape) {
+    MakeReady();
+    h.fake->OnChunks(command, {{0, command}});
+    h.fake->Silent(std::string(1, '\x1B'));
+
+    EXPECT_EQ(Send(1), -1);
+
+    EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_NO_PROMPT);
+    EXPECT_EQ(h.fake->WrittenCommands(), (std::vector<std::string>{command, "\x1B"}));
+    EXPECT_EQ(h.Elapsed(), 10000u);
+    EXPECT_TRUE(h.fake->Unexpected().empty());
+}
+
+TEST_F(AnswerPacedSendTest, RefusalInsteadOfThePromptEndsTheAttemptWithItsCode) {
+    MakeReady();
+    // Not the first send of the connection: the refusal is not tried again.
+    h.fake->OnChunks(command, {{0, command + "\r\n+CMS ERROR: 500\r\n"}});
+
+    EXPECT_EQ(Send(1), -1);
+
+    EXPECT_EQ(h.modem.GetLastError(), 2500u);
+    EXPECT_EQ(h.fake->WrittenCommands(), (std::vector<std::string>{command}));
+}
+
+TEST_F(AnswerPacedSendTest, ResultWaitsForTheNetworkLimit) {
+    struct Case {
+        const char* name;
+        std::uint32_t networkMs;
+        std::uint32_t resultAtMs;  // after the PDU
+        int result;
+        std::uint32_t error;
+    };
+    const Case cases[] = {
+        {"within the default limit", 60000, 45000, 7, kUnset},
+        {"after the limit, within one read limit more", 20000, 25000, 7,
+         atsms::ERR_COMPORT_TIMEOUT},
+        {"after both", 20000, 31000, -1, atsms::ERR_COMPORT_TIMEOUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemHarness fresh;
+        fresh.modem.SetPacing(atsms::PACING_ANSWER);
+        ASSERT_TRUE(fresh.Connect());
+        fresh.modem.SetNetworkTimeout(c.networkMs);
+        fresh.fake->OnChunks(command, {{0, command + "\r\n> "}});
+        fresh.fake->OnChunks(body, {{0, body}, {c.resultAtMs, Result(7)}});
+
+        EXPECT_EQ(fresh.modem._DoSendSMS(kNumber.c_str(), kText.c_str(), false), c.result);
+
+        EXPECT_EQ(fresh.modem.GetLastError(), c.error);
+        EXPECT_EQ(fresh.fake->WrittenCommands(), (std::vector<std::string>{command, body}));
+    }
+}
+
+TEST_F(AnswerPacedSendTest, FirstSendRefusedWhileTheModemStartsUpIsTriedAgain) {
+    struct Case {
+        const char* name;
+        std::string refusal;
+        bool atThePrompt;
+    };
+    const Case cases[] = {
+        {"500 instead of the prompt", "+CMS ERROR: 500\r\n", true},
+        {"330 instead of the prompt", "+CMS ERROR: 330\r\n", true},
+        {"500 as the result", "+CMS ERROR: 500\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemHarness fresh;
+        fresh.modem.SetPacing(atsms::PACING_ANSWER);
+        ASSERT_TRUE(fresh.Connect());
+        for (int refused = 0; refused < 2; ++refused) {
+            if (c.atThePrompt) {
+                fresh.fake->OnChunks(command, {{0, command + "\r\n" + c.refusal}});
+            } else {
+                fresh.fake->OnChunks(command, {{0, command + "\r\n> "}});
+                fresh.fake->OnChunks(body, {{0, body + "\r\n" + c.refusal}});
+            }
+        }
+        fresh.fake->OnChunks(command, {{0, command + "\r\n> "}});
+        fresh.fake->OnChunks(body, {{0, body}, {300, Result(8)}});
+
+        EXPECT_EQ(fresh.modem._DoSendSMS(kNumber.c_str(), kText.c_str(), false), 8);
+
+        EXPECT_EQ(fresh.fake->PendingExpectations(), 0u);
+        EXPECT_TRUE(fresh.fake->Unexpected().empty());
+        // A short, growing pause before each new try.
+        EXPECT_EQ(fresh.clock->Sleeps(), (std::vector<std::uint32_t>{250, 500}));
+    }
+}
+
+TEST_F(AnswerPacedSendTest, StartUpRefusalIsTriedAgainOnlyWithinTheNetworkLimit) {
+    ModemHarness fresh;
+    fresh.modem.SetPacing(atsms::PACING_ANSWER);
+    ASSERT_TRUE(fresh.Connect());
+    fresh.modem.SetNetworkTimeout(5000);
+    for (int i = 0; i < 20; ++i) {
+        fresh.fake->OnChunks(command, {{0, command + "\r\n+CMS ERROR: 330\r\n"}});
+    }
+
+    EXPECT_EQ(fresh.modem._DoSendSMS(kNumber.c_str(), kText.c_str(), false), -1);
+
+    EXPECT_EQ(fresh.modem.GetLastError(), 2330u);
+    EXPECT_LT(fresh.Elapsed(), 5000u);
+    EXPECT_GT(fresh.fake->WrittenCommands().size(), 2u);
+}
+
+TEST_F(AnswerPacedSendTest, SimBusyAfterThePinIsWaitedForAndThePinEnteredOnce) {
+    ModemHarness fresh;
+    fresh.modem.SetPacing(atsms::PACING_ANSWER);
+    ASSERT_TRUE(fresh.Connect());
+    fresh.modem.SetPIN("1234");
+    fresh.modem.SetServiceCenterAddress(kServiceCentre.c_str());
+    const Dialogue busy = {{"AT+CMGF=0\r", "+CME ERROR: 14\r\n"},
+                           {"AT+CMGF=0\r", "+CME ERROR: 14\r\n"}};
+    Dialogue dialogue = {
+        {"ATZ\r", "OK\r\n"},          {"ATE1\r", "OK\r\n"},
+        {"AT+CMEE=1\r", "OK\r\n"},    {"AT+CPIN?\r", "+CPIN: SIM PIN\r\n\r\nOK\r\n"},
+        {"AT+CPIN=1234\r", "OK\r\n"},
+    };
+    dialogue = dialogue + busy;
+    const Dialogue rest = Preparation();
+    dialogue.insert(dialogue.end(), rest.begin() + 4, rest.end());  // from AT+CMGF=0
+    Script(*fresh.fake, dialogue);
+    fresh.fake->OnChunks(command, {{0, command + "\r\n> "}});
+    fresh.fake->OnChunks(body, {{0, body}, {300, Result(9)}});
+
+    EXPECT_EQ(fresh.modem.DoSendSMS(kNumber.c_str(), kText.c_str(), false, 1), 9);
+
+    EXPECT_TRUE(fresh.fake->Unexpected().empty());
+    EXPECT_EQ(fresh.fake->PendingExpectations(), 0u);
+    const std::vector<std::string> written = fresh.fake->WrittenCommands();
+    EXPECT_EQ(std::count(written.begin(), written.end(), "AT+CPIN=1234\r"), 1);
+    EXPECT_EQ(std::count(written.begin(), written.end(), "AT+CMGF=0\r"), 3);
+    EXPECT_EQ(fresh.clock->Sleeps(), (std::vector<std::uint32_t>{100, 200}));
 }
 
 }  // namespace

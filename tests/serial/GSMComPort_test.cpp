@@ -316,5 +316,166 @@ TEST_F(GSMComPortTest, PatternListIsInItsFixedOrder) {
     EXPECT_EQ(p[ANSWER_ERROR], "ERROR\r\n");
 }
 
+// The answer-paced reader: no pauses, back as soon as the answer is complete.
+class AnswerPacedTest : public GSMComPortTest {
+protected:
+    void SetUp() override {
+        GSMComPortTest::SetUp();
+        port.SetPacing(PACING_ANSWER);
+    }
+};
+
+struct PacedCase {
+    const char* name;
+    std::string command;
+    std::vector<Chunk> chunks;
+    bool untilPrompt;
+    _ModemAnswerEnum answer;
+    std::string text;
+    std::uint64_t doneAtMs;  // when the read returns, after the write
+    std::vector<std::string> unsolicited;
+};
+
+void PrintTo(const PacedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PacedTable : public AnswerPacedTest, public ::testing::WithParamInterface<PacedCase> {};
+
+TEST_P(PacedTable, EndsWithTheCompleteAnswer) {
+    const PacedCase& c = GetParam();
+    fake->OnChunks(c.command, c.chunks);
+    Write(c.command);
+    const std::uint64_t start = clock->Now();
+    const int n = c.untilPrompt ? port.ReadPrompt(10000) : port.Read(10000);
+    ASSERT_EQ(n, static_cast<int>(c.text.size()));
+    EXPECT_EQ(Answer(), c.text);
+    EXPECT_EQ(clock->Now() - start, c.doneAtMs);
+    EXPECT_TRUE(clock->Sleeps().empty());
+    EXPECT_TRUE(port.IsAnswerComplete());
+    EXPECT_EQ(port.HasPrompt(), c.untilPrompt && c.answer == ANSWER_NONE);
+    if (c.answer != ANSWER_NONE) {
+        EXPECT_EQ(port.GetAnswer(), c.answer);
+    }
+    EXPECT_EQ(port.TakeUnsolicitedLines(), c.unsolicited);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paced, PacedTable,
+    ::testing::Values(
+        PacedCase{"OkAtOnce", "AT\r", {{3, "AT\r\r\nOK\r\n"}}, false, ANSWER_OK, "OK\r\n", 3, {}},
+        PacedCase{"FinalResultSplitOverReads",
+                  "AT+CGMI\r",
+                  {{2, "AT+CGMI\r\r\nSIEMENS\r\n\r\nO"}, {9, "K\r"}, {12, "\n"}},
+                  false,
+                  ANSWER_OK,
+                  "SIEMENS\r\n\r\nOK\r\n",
+                  12,
+                  {}},
+        PacedCase{"ReferenceThenItsOk",
+                  "0011\x1a",
+                  {{1, "0011\x1a"}, {900, "\r\n+CMGS: 41\r\n"}, {1300, "\r\nOK\r\n"}},
+                  false,
+                  ANSWER_CMGS,
+                  "\r\n+CMGS: 41\r\n\r\nOK\r\n",
+                  1300,
+                  {}},
+        PacedCase{"PromptWithItsSpace",
+                  "AT+CMGS=18\r",
+                  {{4, "AT+CMGS=18\r\r\n> "}},
+                  true,
+                  ANSWER_NONE,
+                  "> ",
+                  4,
+                  {}},
+        PacedCase{"BarePrompt",
+                  "AT+CMGS=18\r",
+                  {{4, "AT+CMGS=18\r"}, {6, "\r\n>"}},
+                  true,
+                  ANSWER_NONE,
+                  "\r\n>",
+                  6,
+                  {}},
+        PacedCase{"ErrorInsteadOfThePrompt",
+                  "AT+CMGS=18\r",
+                  {{4, "AT+CMGS=18\r\r\n+CMS ERROR: 330\r\n"}},
+                  true,
+                  ANSWER_CMS_ERROR,
+                  "+CMS ERROR: 330\r\n",
+                  4,
+                  {}},
+        PacedCase{"UnsolicitedBeforeTheAnswer",
+                  "AT+CPIN?\r",
+                  {{1, "AT+CPIN?\r"},
+                   {2, "\r\n+CMTI: \"SM\",1\r\n"},
+                   {5, "\r\n+CPIN: READY\r\n\r\nOK\r\n"}},
+                  false,
+                  ANSWER_CPIN_READY,
+                  "\r\n+CPIN: READY\r\n\r\nOK\r\n",
+                  5,
+                  {"+CMTI: \"SM\",1"}},
+        // A status report's PDU holding network digits is no answer to the listing.
+        PacedCase{"UnsolicitedInsideTheAnswer",
+                  "AT+CMGL=4\r",
+                  {{1, "AT+CMGL=4\r\r\n+CMGL: 1,1,,5\r\n00AA\r\n"},
+                   {3, "\r\n+CDS: 6\r\n0006231010\r\n"},
+                   {5, "\r\nOK\r\n"}},
+                  false,
+                  ANSWER_CMGL,
+                  "+CMGL: 1,1,,5\r\n00AA\r\n\r\nOK\r\n",
+                  5,
+                  {"+CDS: 6\r\n0006231010"}},
+        PacedCase{"UnsolicitedRightAfterTheAnswer",
+                  "AT\r",
+                  {{1, "AT\r\r\nOK\r\n\r\nRING\r\n"}},
+                  false,
+                  ANSWER_OK,
+                  "OK\r\n",
+                  1,
+                  {"RING"}},
+        PacedCase{"UnsolicitedLineAloneIsNoAnswer",
+                  "AT+CGMI\r",
+                  {{1, "AT+CGMI\r\r\n^RSSI:12\r\n"}, {40, "\r\nQuectel\r\n\r\nOK\r\n"}},
+                  false,
+                  ANSWER_OK,
+                  "\r\nQuectel\r\n\r\nOK\r\n",
+                  40,
+                  {"^RSSI:12"}}),
+    [](const ::testing::TestParamInfo<PacedCase>& tested) { return tested.param.name; });
+
+TEST_F(AnswerPacedTest, NothingUntilTheLimitEndsExactlyThere) {
+    fake->Silent("AT\r");
+    Write("AT\r");
+    EXPECT_EQ(port.Read(3000), -2);
+    EXPECT_EQ(clock->Now(), 3000u);
+    EXPECT_TRUE(clock->Sleeps().empty());
+}
+
+TEST_F(AnswerPacedTest, PatternWithoutAFinalResultIsGivenAtTheLimit) {
+    fake->OnChunks("AT+CPIN?\r", {{10, "\r\n+CPIN: SIM PIN\r\n"}});
+    Write("AT+CPIN?\r");
+    EXPECT_GE(port.Read(3000), 0);
+    EXPECT_EQ(port.GetAnswer(), ANSWER_CPIN_SIM_PIN);
+    EXPECT_FALSE(port.IsAnswerComplete());
+    EXPECT_EQ(clock->Now(), 3000u);
+}
+
+TEST_F(AnswerPacedTest, FailingWaitsEndTheReadAtOnce) {
+    fake->forcedWait = WaitResult::Failed;
+    Write("AT\r");
+    EXPECT_EQ(port.Read(3000), -2);
+    EXPECT_EQ(clock->Now(), 0u);
+    port.Close();
+    EXPECT_EQ(port.Read(3000), -2);
+    EXPECT_EQ(clock->Now(), 0u);
+}
+
+TEST_F(AnswerPacedTest, PromptIsNoAnswerForAnOrdinaryRead) {
+    fake->OnChunks("AT+CMGS=18\r", {{4, "AT+CMGS=18\r\r\n> "}});
+    Write("AT+CMGS=18\r");
+    EXPECT_EQ(port.Read(2000), -2);
+    EXPECT_FALSE(port.HasPrompt());
+}
+
 }  // namespace
 }  // namespace atsms
