@@ -1,5 +1,5 @@
-// The state of a modem object beyond its classic fields: kept behind one owned pointer so
-// that the exported class keeps its layout when a field is added here.
+// The state of a modem object beyond the fields the exported class declares: kept behind one
+// owned pointer so that the exported class keeps its layout when a field is added here.
 #ifndef ATSMS_MODEM_MODEM_EXTRAS_H
 #define ATSMS_MODEM_MODEM_EXTRAS_H
 

@@ -20,8 +20,8 @@ struct Concatenation {
 // Reads the information elements of a header (the octets that follow its length octet, as
 // characters 0 to 255) and returns the concatenation they give: that of the last well-formed
 // concatenation element, 8-bit reference (00) or 16-bit reference (08). An element with a part
-// number of 0 or above the number of parts, or with no parts, is ignored as the rules ask. The
-// walk stops at an element that runs past the end.
+// number of 0 or above the number of parts, or with no parts, is ignored, as 3GPP TS 23.040
+// asks of a receiver. The walk stops at an element that runs past the end.
 Concatenation ParseConcatenation(std::string_view elements);
 
 // The septets that a header of headerOctets octets (its length octet included) takes at the

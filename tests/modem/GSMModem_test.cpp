@@ -265,8 +265,8 @@ TEST(GSMModemMove, MovedFromObjectFailsInAnOrderlyWay) {
     EXPECT_TRUE(moved.Disconnect());
 }
 
-// Reads kDeliver so that the fields of the last message, the classic ones and the others,
-// hold values a moved-from object must not keep.
+// Reads kDeliver so that the fields of the last message, those the exported class declares
+// and those behind its pointer, hold values a moved-from object must not keep.
 void ReadOneMessage(ModemHarness& h) {
     using namespace test;
     h.modem.SetServiceCenterAddress(kServiceCentre.c_str());

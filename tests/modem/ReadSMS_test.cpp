@@ -564,11 +564,11 @@ const StoredPdu kFlash = Stored(
     "00040A91942143658700105280312154308007"
     "4176594EDF9401");
 
-TEST_F(ReadSMSTest, TheNewGettersStartEmpty) {
+TEST_F(ReadSMSTest, TheUnicodeDataAndConcatGettersStartEmpty) {
     ExpectMoreGetters(modem, {"", "", "", -1, -1, -1, -1, -1});
 }
 
-TEST_F(ReadSMSTest, EachMessageReplacesTheNewFieldsWithTheSix) {
+TEST_F(ReadSMSTest, EachMessageReplacesTheUnicodeDataAndConcatFieldsWithTheSix) {
     MakeReady();
     struct Case {
         const char* name;
@@ -615,7 +615,7 @@ TEST_F(ReadSMSTest, EachMessageReplacesTheNewFieldsWithTheSix) {
     }
 }
 
-TEST_F(ReadSMSTest, FailedPollKeepsTheNewFields) {
+TEST_F(ReadSMSTest, FailedPollKeepsTheUnicodeDataAndConcatFields) {
     MakeReady();
     Script(*fake, PollOf(1, kUcs2Part));
     ASSERT_EQ(modem.DoReadSMS(), 0);
@@ -627,7 +627,7 @@ TEST_F(ReadSMSTest, FailedPollKeepsTheNewFields) {
     EXPECT_EQ(modem.GetRecvSMSConcatPart(), 1);
 }
 
-TEST_F(ReadSMSTest, MovingTheModemTakesTheNewFieldsAlong) {
+TEST_F(ReadSMSTest, MovingTheModemTakesTheUnicodeDataAndConcatFieldsAlong) {
     MakeReady();
     Script(*fake, PollOf(1, kUcs2Part));
     ASSERT_EQ(modem.DoReadSMS(), 0);

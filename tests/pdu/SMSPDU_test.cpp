@@ -440,9 +440,9 @@ TEST(SMSPDUTest, SkipsTheValidityPeriodThatTheFirstOctetAnnounces) {
     }
 }
 
-// The plain 7-bit messages keep every field they had, and their new fields say no more than
-// the old ones.
-TEST(SMSPDUTest, PlainMessagesGainOnlyPlainNewFields) {
+// A plain 7-bit message fills the Unicode, data and concatenation fields with no more than
+// the narrow fields say.
+TEST(SMSPDUTest, PlainMessagesGivePlainUnicodeDataAndConcatFields) {
     const struct {
         const char* name;
         std::string pdu;
@@ -692,7 +692,7 @@ TEST(SMSPDUTest, TellsWhatTheUserDataLengthCounts) {
     }
 }
 
-TEST(SMSPDUTest, NewFieldsAreResetByEachDecode) {
+TEST(SMSPDUTest, UnicodeDataAndConcatFieldsAreResetByEachDecode) {
     CSMSPDU pdu;
     pdu.m_strPDU = std::string(kRealCases[5].pdu) + kDeliver;  // a UCS2 part, then a plain one
     pdu.Decode();
