@@ -44,6 +44,7 @@ const std::map<std::string, AtInterpreter::Handler>& AtInterpreter::Handlers() {
         {"+COPS", &AtInterpreter::DoOperator},
         {"+CREG", &AtInterpreter::DoRegistration},
         {"+CGREG", &AtInterpreter::DoRegistration},
+        {"+CGATT", &AtInterpreter::DoAttach},
         {"+CSCS", &AtInterpreter::DoCharacterSet},
         {"+IPR", &AtInterpreter::DoBaudRate},
         {"+CSMS", &AtInterpreter::DoMessageService},

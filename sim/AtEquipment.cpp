@@ -214,9 +214,12 @@ AtInterpreter::Reply AtInterpreter::DoOperator(const AtCommand& cmd) {
     return Ok();
 }
 
+// AT+CREG and AT+CGREG: the setting n and the state (1 registered, home network; 0 not
+// searching); with n 2 the location area and cell, as gammu's network information reads them.
 AtInterpreter::Reply AtInterpreter::DoRegistration(const AtCommand& cmd) {
     std::string name = cmd.name;  // "+CREG" or "+CGREG"
-    int& setting = name == "+CREG" ? m_nCreg : m_nCgreg;
+    bool packet = name == "+CGREG";
+    int& setting = packet ? m_nCgreg : m_nCreg;
     int value = 0;
     switch (cmd.kind) {
         case CommandKind::Set:
@@ -225,10 +228,40 @@ AtInterpreter::Reply AtInterpreter::DoRegistration(const AtCommand& cmd) {
             }
             setting = value;
             return Ok();
-        case CommandKind::Read:
-            return Ok({name + ": " + std::to_string(setting) + "," + (Registered() ? "1" : "0")});
+        case CommandKind::Read: {
+            bool registered = Registered() && (!packet || m_bAttached);
+            std::string line =
+                name + ": " + std::to_string(setting) + "," + (registered ? "1" : "0");
+            if (setting == 2 && registered) {
+                line += "," + Quote(m_config.locationArea) + "," + Quote(m_config.cellId);
+            }
+            return Ok({line});
+        }
         case CommandKind::Test:
             return Ok({name + ": (0-2)"});
+        case CommandKind::Action:
+            break;
+    }
+    return Error();
+}
+
+// AT+CGATT: packet-domain attach; attached while registered unless detached by AT+CGATT=0.
+AtInterpreter::Reply AtInterpreter::DoAttach(const AtCommand& cmd) {
+    int value = 0;
+    switch (cmd.kind) {
+        case CommandKind::Set:
+            if (!ParseIntIn(cmd.args, 0, 1, value)) {
+                return Cme(kCmeIncorrectParameters);
+            }
+            if (value == 1 && !Registered()) {
+                return Cme(kCmeNoNetwork);
+            }
+            m_bAttached = value == 1;
+            return Ok();
+        case CommandKind::Read:
+            return Ok({std::string("+CGATT: ") + (Registered() && m_bAttached ? "1" : "0")});
+        case CommandKind::Test:
+            return Ok({"+CGATT: (0,1)"});
         case CommandKind::Action:
             break;
     }

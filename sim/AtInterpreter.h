@@ -37,6 +37,8 @@ struct ModemConfig {
     std::string operatorNumeric = "26201";
     std::string operatorLong = "atsms sim network";
     std::string operatorShort = "atsms";
+    std::string locationArea = "1A2B";  // LAC and cell of AT+CREG with n 2, hexadecimal
+    std::string cellId = "00C3D4E5";
     std::string ownNumber = "+491710000001";
     std::string serviceCentre = "+491710760000";
     SimCodes codes;
@@ -187,6 +189,7 @@ private:
     Reply DoFunctionality(const AtCommand& cmd);
     Reply DoOperator(const AtCommand& cmd);
     Reply DoRegistration(const AtCommand& cmd);
+    Reply DoAttach(const AtCommand& cmd);
     Reply DoCharacterSet(const AtCommand& cmd);
     Reply DoBaudRate(const AtCommand& cmd);
     // Short messages.
@@ -223,6 +226,7 @@ private:
     int m_nCopsFormat = 0;
     int m_nCreg = 0;
     int m_nCgreg = 0;
+    bool m_bAttached = true;
     int m_nFun = 1;
     Cnmi m_aCnmi{};
     int m_nCmms = 0;

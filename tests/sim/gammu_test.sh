@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # gammu, a widely used SMS client that nobody here wrote, against atsms-sim: it must
-# identify the modem, send a text with a status report to the simulator's own number, and
+# identify the modem, show its network and a round of monitoring, send a text with a status report to the simulator's own number, and
 # read back the looped-back message and the report; then a long Unicode text in three
 # parts, each with its status report, that gammu joins again.
 # Usage: gammu_test.sh PATH-TO-atsms-sim [PATH-TO-gammu]
@@ -63,6 +63,17 @@ expect "$out" 'atsms-sim' "identify shows the model"
 expect "$out" '^IMEI +: 356938035643809$' "identify shows the IMEI"
 expect "$out" '^SIM IMSI +: 262011234567890$' "identify shows the IMSI"
 
+out=$(run_gammu networkinfo) || fail "gammu networkinfo failed" "$out"
+expect "$out" '^Network state +: home network$' "networkinfo: registered"
+expect "$out" '^Network +: 262 01.*LAC 1A2B, CID 00C3D4E5$' "networkinfo: operator and cell"
+expect "$out" '^Packet network state +: home network$' "networkinfo: packet registration"
+expect "$out" '^GPRS +: attached$' "networkinfo: attached"
+
+out=$(run_gammu monitor 1) || fail "gammu monitor failed" "$out"
+expect "$out" '^Signal strength +: -73 dBm$' "monitor: signal"
+expect "$out" '^SIM SMS status +: 0 used, 0 unread, 30 locations$' "monitor: storage"
+expect "$out" '^Network state +: home network$' "monitor: registered"
+
 out=$(run_gammu sendsms TEXT "$own" -report -text "hi from gammu") ||
     fail "gammu sendsms failed" "$out"
 expect "$out" 'OK, message reference=1' "sendsms gets the first reference"
@@ -92,4 +103,4 @@ for reference in 2 3 4; do
 done
 expect "$out" '8 SMS parts in 6 SMS sequences' "two messages and four reports"
 
-echo "PASS: gammu identify, sendsms (short, long Unicode) and getallsms against atsms-sim"
+echo "PASS: gammu identify, networkinfo, monitor, sendsms (short, long Unicode) and getallsms against atsms-sim"
