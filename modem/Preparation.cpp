@@ -91,8 +91,10 @@ bool CGSMModem::EnterPIN(const char* pin) {
                 SetLastError(atsms::ERR_PIN_EMPTY);
                 return false;
             }
-            if (m_pExtras && m_pExtras->m_bPINUnconfirmed) {
-                // The SIM still asks for the PIN it was given: it refused it.
+            if (m_pExtras && (m_pExtras->m_bPINRefused || m_pExtras->m_bPINUnconfirmed)) {
+                // A refused PIN is not entered again, and one that the SIM still asks for
+                // after it was entered counts as refused. A SIM unlocked meanwhile (by a PUK,
+                // say) answers READY above and needs no PIN.
                 m_pExtras->m_bPINUnconfirmed = false;
                 m_pExtras->m_bPINRefused = true;
                 SetLastError(atsms::ERR_PIN_REFUSED);
@@ -214,14 +216,6 @@ std::string CGSMModem::GetModemModel() {
 bool CGSMModem::PrepareModem(bool* pinFailed) {
     if (pinFailed != nullptr) {
         *pinFailed = false;
-    }
-    // A PIN the SIM refused stays unused until the application gives one again.
-    if (m_pExtras && m_pExtras->m_bPINRefused) {
-        SetLastError(atsms::ERR_PIN_REFUSED);
-        if (pinFailed != nullptr) {
-            *pinFailed = true;
-        }
-        return false;
     }
     if (!DoSetDefaultConfigurationZ() || !DoSetEcho(true) ||
         !DoSetReportMobileEquipementErrors(true)) {

@@ -701,15 +701,16 @@ TEST(PreparationTest, RefusedPinIsNotEnteredAgainBySendsOrReads) {
         ModemHarness h;
         ASSERT_TRUE(h.Connect());
         RefuseThePin(h, r);
-        const std::size_t written = h.fake->Writes().size();
+        // Each preparation stops where the SIM asks for the PIN, and a send makes no
+        // further attempt.
         for (int round = 0; round < 2; ++round) {
+            Script(*h.fake, UpToThePinRequest());
             EXPECT_EQ(h.modem.DoSendSMS("+421900123456", "hi", false, 3), -1);
             EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_PIN_REFUSED);
+            Script(*h.fake, UpToThePinRequest());
             EXPECT_EQ(h.modem.DoReadSMS(), -1);
             EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_PIN_REFUSED);
         }
-        // Failed at once: not a command written, not a pause.
-        EXPECT_EQ(h.fake->Writes().size(), written);
         EXPECT_TRUE(h.fake->Unexpected().empty());
         EXPECT_EQ(h.fake->PendingExpectations(), 0u);
         EXPECT_EQ(PinEntries(h, "1234"), 1u);
@@ -724,9 +725,36 @@ TEST(PreparationTest, RefusalOutlivesDisconnectAndConnect) {
         RefuseThePin(h, r);
         ASSERT_TRUE(h.modem.Disconnect());
         ASSERT_TRUE(h.Connect());
+        Script(*h.fake, UpToThePinRequest());
         EXPECT_EQ(h.modem.DoReadSMS(), -1);
         EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_PIN_REFUSED);
-        EXPECT_TRUE(h.fake->Writes().empty());
+        EXPECT_EQ(h.fake->WrittenCommands(), Commands(UpToThePinRequest()));
+    }
+}
+
+TEST(PreparationTest, SimUnlockedMeanwhileNeedsNoPinAndKeepsTheRefusal) {
+    for (const Refusal& r : kRefusals) {
+        SCOPED_TRACE(r.name);
+        ModemHarness h;
+        ASSERT_TRUE(h.Connect());
+        RefuseThePin(h, r);
+        // Unlocked by a PUK: the preparation goes on without a PIN.
+        Script(*h.fake, {{"AT+CPIN=12345678,7395\r", kOK}});
+        ASSERT_TRUE(h.modem.DoEnterPUK("12345678"));
+        const Dialogue unlocked =
+            Preparation("421900000000", "21901", "") + Dialogue{{"AT+CMGL=4\r", kOK}};
+        Script(*h.fake, unlocked);
+        EXPECT_EQ(h.modem.DoReadSMS(), 255);
+        // Once the SIM asks for its PIN again (a restart), the stored one is still refused.
+        // A text too long to send fails before anything is written and leaves the modem to
+        // be prepared again.
+        const std::string tooLong(161, 'a');
+        EXPECT_EQ(h.modem.DoSendSMS("+421900123456", tooLong.c_str(), false, 1), -1);
+        h.fake->ClearObservations();
+        Script(*h.fake, UpToThePinRequest());
+        EXPECT_EQ(h.modem.DoReadSMS(), -1);
+        EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_PIN_REFUSED);
+        EXPECT_EQ(h.fake->WrittenCommands(), Commands(UpToThePinRequest()));
     }
 }
 
