@@ -1,7 +1,8 @@
 // A send and a read on a prepared modem, in real time through a pseudo-terminal to a
 // scripted modem: wall time against the fixed waits the dialogue must take, and the CPU
 // time the whole process spends meanwhile. The waits must sleep, not spin: a whole send
-// should cost well under 20 ms of CPU.
+// should cost well under 20 ms of CPU. The same send under answer pacing shows what the
+// fixed pauses cost: it has no waits but the modem's own answers.
 #include <time.h>
 
 #include <chrono>
@@ -33,17 +34,18 @@ double WallMs() {
         .count();
 }
 
-// One modem for both benchmarks, prepared by a first send, which also leaves a status
-// report in the modem's storage for the read.
+// One modem per pacing, prepared by a first send, which also leaves a status report in the
+// modem's storage for the read.
 struct Session {
     PtyModem pty;
     CGSMModem modem;
     bool ready = false;
 
-    Session() {
+    explicit Session(int pacing) {
         if (!pty.IsOpen()) {
             return;
         }
+        modem.SetPacing(pacing);
         modem.SetReadTimeout(1500);
         modem.SetServiceCenterAddress("+491710760000");
         ready = modem.Connect(pty.SlavePath().c_str(), 9600, 8, 0, 0) &&
@@ -51,9 +53,10 @@ struct Session {
     }
 };
 
-Session& PreparedSession() {
-    static Session session;
-    return session;
+Session& PreparedSession(int pacing) {
+    static Session fixed(atsms::PACING_FIXED);
+    static Session answer(atsms::PACING_ANSWER);
+    return pacing == atsms::PACING_ANSWER ? answer : fixed;
 }
 
 void Report(benchmark::State& state, double wallMs, double cpuMs, double waitsMs) {
@@ -67,8 +70,8 @@ void Report(benchmark::State& state, double wallMs, double cpuMs, double waitsMs
 }
 
 template <typename Call>
-void Measure(benchmark::State& state, double waitsMs, Call call) {
-    Session& session = PreparedSession();
+void Measure(benchmark::State& state, int pacing, double waitsMs, Call call) {
+    Session& session = PreparedSession(pacing);
     if (!session.ready) {
         state.SkipWithError("no prepared modem on a pseudo-terminal");
         return;
@@ -89,13 +92,25 @@ void Measure(benchmark::State& state, double waitsMs, Call call) {
     Report(state, wallMs, cpuMs, waitsMs);
 }
 
+int SendHello(CGSMModem& modem) {
+    return modem.DoSendSMS("+4912345678", "hello", true, 1);
+}
+
 void BM_SendOnPreparedModem(benchmark::State& state) {
-    Measure(state, kSendWaitsMs,
-            [](CGSMModem& modem) { return modem.DoSendSMS("+4912345678", "hello", true, 1); });
+    Measure(state, atsms::PACING_FIXED, kSendWaitsMs, SendHello);
 }
 
 void BM_ReadOnPreparedModem(benchmark::State& state) {
-    Measure(state, kReadWaitsMs, [](CGSMModem& modem) { return modem.DoReadSMS(); });
+    Measure(state, atsms::PACING_FIXED, kReadWaitsMs,
+            [](CGSMModem& modem) { return modem.DoReadSMS(); });
+}
+
+void BM_SendOnPreparedModemAnswerPaced(benchmark::State& state) {
+    Measure(state, atsms::PACING_ANSWER, 0, SendHello);
+}
+
+void BM_ReadOnPreparedModemAnswerPaced(benchmark::State& state) {
+    Measure(state, atsms::PACING_ANSWER, 0, [](CGSMModem& modem) { return modem.DoReadSMS(); });
 }
 
 // Each call takes seconds by design; one is enough to see the waits and the CPU cost.
@@ -106,6 +121,17 @@ BENCHMARK(BM_SendOnPreparedModem)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadOnPreparedModem)
     ->Iterations(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+// Without pauses a send takes milliseconds; each send stores the report that a read takes.
+BENCHMARK(BM_SendOnPreparedModemAnswerPaced)
+    ->Iterations(200)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadOnPreparedModemAnswerPaced)
+    ->Iterations(200)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
