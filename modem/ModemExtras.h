@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <atsms/GSMModem.h>
 #include <atsms/Pacing.h>
 #include <atsms/Platform.h>
 
@@ -19,6 +20,10 @@ struct CListedMessage {
     int m_nIndex;
     long m_nLength;
 };
+
+// A random start for the concatenation references of a modem object, so that two runs of a
+// program do not repeat them.
+unsigned SeedConcatReference() noexcept;
 
 struct CModemExtras {
     // How many unsolicited lines are kept; the oldest go first.
@@ -51,6 +56,18 @@ struct CModemExtras {
     bool m_bPINRefused = false;
     // The stored PIN was entered and the SIM neither accepted nor refused it clearly.
     bool m_bPINUnconfirmed = false;
+
+    // The options of DoSendSMSUTF8 (the setters say what each holds).
+    int m_nSendClass = -1;
+    int m_nSendValidity = -1;
+    bool m_bSendRejectDuplicates = false;
+    int m_nSendEncoding = SMS_ENCODING_AUTO;
+    bool m_bSendConcatReference16 = false;
+    // The concatenation reference of the next long message; cut to 8 or 16 bits when used.
+    unsigned m_nNextConcatReference = SeedConcatReference();
+    // The last DoSendSMSUTF8: the reference of each part that went out, and its alphabet.
+    std::vector<int> m_anSentReferences;
+    int m_nSentEncoding = -1;
 
     // Unsolicited lines (+CMTI, +CDS, ...) found in input set aside before a command, oldest
     // first, each with its PDU line where it has one.

@@ -29,15 +29,6 @@ constexpr std::uint32_t kCmsCentreUnknown = 330;
 constexpr std::uint32_t kStartupBackoffFirstMs = 250;
 constexpr std::uint32_t kStartupBackoffMaxMs = 2000;
 
-bool IsDigitsOnly(const std::string& text) {
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 int CGSMModem::DoSendSMS(const char* number, const char* text, bool statusReport,
@@ -70,14 +61,9 @@ int CGSMModem::_DoSendSMS(const char* number, const char* text, bool statusRepor
         SetLastError(atsms::ERR_SMS_TOO_LONG);
         return -1;
     }
-    // The digits go into the PDU as they stand, so anything but a digit (Ctrl-Z, a line
-    // end) could end the PDU early and reach the modem as a command.
-    std::string digits(atsms::TrimWhiteSpace(atsms::SafeText(number)));
-    const bool international = !digits.empty() && digits[0] == '+';
-    if (international) {
-        digits.erase(0, 1);
-    }
-    if (!IsDigitsOnly(digits)) {
+    std::string digits;
+    bool international = false;
+    if (!atsms::SplitDestination(atsms::SafeText(number), digits, international)) {
         SetLastError(atsms::ERR_INVALID_ARGUMENT);
         return -1;
     }
@@ -88,10 +74,13 @@ int CGSMModem::_DoSendSMS(const char* number, const char* text, bool statusRepor
     pdu.m_strText = message;
     pdu.m_bStatusReportRequest = statusReport;
     const int tpduLength = pdu.EncodeSubmit();
+    return DoSendPDU(pdu.GetPDU(), tpduLength);
+}
 
+int CGSMModem::DoSendPDU(const std::string& pdu, int tpduLength) {
     char command[32];
     std::snprintf(command, sizeof command, "AT+CMGS=%d\r", tpduLength);
-    const std::string body = pdu.GetPDU() + kCtrlZ;
+    const std::string body = pdu + kCtrlZ;
     if (IsAnswerPaced()) {
         return DoSubmitAnswerPaced(command, body);
     }

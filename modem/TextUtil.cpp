@@ -1,5 +1,7 @@
 #include "modem/TextUtil.h"
 
+#include "text/Trim.h"
+
 namespace atsms {
 
 namespace {
@@ -44,6 +46,15 @@ bool IsServiceCentreAddress(const std::string& text) {
     const std::size_t typeDigits = CountDigits(text, close + 2);
     return text[close + 1] == ',' && typeDigits >= 1 && typeDigits <= 3 &&
            close + 2 + typeDigits == text.size();
+}
+
+bool SplitDestination(const std::string& number, std::string& digits, bool& international) {
+    digits.assign(TrimWhiteSpace(number));
+    international = !digits.empty() && digits[0] == '+';
+    if (international) {
+        digits.erase(0, 1);
+    }
+    return CountDigits(digits, 0) == digits.size();
 }
 
 std::string InformationText(const std::string& answer) {

@@ -25,6 +25,11 @@ bool IsDialNumber(const std::string& text);
 // ("+491710760000",145, the form modems report in their answer to "AT+CSCA?").
 bool IsServiceCentreAddress(const std::string& text);
 
+// The destination of a message: white space at both ends dropped, one leading "+" taken off
+// (international is then true), the rest decimal digits only, none at all included; false for
+// anything else, which could end the PDU early and reach the modem as a command.
+bool SplitDestination(const std::string& number, std::string& digits, bool& international);
+
 // The first line of an OK answer that carries information: empty lines and unsolicited
 // lines ("^...", "+CMTI:", "+CDSI:", "RING") are skipped; the final result gives "".
 std::string InformationText(const std::string& answer);

@@ -21,6 +21,13 @@
 namespace atsms {
 class CGSMComPort;
 struct CModemExtras;
+
+// The alphabet of a text sent with DoSendSMSUTF8 (SetSendSMSEncoding, GetSentSMSEncoding):
+// the GSM 7-bit default alphabet with its extension table when every character is in it,
+// else UCS2; the 7-bit alphabet only; UCS2 only.
+constexpr int SMS_ENCODING_AUTO = 0;
+constexpr int SMS_ENCODING_GSM7 = 1;
+constexpr int SMS_ENCODING_UCS2 = 2;
 }  // namespace atsms
 
 class ATSMS_API CGSMModem {
@@ -86,6 +93,35 @@ public:
 
     // Messages.
     int DoSendSMS(const char* number, const char* text, bool statusReport, std::uint8_t attempts);
+    // Sends a UTF-8 text of any length: in one message when it fits (160 septets of the
+    // 7-bit alphabet, an extension character counting two, or 70 UTF-16 units), else in up to
+    // 255 concatenated parts, each part with its own attempts. Returns the number of parts
+    // sent, or -1: the destination is refused as by DoSendSMS (ERR_INVALID_ARGUMENT), the
+    // text is not UTF-8 (ERR_INVALID_UTF8), needs more than 255 parts (ERR_SMS_TOO_LONG) or
+    // needs UCS2 while SMS_ENCODING_GSM7 is set (ERR_INVALID_ARGUMENT), with nothing written;
+    // or a part failed after its attempts, which stops the message (GetSentSMSParts tells how
+    // many went out). A part the modem accepted is never written again.
+    int DoSendSMSUTF8(const char* number, const char* text, bool statusReport,
+                      std::uint8_t attempts);
+    // The options of DoSendSMSUTF8, kept until changed: the message class 0 to 3 (0: flash,
+    // shown at once and not stored), -1 (or any other value) for none; the validity period in
+    // minutes, rounded up to what the message can carry (5 minutes to 63 weeks), below 1 for
+    // none (the longest); whether the service centre is to reject a duplicate; the alphabet
+    // (SMS_ENCODING_..., any other value is SMS_ENCODING_AUTO); a 16-bit concatenation
+    // reference instead of an 8-bit one. The concatenation reference changes from message to
+    // message and starts at random.
+    void SetSendSMSClass(int messageClass);
+    void SetSendSMSValidity(int minutes);
+    void SetSendSMSRejectDuplicates(bool reject);
+    void SetSendSMSEncoding(int encoding);
+    void SetSendSMSConcatReference16(bool wide);
+    // The last DoSendSMSUTF8: the parts that went out, also after a failure; the message
+    // reference that the modem gave part 1 to GetSentSMSParts() in its "+CMGS:" answer (-1 for
+    // any other part); the alphabet, SMS_ENCODING_GSM7 or SMS_ENCODING_UCS2 (-1 when the text
+    // or the destination was refused).
+    int GetSentSMSParts() const;
+    int GetSentSMSReference(int part) const;
+    int GetSentSMSEncoding() const;
     int DoReadSMS();
     std::string GetRecvSMSTimestamp() const;
     std::string GetRecvSMSServiceCentreTimestamp() const;
@@ -142,6 +178,9 @@ private:
     // given form.
     bool IsSafeArgument(const std::string& value, bool (*hasForm)(const std::string&));
     bool SingleCommand(const std::string& command, std::uint32_t waitMs);
+    // One submission of a ready PDU ("AT+CMGS=%d\r" with its TPDU length, the PDU and
+    // Ctrl-Z); the message reference, or -1.
+    int DoSendPDU(const std::string& pdu, int tpduLength);
     void Pause(std::uint32_t ms);
     // Writes text as DoATCommand does; input waiting from an earlier exchange is set aside
     // first unless the text continues the exchange under way (a message's PDU).

@@ -59,6 +59,35 @@ TEST(CommandValueForms, DialNumbersAreAnOptionalPlusAndDigits) {
     }
 }
 
+TEST(CommandValueForms, DestinationIsTrimmedAndSplitFromItsPlus) {
+    const struct {
+        const char* number;
+        bool valid;
+        const char* digits;
+        bool international;
+    } cases[] = {
+        {"+4912345678", true, "4912345678", true},
+        {"0123456789", true, "0123456789", false},
+        {" \t+49123\r\n", true, "49123", true},
+        {"", true, "", false},
+        {"+", true, "", true},
+        {"++49", false, "", true},
+        {"49+17", false, "", false},
+        {"49 17", false, "", false},
+        {"4917\x1A", false, "", false},
+        {"12a", false, "", false},
+    };
+    for (const auto& c : cases) {
+        std::string digits = "old";
+        bool international = !c.international;
+        EXPECT_EQ(SplitDestination(c.number, digits, international), c.valid) << c.number;
+        EXPECT_EQ(international, c.international) << c.number;
+        if (c.valid) {
+            EXPECT_EQ(digits, c.digits) << c.number;
+        }
+    }
+}
+
 TEST(CommandValueForms, ServiceCentreIsANumberOrTheQuotedFormWithItsType) {
     for (const char* good : {"", "4917", "+491710760000", "\"+491710760000\"",
                              "\"+491710760000\",145", "\"0171076\",129", "\"+4917\",1"}) {
