@@ -21,7 +21,7 @@ fi
 
 echo "== cross build ($build)"
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DATSMS_WERROR=ON
+  -DATSMS_WERROR=ON -DATSMS_PEDANTIC=ON
 cmake --build "$build" -j"$(nproc)"
 
 # A prefix of our own, removed at the end with everything started here.

@@ -244,7 +244,8 @@ protected:
             }
             std::uint8_t chunk[256];
             for (long left = queued; left > 0; left -= 256) {
-                const long got = m_local.ReadQueued(chunk, left < 256 ? left : 256);
+                const long got =
+                    m_local.ReadQueued(chunk, static_cast<std::size_t>(left < 256 ? left : 256));
                 EXPECT_LE(got, 256);
                 if (got > 0) {
                     received.append(reinterpret_cast<const char*>(chunk),
