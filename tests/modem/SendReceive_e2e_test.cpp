@@ -73,6 +73,35 @@ TEST(SendReceiveE2E, StatusReportOfASentMessageCarriesItsReference) {
     EXPECT_GE(readMs, kReadWaitsMs);
 }
 
+// Answer pacing over a real line: the reader's waits in poll end at each answer, so the same
+// dialogue takes none of the fixed waits.
+TEST(SendReceiveE2E, AnswerPacedSendAndReadTakeNoFixedWaits) {
+    PtyModem pty(7);
+    ASSERT_TRUE(pty.IsOpen());
+    CGSMModem modem;
+    modem.SetPacing(atsms::PACING_ANSWER);
+    modem.SetReadTimeout(1500);
+    modem.SetServiceCenterAddress("+491710760000");
+    ASSERT_TRUE(modem.Connect(pty.SlavePath().c_str(), 9600, 8, 0, 0)) << modem.GetLastError();
+
+    const Clock::time_point start = Clock::now();
+    for (int reference = 7; reference < 10; ++reference) {
+        ASSERT_EQ(modem.DoSendSMS("+4912345678", "hello", true, 1), reference)
+            << "error " << modem.GetLastError();
+    }
+    for (int reference = 7; reference < 10; ++reference) {
+        ASSERT_EQ(modem.DoReadSMS(), 2) << "error " << modem.GetLastError();
+        EXPECT_EQ(modem.GetRecvSMSReferenceNumber(), reference);
+    }
+    const long long wallMs = MsSince(start);
+    EXPECT_EQ(pty.StoredCount(), 0u);
+    EXPECT_TRUE(modem.Disconnect());
+
+    // Under fixed pacing one send alone waits 7000 ms.
+    Log("answer-paced: three sends, the first preparing, and three reads", wallMs, 0, 24);
+    EXPECT_LT(wallMs, 7000);
+}
+
 }  // namespace
 
 #else
