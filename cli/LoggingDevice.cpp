@@ -60,9 +60,14 @@ bool LoggingDevice::Close() {
 }
 
 bool LoggingDevice::Write(const std::uint8_t* data, std::size_t count) {
+    return WriteWithin(data, count, kNoTimeLimit) == WriteResult::Written;
+}
+
+WriteResult LoggingDevice::WriteWithin(const std::uint8_t* data, std::size_t count,
+                                       std::uint32_t timeoutMs) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), count);
     Log("->", RenderDialogue(m_sent.Feed(bytes)));
-    return m_inner->Write(data, count);
+    return m_inner->WriteWithin(data, count, timeoutMs);
 }
 
 WaitResult LoggingDevice::WaitForData(std::uint32_t timeoutMs) {

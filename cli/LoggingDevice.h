@@ -26,6 +26,8 @@ public:
     bool IsOpen() const override;
     bool Close() override;
     bool Write(const std::uint8_t* data, std::size_t count) override;
+    WriteResult WriteWithin(const std::uint8_t* data, std::size_t count,
+                            std::uint32_t timeoutMs) override;
     WaitResult WaitForData(std::uint32_t timeoutMs) override;
     long QueuedBytes() override;
     long ReadQueued(std::uint8_t* buffer, std::size_t max) override;

@@ -133,7 +133,9 @@ bool CGSMModem::Connect() {
         return false;
     }
     if (!DoAT()) {
-        SetLastError(atsms::ERR_MODEM_NOT_AVAILABLE);
+        // A line that hung up has no modem behind it: the port itself is not available.
+        SetLastError(m_pComPort->IsHungUp() ? atsms::ERR_COMPORT_NOT_AVAILABLE
+                                            : atsms::ERR_MODEM_NOT_AVAILABLE);
         return false;
     }
     return true;
@@ -181,9 +183,11 @@ bool CGSMModem::DoWriteCommand(const std::string& text, bool setAsideWaiting) {
     if (setAsideWaiting) {
         SetAsideWaitingInput();
     }
+    // A modem that stops taking bytes fails the write after the read time limit.
     if (!m_pComPort->Write(reinterpret_cast<const std::uint8_t*>(text.data()),
-                           static_cast<std::uint32_t>(text.size()))) {
-        SetLastError(atsms::ERR_COMPORT_WRITE);
+                           static_cast<std::uint32_t>(text.size()), m_dwReadTimeout)) {
+        SetLastError(m_pComPort->IsHungUp() ? atsms::ERR_COMPORT_NOT_AVAILABLE
+                                            : atsms::ERR_COMPORT_WRITE);
         return false;
     }
     return true;
@@ -213,6 +217,10 @@ _ModemAnswerEnum CGSMModem::DoReadAnswer(std::uint32_t timeoutMs, bool untilProm
         untilPrompt ? m_pComPort->ReadPrompt(timeoutMs) : m_pComPort->Read(timeoutMs);
     KeepUnsolicitedLines(m_pComPort->TakeUnsolicitedLines());
     if (result >= 0 && m_pComPort->HasPrompt()) {
+        return ANSWER_NONE;
+    }
+    if (result < 0 && m_pComPort->IsHungUp()) {
+        SetLastError(atsms::ERR_COMPORT_NOT_AVAILABLE);
         return ANSWER_NONE;
     }
     if (result == -2) {

@@ -29,6 +29,7 @@ int CComPort::Open() {
         m_nPortError = result;
         return 0;
     }
+    m_bHungUp = false;
     return 1;
 }
 
@@ -39,17 +40,28 @@ int CComPort::Close() {
     return m_pDevice->Close() ? 1 : 0;
 }
 
-bool CComPort::Write(const std::uint8_t* data, std::uint32_t count) {
+bool CComPort::Write(const std::uint8_t* data, std::uint32_t count, std::uint32_t timeoutMs) {
     // The copy is made first and stays whatever the outcome: it is the echo to remove.
     if (data == nullptr) {
         count = 0;
     }
     m_aWriteBuffer.assign(data, data + count);
-    if (!m_pDevice || !m_pDevice->IsOpen() || !m_pDevice->Write(data, count)) {
+    if (!m_pDevice || !m_pDevice->IsOpen()) {
         m_nPortError = PORT_ERR_WRITE;
         return false;
     }
-    return true;
+    switch (m_pDevice->WriteWithin(data, count, timeoutMs)) {
+        case WriteResult::Written:
+            return true;
+        case WriteResult::HungUp:
+            NoteHangUp();
+            return false;
+        case WriteResult::TimedOut:
+        case WriteResult::Failed:
+            break;
+    }
+    m_nPortError = PORT_ERR_WRITE;
+    return false;
 }
 
 int CComPort::WaitForData(std::uint32_t timeoutMs) {
@@ -71,6 +83,9 @@ int CComPort::WaitForData(std::uint32_t timeoutMs) {
         case WaitResult::ResultFailed:
             m_nPortError = PORT_ERR_WAIT_RESULT;
             return 0;
+        case WaitResult::HungUp:
+            NoteHangUp();
+            return 0;
         case WaitResult::Failed:
             break;
     }
@@ -81,7 +96,7 @@ int CComPort::WaitForData(std::uint32_t timeoutMs) {
 int CComPort::Read(std::uint32_t timeoutMs) {
     m_aReadBuffer.clear();
     if (WaitForData(timeoutMs) == 0) {
-        if (m_nPortError == PORT_ERR_STOPPED) {
+        if (m_nPortError == PORT_ERR_STOPPED || m_nPortError == PORT_ERR_HUNG_UP) {
             return -1;
         }
         if (m_nPortError == PORT_ERR_TIMEOUT) {

@@ -139,6 +139,9 @@ int CGSMComPort::Collect(std::uint32_t timeoutMs, bool untilPrompt) {
             // mean that this pass brought nothing.
             CComPort::Read(kPassWaitMs);
         }
+        if (IsHungUp()) {
+            break;  // the device is gone: nothing more can arrive
+        }
         if (m_aReadBuffer.empty()) {
             continue;
         }
@@ -161,7 +164,7 @@ int CGSMComPort::Collect(std::uint32_t timeoutMs, bool untilPrompt) {
         }
     }
     if (found == ANSWER_NONE) {
-        return -2;
+        return IsHungUp() ? -1 : -2;
     }
     m_nAnswer = found;
     m_aAnswer.assign(text.begin(), text.end());
@@ -176,7 +179,11 @@ bool CGSMComPort::AwaitBytes(std::uint32_t startTick, std::uint32_t limitMs) {
     // Elapsed time modulo 2^32 stays right across the counter's wrap.
     const std::uint32_t elapsed = m_pClock->GetTickCount() - startTick;
     const std::uint32_t left = elapsed >= limitMs ? 0 : limitMs - elapsed;
-    if (m_pDevice->WaitForData(left) != WaitResult::Received) {
+    const WaitResult waited = m_pDevice->WaitForData(left);
+    if (waited == WaitResult::HungUp) {
+        NoteHangUp();
+    }
+    if (waited != WaitResult::Received) {
         return false;
     }
     // A wake-up with nothing to read is a line that hung up; waiting again would spin.

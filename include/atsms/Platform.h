@@ -31,7 +31,8 @@ enum PortError : int {
     PORT_ERR_WRITE = 8,
     PORT_ERR_EVENT = 9,
     PORT_ERR_WAIT_RESULT = 10,
-    PORT_ERR_STOPPED = 11
+    PORT_ERR_STOPPED = 11,
+    PORT_ERR_HUNG_UP = 12  // the device is gone: the peer hung up, or it was removed
 };
 
 enum class WaitResult {
@@ -40,11 +41,21 @@ enum class WaitResult {
     TimedOut,      // the time limit passed
     Failed,        // the wait could not be armed or failed (PORT_ERR_WAIT)
     ResultFailed,  // the wait was signalled but its result could not be fetched
+    HungUp,        // the device is gone (the peer hung up, or it was removed)
+};
+
+enum class WriteResult {
+    Written,   // every byte has gone to the driver
+    TimedOut,  // the time limit passed before every byte had gone out
+    Failed,    // the write failed, or Close from another thread ended it
+    HungUp,    // the device is gone (the peer hung up, or it was removed)
 };
 
 // One serial device. Opening is exclusive; reads never block.
 class ISerialDevice {
 public:
+    static constexpr std::uint32_t kNoTimeLimit = 0xFFFFFFFFu;
+
     virtual ~ISerialDevice() = default;
     // Opens and configures the device; PORT_ERR_NONE or the code of the step that failed
     // (PORT_ERR_OPEN, _COMM_STATE, _COMM_TIMEOUTS, _EVENT, _COMM_MASK). A failed open
@@ -56,7 +67,15 @@ public:
     virtual bool Close() = 0;
     // Writes all bytes, waiting for completion without a time limit.
     virtual bool Write(const std::uint8_t* data, std::size_t count) = 0;
-    // Waits up to timeoutMs for a received character.
+    // Writes all bytes, waiting up to timeoutMs (kNoTimeLimit: without a limit) for the
+    // driver to take them. This default, for devices that cannot limit a write, writes
+    // without a limit; a device that wraps another passes the call on to it.
+    virtual WriteResult WriteWithin(const std::uint8_t* data, std::size_t count,
+                                    std::uint32_t /*timeoutMs*/) {
+        return Write(data, count) ? WriteResult::Written : WriteResult::Failed;
+    }
+    // Waits up to timeoutMs for a received character. A device that is gone reports HungUp
+    // once what it had received has been read.
     virtual WaitResult WaitForData(std::uint32_t timeoutMs) = 0;
     // Length of the receive queue, or -1 when the device state cannot be queried.
     virtual long QueuedBytes() = 0;

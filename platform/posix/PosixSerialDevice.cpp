@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/SerialDevice.h"
 
@@ -110,10 +111,38 @@ bool ApplySettings(termios& tio, const SerialSettings& s) {
 }
 
 int RemainingMs(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
-    return left < 0 ? 0 : static_cast<int>(left);
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    if (left < 0) {
+        return 0;
+    }
+    return left > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                  : static_cast<int>(left);
+}
+
+// Errors of an open descriptor whose device is gone: the peer hung up, or it was removed.
+bool IsGoneError(int error) {
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
+
+OpenFailure ReasonOfOpenErrno(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENODEV:
+        case ENXIO:
+        case EIO:  // a serial port without its hardware
+            return OpenFailure::NotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return OpenFailure::NoPermission;
+        case EBUSY:  // another program's TIOCEXCL
+            return OpenFailure::Busy;
+        default:
+            return OpenFailure::Other;
+    }
 }
 
 // A non-blocking call found nothing to do. EAGAIN and EWOULDBLOCK are one value on Linux and
@@ -147,6 +176,16 @@ std::shared_ptr<ISerialDevice> MakeSystemSerialDevice() {
     return std::make_shared<PosixSerialDevice>();
 }
 
+OpenFailure GetOpenFailure(const ISerialDevice& device) {
+    const auto* posix = dynamic_cast<const PosixSerialDevice*>(&device);
+    return posix != nullptr ? posix->GetOpenFailure() : OpenFailure::Unknown;
+}
+
+int GetOpenSystemError(const ISerialDevice& device) {
+    const auto* posix = dynamic_cast<const PosixSerialDevice*>(&device);
+    return posix != nullptr ? posix->GetOpenSystemError() : 0;
+}
+
 PosixSerialDevice::~PosixSerialDevice() {
     Close();
 }
@@ -166,23 +205,37 @@ PortError PosixSerialDevice::OpenLocked(const SerialSettings& settings) {
     const std::string path = PosixDevicePath(settings.portName);
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return PORT_ERR_OPEN;
-    }
-    // TIOCEXCL refuses other users' opens; root passes it, so the lock refuses those.
-    (void)::ioctl(fd, TIOCEXCL);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return PORT_ERR_OPEN;
+        const int error = errno;
+        return FailOpen(PORT_ERR_OPEN, ReasonOfOpenErrno(error), error);
     }
     m_fd = fd;
+    // Another atsms holds the device: refused before its exclusive mode is touched.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        return FailOpen(PORT_ERR_OPEN, WouldBlock(error) ? OpenFailure::Busy : OpenFailure::Other,
+                        error);
+    }
+    // TIOCEXCL refuses other users' opens (root passes it, the lock above refuses those).
+    // It outlives the descriptor on a terminal whose other end stays open, so Close clears
+    // it; a mode set by someone else is left to them.
+    int alreadyExclusive = 0;
+#ifdef TIOCGEXCL
+    if (::ioctl(fd, TIOCGEXCL, &alreadyExclusive) != 0) {
+        alreadyExclusive = 0;
+    }
+#endif
+    m_bExclusiveSet = alreadyExclusive == 0 && ::ioctl(fd, TIOCEXCL) == 0;
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) {
-        ReleaseLocked();
-        return PORT_ERR_COMM_STATE;
+        const int error = errno;
+        return FailOpen(PORT_ERR_COMM_STATE,
+                        error == ENOTTY ? OpenFailure::NotSerial : OpenFailure::Other, error);
     }
-    if (!ApplySettings(tio, settings) || ::tcsetattr(fd, TCSANOW, &tio) != 0) {
-        ReleaseLocked();
-        return PORT_ERR_COMM_STATE;
+    if (!ApplySettings(tio, settings)) {
+        return FailOpen(PORT_ERR_COMM_STATE, OpenFailure::LineSettings, EINVAL);
+    }
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        return FailOpen(PORT_ERR_COMM_STATE, OpenFailure::LineSettings, errno);
     }
     // Raise DTR and RTS; a pseudo-terminal has no modem lines, so the result is ignored.
     int lines = TIOCM_DTR | TIOCM_RTS;
@@ -190,15 +243,33 @@ PortError PosixSerialDevice::OpenLocked(const SerialSettings& settings) {
 
     int pipeFds[2];
     if (::pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
-        ReleaseLocked();
-        return PORT_ERR_EVENT;
+        return FailOpen(PORT_ERR_EVENT, OpenFailure::Other, errno);
     }
     {
         std::lock_guard<std::mutex> stopLock(m_stopMutex);
         m_stopRead = pipeFds[0];
         m_stopWrite = pipeFds[1];
     }
+    m_nOpenFailure = OpenFailure::None;
+    m_nOpenErrno = 0;
     return PORT_ERR_NONE;
+}
+
+PortError PosixSerialDevice::FailOpen(PortError code, OpenFailure reason, int systemError) {
+    ReleaseLocked();
+    m_nOpenFailure = reason;
+    m_nOpenErrno = systemError;
+    return code;
+}
+
+OpenFailure PosixSerialDevice::GetOpenFailure() const {
+    std::shared_lock<std::shared_mutex> lock(m_lifetime);
+    return m_nOpenFailure;
+}
+
+int PosixSerialDevice::GetOpenSystemError() const {
+    std::shared_lock<std::shared_mutex> lock(m_lifetime);
+    return m_nOpenErrno;
 }
 
 void PosixSerialDevice::ReleaseLocked() {
@@ -215,9 +286,13 @@ void PosixSerialDevice::ReleaseLocked() {
     }
     const int fd = m_fd.exchange(-1);
     if (fd >= 0) {
+        if (m_bExclusiveSet) {
+            (void)::ioctl(fd, TIOCNXCL);
+        }
         ::flock(fd, LOCK_UN);
         ::close(fd);
     }
+    m_bExclusiveSet = false;
 }
 
 bool PosixSerialDevice::Close() {
@@ -242,11 +317,19 @@ void PosixSerialDevice::DrainStop() {
 }
 
 bool PosixSerialDevice::Write(const std::uint8_t* data, std::size_t count) {
+    return WriteWithin(data, count, kNoTimeLimit) == WriteResult::Written;
+}
+
+WriteResult PosixSerialDevice::WriteWithin(const std::uint8_t* data, std::size_t count,
+                                           std::uint32_t timeoutMs) {
     std::shared_lock<std::shared_mutex> lock(m_lifetime);
     const int fd = m_fd.load();
     if (fd < 0) {
-        return false;
+        return WriteResult::Failed;
     }
+    const bool limited = timeoutMs != kNoTimeLimit;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(fd, data + done, count - done);
@@ -254,26 +337,36 @@ bool PosixSerialDevice::Write(const std::uint8_t* data, std::size_t count) {
             done += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) {
+        const int error = n < 0 ? errno : 0;
+        if (error == EINTR) {
             continue;
         }
-        if (n < 0 && WouldBlock(errno)) {
-            // The driver's queue is full: wait until it drains, or until Close.
-            pollfd fds[2] = {{fd, POLLOUT, 0}, {m_stopRead, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
-                return false;
-            }
-            if (fds[1].revents & POLLIN) {
-                return false;
-            }
-            if (fds[0].revents & (POLLERR | POLLNVAL)) {
-                return false;
-            }
-            continue;
+        if (IsGoneError(error)) {
+            return WriteResult::HungUp;
         }
-        return false;
+        if (!WouldBlock(error)) {
+            return WriteResult::Failed;
+        }
+        // The driver's queue is full: wait until it drains, the limit passes, or Close.
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {m_stopRead, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, limited ? RemainingMs(deadline) : -1);
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return WriteResult::Failed;
+        }
+        if (ready == 0) {
+            return WriteResult::TimedOut;
+        }
+        if ((fds[1].revents & POLLIN) != 0 || (fds[0].revents & POLLNVAL) != 0) {
+            return WriteResult::Failed;
+        }
+        if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) {
+            return WriteResult::HungUp;
+        }
     }
-    return true;
+    return WriteResult::Written;
 }
 
 WaitResult PosixSerialDevice::WaitForData(std::uint32_t timeoutMs) {
@@ -292,18 +385,24 @@ WaitResult PosixSerialDevice::WaitForData(std::uint32_t timeoutMs) {
             }
             return WaitResult::Failed;
         }
-        if (fds[1].revents & POLLIN) {
+        if ((fds[1].revents & POLLIN) != 0) {
             DrainStop();
             return WaitResult::Stopped;
         }
         if (n == 0) {
             return WaitResult::TimedOut;
         }
-        if (fds[0].revents & POLLNVAL) {
+        if ((fds[0].revents & POLLNVAL) != 0) {
             return WaitResult::Failed;
         }
-        // POLLHUP and POLLERR count as an event too: the read that follows finds the
-        // queue empty, and the reader goes on until its own time limit.
+        if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) {
+            // The device is gone; what it had received is still read first.
+            int queued = 0;
+            if (::ioctl(fd, FIONREAD, &queued) == 0 && queued > 0) {
+                return WaitResult::Received;
+            }
+            return WaitResult::HungUp;
+        }
         return WaitResult::Received;
     }
 }

@@ -1,5 +1,6 @@
-// A serial device on POSIX: termios for the line, poll() for waits, an eventfd-like pipe
-// to end a wait from another thread.
+// A serial device on POSIX: termios for the line, poll() for waits and writes with a time
+// limit, a pipe to end them from another thread. The open is exclusive: flock() against
+// other atsms, TIOCEXCL against other programs, both released at close.
 #ifndef ATSMS_PLATFORM_POSIX_SERIAL_DEVICE_H
 #define ATSMS_PLATFORM_POSIX_SERIAL_DEVICE_H
 
@@ -9,6 +10,8 @@
 #include <string>
 
 #include <atsms/Platform.h>
+
+#include "platform/SerialDevice.h"
 
 namespace atsms {
 
@@ -27,12 +30,19 @@ public:
     bool IsOpen() const override;
     bool Close() override;
     bool Write(const std::uint8_t* data, std::size_t count) override;
+    WriteResult WriteWithin(const std::uint8_t* data, std::size_t count,
+                            std::uint32_t timeoutMs) override;
     WaitResult WaitForData(std::uint32_t timeoutMs) override;
     long QueuedBytes() override;
     long ReadQueued(std::uint8_t* buffer, std::size_t max) override;
 
+    // Why the last Open failed, and its errno; None and 0 after a successful one.
+    OpenFailure GetOpenFailure() const;
+    int GetOpenSystemError() const;
+
 private:
     PortError OpenLocked(const SerialSettings& settings);
+    PortError FailOpen(PortError code, OpenFailure reason, int systemError);
     void ReleaseLocked();
     void DrainStop();
 
@@ -44,6 +54,10 @@ private:
     std::atomic<int> m_fd{-1};
     int m_stopRead = -1;
     int m_stopWrite = -1;
+    // This open set TIOCEXCL (it was not set already), so Close clears it.
+    bool m_bExclusiveSet = false;
+    OpenFailure m_nOpenFailure = OpenFailure::None;
+    int m_nOpenErrno = 0;
 };
 
 }  // namespace atsms

@@ -4,12 +4,71 @@
 
 namespace atsms {
 
+namespace {
+
+// Errors of an open handle whose device is gone (a USB adapter pulled out, say).
+bool IsGoneError(DWORD error) {
+    switch (error) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_BAD_COMMAND:
+        case ERROR_GEN_FAILURE:
+        case ERROR_DEVICE_NOT_CONNECTED:
+        case ERROR_DEVICE_REMOVED:
+            return true;
+        default:
+            return false;
+    }
+}
+
+OpenFailure ReasonOfOpenError(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_BAD_NETPATH:
+            return OpenFailure::NotFound;
+        case ERROR_ACCESS_DENIED:  // a COM port held by another program
+        case ERROR_SHARING_VIOLATION:
+            return OpenFailure::Busy;
+        default:
+            return OpenFailure::Other;
+    }
+}
+
+}  // namespace
+
 std::string Win32DevicePath(const std::string& portName) {
     return "//./" + portName;
 }
 
 std::shared_ptr<ISerialDevice> MakeSystemSerialDevice() {
     return std::make_shared<Win32SerialDevice>();
+}
+
+OpenFailure GetOpenFailure(const ISerialDevice& device) {
+    const auto* win32 = dynamic_cast<const Win32SerialDevice*>(&device);
+    return win32 != nullptr ? win32->GetOpenFailure() : OpenFailure::Unknown;
+}
+
+int GetOpenSystemError(const ISerialDevice& device) {
+    const auto* win32 = dynamic_cast<const Win32SerialDevice*>(&device);
+    return win32 != nullptr ? win32->GetOpenSystemError() : 0;
+}
+
+OpenFailure Win32SerialDevice::GetOpenFailure() const {
+    std::shared_lock<std::shared_mutex> lock(m_lifetime);
+    return m_nOpenFailure;
+}
+
+int Win32SerialDevice::GetOpenSystemError() const {
+    std::shared_lock<std::shared_mutex> lock(m_lifetime);
+    return static_cast<int>(m_dwOpenError);
+}
+
+PortError Win32SerialDevice::FailOpen(PortError code, OpenFailure reason, DWORD systemError) {
+    ReleaseLocked();
+    m_nOpenFailure = reason;
+    m_dwOpenError = systemError;
+    return code;
 }
 
 Win32SerialDevice::~Win32SerialDevice() {
@@ -34,15 +93,15 @@ PortError Win32SerialDevice::OpenLocked(const SerialSettings& settings) {
         ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                       FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (comm == INVALID_HANDLE_VALUE) {
-        return PORT_ERR_OPEN;
+        const DWORD error = ::GetLastError();
+        return FailOpen(PORT_ERR_OPEN, ReasonOfOpenError(error), error);
     }
     m_hComm = comm;
 
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!::GetCommState(comm, &dcb)) {
-        ReleaseLocked();
-        return PORT_ERR_COMM_STATE;
+        return FailOpen(PORT_ERR_COMM_STATE, OpenFailure::NotSerial, ::GetLastError());
     }
     // Only these fields change; the driver's Xon/Xoff limits and characters, error, end and
     // event characters stay as reported.
@@ -64,15 +123,15 @@ PortError Win32SerialDevice::OpenLocked(const SerialSettings& settings) {
     dcb.fNull = FALSE;
     dcb.fAbortOnError = FALSE;
     if (!::SetCommState(comm, &dcb)) {
-        ReleaseLocked();
-        return PORT_ERR_COMM_STATE;
+        return FailOpen(PORT_ERR_COMM_STATE, OpenFailure::LineSettings, ::GetLastError());
     }
 
     // Some adapters and emulations have no modem lines; the DCB already asks for both.
     (void)::EscapeCommFunction(comm, SETDTR);
     (void)::EscapeCommFunction(comm, SETRTS);
 
-    // A read returns at once with what is queued; a write has no time limit.
+    // A read returns at once with what is queued; a write has no time limit of the driver's
+    // (WriteWithin waits for it with its own).
     COMMTIMEOUTS timeouts{};
     (void)::GetCommTimeouts(comm, &timeouts);
     timeouts.ReadIntervalTimeout = MAXDWORD;
@@ -81,22 +140,21 @@ PortError Win32SerialDevice::OpenLocked(const SerialSettings& settings) {
     timeouts.WriteTotalTimeoutMultiplier = 0;
     timeouts.WriteTotalTimeoutConstant = 0;
     if (!::SetCommTimeouts(comm, &timeouts)) {
-        ReleaseLocked();
-        return PORT_ERR_COMM_TIMEOUTS;
+        return FailOpen(PORT_ERR_COMM_TIMEOUTS, OpenFailure::Other, ::GetLastError());
     }
 
     m_ovRead = OVERLAPPED{};
     m_ovWrite = OVERLAPPED{};
     m_ovWait = OVERLAPPED{};
     if (!CreateEvents()) {
-        ReleaseLocked();
-        return PORT_ERR_EVENT;
+        return FailOpen(PORT_ERR_EVENT, OpenFailure::Other, ::GetLastError());
     }
 
     if (!::SetCommMask(comm, EV_RXCHAR)) {
-        ReleaseLocked();
-        return PORT_ERR_COMM_MASK;
+        return FailOpen(PORT_ERR_COMM_MASK, OpenFailure::Other, ::GetLastError());
     }
+    m_nOpenFailure = OpenFailure::None;
+    m_dwOpenError = 0;
     return PORT_ERR_NONE;
 }
 
@@ -181,22 +239,42 @@ bool Win32SerialDevice::Close() {
 }
 
 bool Win32SerialDevice::Write(const std::uint8_t* data, std::size_t count) {
+    return WriteWithin(data, count, kNoTimeLimit) == WriteResult::Written;
+}
+
+WriteResult Win32SerialDevice::WriteWithin(const std::uint8_t* data, std::size_t count,
+                                           std::uint32_t timeoutMs) {
     std::shared_lock<std::shared_mutex> lock(m_lifetime);
     const HANDLE comm = m_hComm.load();
     if (comm == INVALID_HANDLE_VALUE) {
-        return false;
+        return WriteResult::Failed;
     }
     static const std::uint8_t kNothing = 0;
     const void* bytes = data != nullptr ? static_cast<const void*>(data) : &kNothing;
     const DWORD length = data != nullptr ? static_cast<DWORD>(count) : 0;
     DWORD written = 0;
     if (::WriteFile(comm, bytes, length, &written, &m_ovWrite)) {
-        return true;
+        return WriteResult::Written;
     }
-    if (::GetLastError() != ERROR_IO_PENDING) {
-        return false;
+    DWORD error = ::GetLastError();
+    if (error != ERROR_IO_PENDING) {
+        return IsGoneError(error) ? WriteResult::HungUp : WriteResult::Failed;
     }
-    return ::GetOverlappedResult(comm, &m_ovWrite, &written, TRUE) != FALSE;
+    // kNoTimeLimit is INFINITE. After the limit the write is cancelled, and its end awaited
+    // so that nothing writes into m_ovWrite later.
+    const bool inTime = ::WaitForSingleObject(m_ovWrite.hEvent, timeoutMs) == WAIT_OBJECT_0;
+    if (!inTime) {
+        (void)::CancelIoEx(comm, &m_ovWrite);
+    }
+    if (::GetOverlappedResult(comm, &m_ovWrite, &written, TRUE)) {
+        // Finished while being cancelled: every byte went out after all.
+        return WriteResult::Written;
+    }
+    error = ::GetLastError();
+    if (!inTime && error == ERROR_OPERATION_ABORTED) {
+        return WriteResult::TimedOut;
+    }
+    return IsGoneError(error) ? WriteResult::HungUp : WriteResult::Failed;
 }
 
 WaitResult Win32SerialDevice::WaitForData(std::uint32_t timeoutMs) {
@@ -233,10 +311,10 @@ WaitResult Win32SerialDevice::WaitForData(std::uint32_t timeoutMs) {
             }
             return WaitResult::Received;
         }
-    } else if (::GetLastError() == ERROR_IO_PENDING) {
+    } else if (const DWORD error = ::GetLastError(); error == ERROR_IO_PENDING) {
         m_bWaitPending = true;
     } else {
-        return WaitResult::Failed;
+        return IsGoneError(error) ? WaitResult::HungUp : WaitResult::Failed;
     }
     return AwaitWaitEvent(comm, timeoutMs);
 }
@@ -251,10 +329,11 @@ WaitResult Win32SerialDevice::AwaitWaitEvent(HANDLE comm, std::uint32_t timeoutM
                 m_bWaitPending = false;
                 return WaitResult::Received;
             }
-            if (::GetLastError() != ERROR_IO_INCOMPLETE) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_IO_INCOMPLETE) {
                 m_bWaitPending = false;
             }
-            return WaitResult::ResultFailed;
+            return IsGoneError(error) ? WaitResult::HungUp : WaitResult::ResultFailed;
         }
         case WAIT_OBJECT_0 + 1:
             return WaitResult::Stopped;

@@ -18,6 +18,8 @@
 
 #include <atsms/Platform.h>
 
+#include "platform/SerialDevice.h"
+
 namespace atsms {
 
 // The device path of a port name: "//./COM10" for "COM10", the form that also reaches
@@ -35,12 +37,19 @@ public:
     bool IsOpen() const override;
     bool Close() override;
     bool Write(const std::uint8_t* data, std::size_t count) override;
+    WriteResult WriteWithin(const std::uint8_t* data, std::size_t count,
+                            std::uint32_t timeoutMs) override;
     WaitResult WaitForData(std::uint32_t timeoutMs) override;
     long QueuedBytes() override;
     long ReadQueued(std::uint8_t* buffer, std::size_t max) override;
 
+    // Why the last Open failed, and its GetLastError; None and 0 after a successful one.
+    OpenFailure GetOpenFailure() const;
+    int GetOpenSystemError() const;
+
 private:
     PortError OpenLocked(const SerialSettings& settings);
+    PortError FailOpen(PortError code, OpenFailure reason, DWORD systemError);
     bool CreateEvents();
     // Waits for the end of the wait on m_ovWait, the stop event or the time limit.
     WaitResult AwaitWaitEvent(HANDLE comm, std::uint32_t timeoutMs);
@@ -64,6 +73,8 @@ private:
     // the re-armed wait); the kernel writes into m_ovWait when it ends. The next
     // WaitForData takes it over instead of arming another, and Close ends it.
     std::atomic<bool> m_bWaitPending{false};
+    OpenFailure m_nOpenFailure = OpenFailure::None;
+    DWORD m_dwOpenError = 0;
 };
 
 }  // namespace atsms

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <vector>
 
 namespace atsms::cli {
 namespace {
@@ -22,8 +23,13 @@ public:
         return was;
     }
     bool Write(const std::uint8_t* data, std::size_t count) override {
+        return WriteWithin(data, count, kNoTimeLimit) == WriteResult::Written;
+    }
+    WriteResult WriteWithin(const std::uint8_t* data, std::size_t count,
+                            std::uint32_t timeoutMs) override {
         written.append(reinterpret_cast<const char*>(data), count);
-        return true;
+        limits.push_back(timeoutMs);
+        return writeResult;
     }
     WaitResult WaitForData(std::uint32_t) override {
         return reads.empty() ? WaitResult::TimedOut : WaitResult::Received;
@@ -42,8 +48,10 @@ public:
     }
 
     PortError openResult = PORT_ERR_NONE;
+    WriteResult writeResult = WriteResult::Written;
     SerialSettings opened;
     std::string written;
+    std::vector<std::uint32_t> limits;
     std::deque<std::string> reads;
 
 private:
@@ -100,6 +108,19 @@ TEST(LoggingDevice, AFailedOpenIsLoggedAndAnEmptyReadIsNot) {
     EXPECT_EQ(f.Read(), "");
     EXPECT_FALSE(f.device.Close());
     EXPECT_EQ(f.log, "   1.500 open COM1 9600 8N1 failed\n");
+}
+
+TEST(LoggingDevice, PassesTheWriteLimitOnAndReportsItsResult) {
+    Fixture f;
+    const std::uint8_t at[] = {'A', 'T', '\r'};
+    for (const WriteResult result :
+         {WriteResult::Written, WriteResult::TimedOut, WriteResult::Failed, WriteResult::HungUp}) {
+        f.inner->writeResult = result;
+        EXPECT_EQ(f.device.WriteWithin(at, 3, 2500), result);
+    }
+    EXPECT_FALSE(f.device.Write(at, 3));
+    EXPECT_EQ(f.inner->limits,
+              (std::vector<std::uint32_t>{2500, 2500, 2500, 2500, ISerialDevice::kNoTimeLimit}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "support/MessageScripts.h"
 #include "support/ModemHarness.h"
+#include "support/WriteLimitDevice.h"
 
 namespace atsms {
 namespace {
@@ -444,6 +445,71 @@ TEST(GSMModemPacing, OperatorSelectionWaitsForTheNetworkLimit) {
         EXPECT_EQ(!written.empty() && written.back() == "AT+CSCA=+4917\r" &&
                       written[written.size() - 2] == "AT+COPS?\r",
                   c.written);
+    }
+}
+
+// A device that is gone gives code 1 at once, not a time-out after the full limit; a
+// write that does not go out within the read limit gives the write error.
+TEST(GSMModemPortTrouble, HangUpsAndStuckWritesGiveTheirCodesPromptly) {
+    enum class Trouble { WaitHangsUp, WriteHangsUp, WriteTimesOut };
+    const struct {
+        const char* name;
+        Trouble trouble;
+        std::uint32_t code;
+        std::uint64_t elapsedMs;
+    } cases[] = {
+        {"wait hangs up", Trouble::WaitHangsUp, ERR_COMPORT_NOT_AVAILABLE, 200},
+        {"write hangs up", Trouble::WriteHangsUp, ERR_COMPORT_NOT_AVAILABLE, 0},
+        {"write times out", Trouble::WriteTimesOut, ERR_COMPORT_WRITE, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto clock = std::make_shared<test::VirtualClock>();
+        const auto fake = std::make_shared<test::FakeModem>(clock);
+        const auto device = std::make_shared<test::WriteLimitDevice>(fake);
+        CGSMModem modem(device, clock);
+        modem.SetReadTimeout(3000);
+        fake->On("AT\r", "AT\r\r\nOK\r\n");
+        ASSERT_TRUE(modem.Connect());
+        const std::uint64_t start = clock->Now();
+        bool written = true;
+        switch (c.trouble) {
+            case Trouble::WaitHangsUp:
+                fake->forcedWait = WaitResult::HungUp;
+                fake->Silent("AT+CSQ\r");
+                EXPECT_TRUE(modem.DoATCommand("AT+CSQ\r"));
+                EXPECT_EQ(modem.DoReadModemAnswer(), ANSWER_NONE);
+                break;
+            case Trouble::WriteHangsUp:
+                device->writeResult = WriteResult::HungUp;
+                written = modem.DoATCommand("AT+CSQ\r");
+                break;
+            case Trouble::WriteTimesOut:
+                device->writeResult = WriteResult::TimedOut;
+                written = modem.DoATCommand("AT+CSQ\r");
+                break;
+        }
+        EXPECT_EQ(written, c.trouble == Trouble::WaitHangsUp);
+        EXPECT_EQ(modem.GetLastError(), c.code);
+        EXPECT_EQ(clock->Now() - start, c.elapsedMs);
+        EXPECT_EQ(device->Limits().back(), 3000u);
+    }
+}
+
+TEST(GSMModemPortTrouble, ConnectOnALineThatHangsUpGivesCode1UnderEitherPacing) {
+    const struct {
+        int pacing;
+        std::uint64_t elapsedMs;
+    } cases[] = {{PACING_FIXED, 200}, {PACING_ANSWER, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pacing);
+        ModemHarness h;
+        h.modem.SetPacing(c.pacing);
+        h.fake->forcedWait = WaitResult::HungUp;
+        h.fake->Silent("AT\r");
+        EXPECT_FALSE(h.modem.Connect());
+        EXPECT_EQ(h.modem.GetLastError(), ERR_COMPORT_NOT_AVAILABLE);
+        EXPECT_EQ(h.clock->Now(), c.elapsedMs);
     }
 }
 

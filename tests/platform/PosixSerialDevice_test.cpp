@@ -1,16 +1,22 @@
 // The POSIX backend over real pseudo-terminals, in real time.
 #include "platform/posix/PosixSerialDevice.h"
 
+#include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <atsms/GSMModem.h>
 #include <gtest/gtest.h>
+
+#include "support/FakeModem.h"
 
 namespace atsms {
 namespace {
@@ -40,6 +46,7 @@ public:
     }
     const std::string& Path() const { return m_path; }
     int Master() const { return m_master; }
+    int Slave() const { return m_slave; }
     void Send(const std::string& s) const { (void)!::write(m_master, s.data(), s.size()); }
     // Reads what the library wrote, waiting up to the limit for `want` bytes.
     std::string Receive(std::size_t want, int limitMs = 2000) const {
@@ -170,15 +177,107 @@ TEST(PosixSerialDevice, CloseFromAnotherThreadEndsAWaitAtOnce) {
     EXPECT_FALSE(dev.IsOpen());
 }
 
-TEST(PosixSerialDevice, PeerHangingUpEndsWithoutHanging) {
+TEST(PosixSerialDevice, PeerHangingUpIsReportedAtOnce) {
     Pty pty;
     PosixSerialDevice dev;
     ASSERT_EQ(dev.Open(On(pty.Path())), PORT_ERR_NONE);
     pty.CloseMaster();
+    const auto t0 = Clock::now();
+    EXPECT_EQ(dev.WaitForData(5000), WaitResult::HungUp);
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(1));
+    const std::uint8_t at[] = {'A', 'T', '\r'};
+    EXPECT_EQ(dev.WriteWithin(at, 3, 5000), WriteResult::HungUp);
     std::uint8_t buf[16];
-    const WaitResult r = dev.WaitForData(200);
-    EXPECT_TRUE(r == WaitResult::Received || r == WaitResult::TimedOut);
     EXPECT_LE(dev.ReadQueued(buf, sizeof buf), 0);
+}
+
+// A peer that never reads: the terminal's queue fills up and the write cannot go out.
+TEST(PosixSerialDevice, WriteThatCannotGoOutEndsAtItsLimitOrAtClose) {
+    Pty pty;
+    PosixSerialDevice dev;
+    ASSERT_EQ(dev.Open(On(pty.Path())), PORT_ERR_NONE);
+    const std::vector<std::uint8_t> big(1 << 20, 'x');
+    EXPECT_EQ(dev.WriteWithin(big.data(), 3, 300), WriteResult::Written);
+    const auto t0 = Clock::now();
+    EXPECT_EQ(dev.WriteWithin(big.data(), big.size(), 300), WriteResult::TimedOut);
+    const auto took = Clock::now() - t0;
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+    EXPECT_LT(took, std::chrono::seconds(3));
+
+    // Without a limit, Close from another thread ends it.
+    std::atomic<bool> started{false};
+    bool written = true;
+    std::thread writer([&] {
+        started = true;
+        written = dev.Write(big.data(), big.size());
+    });
+    while (!started) {
+        std::this_thread::yield();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(dev.Close());
+    writer.join();
+    EXPECT_FALSE(written);
+}
+
+bool ExclusiveMode(int fd) {
+    int exclusive = -1;
+    return ::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
+// TIOCEXCL outlives the descriptor while the terminal's other end stays open; it would
+// refuse every later open but root's. Close clears what Open set, and only that.
+TEST(PosixSerialDevice, CloseReleasesTheExclusiveModeItSet) {
+    Pty pty;
+    PosixSerialDevice dev;
+    ASSERT_EQ(dev.Open(On(pty.Path())), PORT_ERR_NONE);
+    EXPECT_TRUE(ExclusiveMode(pty.Slave()));
+    EXPECT_TRUE(dev.Close());
+    EXPECT_FALSE(ExclusiveMode(pty.Slave()));
+
+    // Another program's exclusive mode: root opens anyway and leaves it set; anyone else is
+    // refused as busy.
+    ASSERT_EQ(::ioctl(pty.Slave(), TIOCEXCL), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(dev.Open(On(pty.Path())), PORT_ERR_NONE);
+        EXPECT_TRUE(dev.Close());
+        EXPECT_TRUE(ExclusiveMode(pty.Slave()));
+    } else {
+        EXPECT_EQ(dev.Open(On(pty.Path())), PORT_ERR_OPEN);
+        EXPECT_EQ(dev.GetOpenFailure(), OpenFailure::Busy);
+        EXPECT_EQ(dev.GetOpenSystemError(), EBUSY);
+    }
+}
+
+TEST(PosixSerialDevice, AFailedOpenTellsWhy) {
+    Pty pty;
+    PosixSerialDevice holder;
+    ASSERT_EQ(holder.Open(On(pty.Path())), PORT_ERR_NONE);
+    Pty free;
+    const struct {
+        const char* name;
+        std::string path;
+        int baud;
+        PortError code;
+        OpenFailure reason;
+    } cases[] = {
+        {"missing", "/dev/does-not-exist-atsms", 9600, PORT_ERR_OPEN, OpenFailure::NotFound},
+        {"held by another", pty.Path(), 9600, PORT_ERR_OPEN, OpenFailure::Busy},
+        {"not a terminal", "/dev/null", 9600, PORT_ERR_COMM_STATE, OpenFailure::NotSerial},
+        {"unknown rate", free.Path(), 12345, PORT_ERR_COMM_STATE, OpenFailure::LineSettings},
+        {"fine", free.Path(), 9600, PORT_ERR_NONE, OpenFailure::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PosixSerialDevice dev;
+        SerialSettings s = On(c.path);
+        s.baudRate = c.baud;
+        EXPECT_EQ(dev.Open(s), c.code);
+        EXPECT_EQ(GetOpenFailure(dev), c.reason);
+        EXPECT_EQ(GetOpenSystemError(dev) != 0, c.reason != OpenFailure::None);
+    }
+    const auto clock = std::make_shared<test::VirtualClock>();
+    EXPECT_EQ(GetOpenFailure(test::FakeModem(clock)), OpenFailure::Unknown);
 }
 
 // The modem object over a real pseudo-terminal, with a small responder thread.
@@ -202,6 +301,36 @@ TEST(PosixModem, ConnectsToAResponderAndTimesOutOnASilentPeer) {
     EXPECT_EQ(modem.GetLastError(), ERR_MODEM_NOT_AVAILABLE);
     EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(1500));
     EXPECT_TRUE(modem.Disconnect());
+}
+
+// The modem is gone while the library waits for its answer: code 1 at once, not a time-out
+// after the limit. A modem that takes no more bytes fails the write after the read limit.
+TEST(PosixModem, HangUpAndAStuckWriteEndPromptly) {
+    Pty pty;
+    std::thread responder([&] {
+        if (pty.Receive(3) == "AT\r") {
+            pty.Send("AT\r\r\nOK\r\n");
+        }
+    });
+    CGSMModem modem;
+    modem.SetComPort(pty.Path().c_str(), 9600, 8, 0, 0);
+    modem.SetReadTimeout(500);
+    ASSERT_TRUE(modem.Connect());
+    responder.join();
+    const std::string big(1 << 20, 'x');
+    auto t0 = Clock::now();
+    EXPECT_FALSE(modem.DoATCommand(big.c_str()));
+    EXPECT_EQ(modem.GetLastError(), ERR_COMPORT_WRITE);
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(3));
+
+    modem.SetReadTimeout(10000);
+    pty.CloseMaster();
+    t0 = Clock::now();
+    EXPECT_EQ(modem.DoReadModemAnswer(), ANSWER_NONE);
+    EXPECT_EQ(modem.GetLastError(), ERR_COMPORT_NOT_AVAILABLE);
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
+    EXPECT_FALSE(modem.DoATCommand("AT\r"));
+    EXPECT_EQ(modem.GetLastError(), ERR_COMPORT_NOT_AVAILABLE);
 }
 
 TEST(PosixModem, MissingPortGivesCode1) {

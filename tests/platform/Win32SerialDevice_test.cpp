@@ -19,8 +19,8 @@ namespace atsms {
 
 // Failures name the wait's result.
 static void PrintTo(WaitResult result, std::ostream* out) {
-    static const char* const kNames[] = {"Received", "Stopped", "TimedOut", "Failed",
-                                         "ResultFailed"};
+    static const char* const kNames[] = {"Received", "Stopped",      "TimedOut",
+                                         "Failed",   "ResultFailed", "HungUp"};
     *out << kNames[static_cast<int>(result)];
 }
 

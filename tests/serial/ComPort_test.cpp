@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FakeModem.h"
+#include "support/WriteLimitDevice.h"
 
 namespace atsms {
 namespace {
@@ -118,11 +119,56 @@ TEST_F(ComPortTest, WaitResultsMapToPortErrors) {
     } cases[] = {{WaitResult::Stopped, PORT_ERR_STOPPED, -1},
                  {WaitResult::TimedOut, PORT_ERR_TIMEOUT, -2},
                  {WaitResult::Failed, PORT_ERR_WAIT, 0},
-                 {WaitResult::ResultFailed, PORT_ERR_WAIT_RESULT, 0}};
+                 {WaitResult::ResultFailed, PORT_ERR_WAIT_RESULT, 0},
+                 {WaitResult::HungUp, PORT_ERR_HUNG_UP, -1}};
     for (const auto& c : cases) {
         fake->forcedWait = c.wait;
         EXPECT_EQ(port.Read(100), c.read);
         EXPECT_EQ(port.m_nPortError, c.error);
+    }
+}
+
+TEST_F(ComPortTest, AHangUpIsRememberedUntilTheNextOpen) {
+    ASSERT_EQ(port.Open(), 1);
+    EXPECT_FALSE(port.IsHungUp());
+    fake->forcedWait = WaitResult::HungUp;
+    EXPECT_EQ(port.Read(10000), -1);
+    EXPECT_TRUE(port.IsHungUp());
+    EXPECT_EQ(clock->Now(), 200u);  // the pause only, not the limit
+    fake->forcedWait = WaitResult::Received;
+    fake->openResult = PORT_ERR_OPEN;
+    EXPECT_EQ(port.Open(), 0);
+    EXPECT_TRUE(port.IsHungUp());
+    fake->openResult = PORT_ERR_NONE;
+    EXPECT_EQ(port.Open(), 1);
+    EXPECT_FALSE(port.IsHungUp());
+}
+
+TEST(ComPortWrite, TheLimitReachesTheDeviceAndItsResultMapsToPortErrors) {
+    const struct {
+        WriteResult result;
+        bool written;
+        int error;
+        bool hungUp;
+    } cases[] = {{WriteResult::Written, true, PORT_ERR_NONE, false},
+                 {WriteResult::TimedOut, false, PORT_ERR_WRITE, false},
+                 {WriteResult::Failed, false, PORT_ERR_WRITE, false},
+                 {WriteResult::HungUp, false, PORT_ERR_HUNG_UP, true}};
+    for (const auto& c : cases) {
+        const auto clock = std::make_shared<VirtualClock>();
+        const auto device =
+            std::make_shared<test::WriteLimitDevice>(std::make_shared<FakeModem>(clock));
+        CComPort port{device, clock};
+        ASSERT_EQ(port.Open(), 1);
+        device->writeResult = c.result;
+        const std::uint8_t at[] = {'A', 'T', '\r'};
+        EXPECT_EQ(port.Write(at, 3, 1500), c.written);
+        EXPECT_EQ(port.m_nPortError, c.error);
+        EXPECT_EQ(port.IsHungUp(), c.hungUp);
+        EXPECT_EQ(port.GetWriteBuffer().size(), 3u);
+        EXPECT_EQ(port.Write(at, 3), c.written);
+        EXPECT_EQ(device->Limits(),
+                  (std::vector<std::uint32_t>{1500, ISerialDevice::kNoTimeLimit}));
     }
 }
 
