@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the modem object as the modem's answers: every command written
-// receives the next piece of the input (pieces end at 0xFF). Covers the answer reader, the
-// error-number parsing, the listing and read-header parsing and the decoder behind them.
+// receives the next piece of the input (pieces end at 0xFF), under each of the two pacings. Covers
+// the answer reader, the error-number parsing, the listing and read-header parsing and the decoder
+// behind them.
 #include <atsms/GSMModem.h>
 
 #include <cstddef>
@@ -61,6 +62,25 @@ private:
     bool m_open = false;
 };
 
+// One run of the object's operations against the pieces, under the given pacing.
+void Play(const std::vector<std::string>& pieces, int pacing) {
+    auto clock = std::make_shared<Clock>();
+    auto device = std::make_shared<ScriptedDevice>(clock, pieces);
+    CGSMModem modem(device, clock);
+    modem.SetPacing(pacing);
+    modem.SetReadTimeout(1000);
+    modem.SetNetworkTimeout(3000);
+    modem.SetPIN("1234");
+    modem.Connect();
+    (void)modem.GetModemManufacturer();
+    (void)modem.DoSendSMS("+4912345678", "fuzz", true, 2);
+    for (int i = 0; i < 3; ++i) {
+        (void)modem.DoReadSMS();
+    }
+    (void)CGSMModem::GetErrorMessage(modem.GetLastError());
+    (void)CGSMModem::GetDeliveryStatusText(modem.GetRecvSMSStatusReport());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,18 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             pieces.back().push_back(static_cast<char>(data[i]));
         }
     }
-    auto clock = std::make_shared<Clock>();
-    auto device = std::make_shared<ScriptedDevice>(clock, std::move(pieces));
-    CGSMModem modem(device, clock);
-    modem.SetReadTimeout(1000);
-    modem.SetPIN("1234");
-    modem.Connect();
-    (void)modem.GetModemManufacturer();
-    (void)modem.DoSendSMS("+4912345678", "fuzz", true, 2);
-    for (int i = 0; i < 3; ++i) {
-        (void)modem.DoReadSMS();
-    }
-    (void)CGSMModem::GetErrorMessage(modem.GetLastError());
-    (void)CGSMModem::GetDeliveryStatusText(modem.GetRecvSMSStatusReport());
+    Play(pieces, atsms::PACING_FIXED);
+    Play(pieces, atsms::PACING_ANSWER);
     return 0;
 }
