@@ -72,7 +72,7 @@ int RunAt(const Invocation& invocation, const Secrets& secrets, Output& output) 
         }
     }
     if (failed) {
-        output.ErrorLine(code, HintFor(code, invocation.global));
+        output.ErrorLine(code, session.Hint(code));
         return 1;
     }
     return 0;

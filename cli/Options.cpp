@@ -362,6 +362,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args,
         const std::optional<std::string> fromEnvironment =
             environment ? environment("ATSMS_PORT") : std::nullopt;
         g.port = fromEnvironment ? *fromEnvironment : defaults.portName;
+        g.portIsDefault = !fromEnvironment;
     }
     result.kind = ParseResult::Kind::Run;
     return result;

@@ -23,6 +23,7 @@ struct SecretFiles {
 
 struct GlobalOptions {
     std::string port;
+    bool portIsDefault = false;  // neither --port nor ATSMS_PORT named one
     int baudRate = 9600;
     int dataBits = 8;
     int stopBits = 0;  // the library's codes: 0 one, 1 one and a half, 2 two

@@ -1,7 +1,10 @@
 #include "cli/Session.h"
 
 #include "cli/LoggingDevice.h"
+#include "cli/PortDiagnosis.h"
 #include "cli/Progress.h"
+#include "text/Escape.h"
+#include "text/Trim.h"
 
 namespace atsms::cli {
 
@@ -37,12 +40,13 @@ std::string ServiceCentreFromAnswer(const std::string& answer) {
 std::string HintFor(std::uint32_t code, const GlobalOptions& options) {
     switch (code) {
         case ERR_COMPORT_NOT_AVAILABLE:
-            return "cannot open " + options.port +
+            return "cannot open " + PortDescription(options) +
                    ": check --port or ATSMS_PORT, and that you may use the device (on Linux, "
                    "membership in the dialout group)";
         case ERR_MODEM_NOT_AVAILABLE:
-            return "no answer to AT on " + options.port +
-                   ": check that a modem is attached and switched on, and --baud";
+            return "no answer to AT on " + PortDescription(options) +
+                   ": check that a modem is attached and switched on, and --baud; atsms ports "
+                   "--probe finds the port that answers";
         case ERR_COMPORT_TIMEOUT:
             return "the modem did not answer in time; --timeout MS allows it longer";
         case ERR_PIN_EMPTY:
@@ -62,6 +66,24 @@ std::string HintFor(std::uint32_t code, const GlobalOptions& options) {
         default:
             return std::string();
     }
+}
+
+std::string AnswerAsSent(const std::string& answer) {
+    std::string lines;
+    std::size_t begin = 0;
+    while (begin < answer.size()) {
+        std::size_t end = answer.find_first_of("\r\n", begin);
+        if (end == std::string::npos) {
+            end = answer.size();
+        }
+        const std::string_view line =
+            TrimWhiteSpace(std::string_view(answer).substr(begin, end - begin));
+        if (!line.empty()) {
+            lines += (lines.empty() ? "" : " | ") + EscapeForLog(line, HighBytes::kAsWindows1252);
+        }
+        begin = end + 1;
+    }
+    return lines;
 }
 
 ModemSession::ModemSession(const Invocation& invocation, const Secrets& secrets, Output& output)
@@ -102,6 +124,7 @@ bool ModemSession::Connect() {
     }
     // A modem that stays silent leaves the port open; it is closed all the same.
     m_connected = true;
+    m_opened = ok || m_modem.GetLastError() != ERR_COMPORT_NOT_AVAILABLE;
     if (!ok) {
         Fail();
     }
@@ -125,7 +148,32 @@ int ModemSession::Fail() {
 }
 
 int ModemSession::Fail(std::uint32_t code) {
-    return m_output.LibraryError(code, HintFor(code, m_invocation.global));
+    return m_output.LibraryError(code, Hint(code));
+}
+
+std::string ModemSession::Hint(std::uint32_t code) {
+    const GlobalOptions& g = m_invocation.global;
+    if (!m_opened && code == ERR_COMPORT_NOT_AVAILABLE) {
+        const std::string why = WhyPortFailed(g);
+        return why.empty() ? HintFor(code, g) : why;
+    }
+    const bool lineFailed = code == ERR_COMPORT_NOT_AVAILABLE || code == ERR_COMPORT_WRITE ||
+                            code == ERR_COMPORT_READ || code == ERR_COMPORT_TIMEOUT;
+    if (m_opened && lineFailed) {
+        const bool gone = DeviceIsGone(g);
+        if (gone || code == ERR_COMPORT_NOT_AVAILABLE) {
+            return "the connection to the modem on " + PortDescription(g) +
+                   " was lost: the device hung up" +
+                   (gone ? " and is gone (unplugged, or its other end closed)" : "");
+        }
+    }
+    if (code == ERR_MODEM_ANSWER_ERROR) {
+        const std::string answer = AnswerAsSent(m_modem.GetModemReadBuffer());
+        if (!answer.empty()) {
+            return "the modem answered: " + answer;
+        }
+    }
+    return HintFor(code, g);
 }
 
 }  // namespace atsms::cli

@@ -35,12 +35,16 @@ public:
     // Reports the code in the modem's error cell, with a hint where one helps; returns 1.
     int Fail();
     int Fail(std::uint32_t code);
+    // The hint for a code in this session: why the port could not be opened, a line lost in
+    // the middle of the dialogue, the error answer as the modem sent it, or HintFor.
+    std::string Hint(std::uint32_t code);
 
 private:
     const Invocation& m_invocation;
     Output& m_output;
     CGSMModem m_modem;
     bool m_connected = false;
+    bool m_opened = false;  // the port opened, whether or not the modem answered
 };
 
 // The address part of a "+CSCA:" answer, as the modem wrote it ("\"+491710760000\",145").
@@ -48,6 +52,10 @@ std::string ServiceCentreFromAnswer(const std::string& answer);
 
 // What a person can do about an error code, or "" when there is nothing to add.
 std::string HintFor(std::uint32_t code, const GlobalOptions& options);
+
+// The lines of an answer as the modem sent them ("ERROR", "+CME ERROR: 10"), joined with
+// " | ", control characters escaped; "" for an empty answer.
+std::string AnswerAsSent(const std::string& answer);
 
 }  // namespace atsms::cli
 

@@ -367,6 +367,35 @@ EOF
     ! grep -q 'AT' "$WORK/sim.transcript" || fail "the modem was used"
 }
 
+case_port_errors() {
+    # Each reason a port cannot be used has its own message.
+    "$ATSMS" --port /dev/atsms-no-such-device info >/dev/null 2>"$WORK/missing.err"
+    RC=$?
+    expect_rc 1 "info on a missing device"
+    expect_in missing.err "error 1: COM Port is not available."
+    expect_in missing.err "atsms: there is no device /dev/atsms-no-such-device"
+    env -u ATSMS_PORT "$ATSMS" --timeout 300 info >/dev/null 2>"$WORK/default.err"
+    RC=$?
+    expect_rc 1 "info on the default port"
+    expect_in default.err "COM1 (/dev/ttyS0), the default port, since neither --port nor ATSMS_PORT"
+    start_sim
+    run baud --baud 12345 info
+    expect_rc 1 "info with --baud 12345"
+    expect_in baud.err "cannot be set up: no serial device takes --baud 12345"
+    # The lock is the shell's own, on its open descriptor, until it closes it.
+    exec 6<>"$PORT"
+    flock -n 6 || fail "could not lock $PORT"
+    run busy info
+    exec 6>&-
+    expect_rc 1 "info on a port held by another program"
+    expect_in busy.err "is held by another program"
+    # An error answer as the modem sent it, beside the catalogue's text.
+    run refused at AT+BOGUS
+    expect_rc 1 "at AT+BOGUS"
+    expect_in refused.err "error 5: GSM modem answer: ERRORCRLF"
+    expect_in refused.err "atsms: the modem answered: ERROR"
+}
+
 case_usage_errors() {
     local args
     while IFS= read -r args; do

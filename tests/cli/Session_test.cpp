@@ -32,5 +32,35 @@ TEST(HintFor, PointsAtWhatAPersonCanDo) {
     EXPECT_EQ(HintFor(ERR_CMS_BASE + 500, options), "");
 }
 
+TEST(AnswerAsSent, ShowsTheLinesTheModemSent) {
+    const struct {
+        const char* answer;
+        const char* shown;
+    } cases[] = {
+        {"\r\nERROR\r\n", "ERROR"},
+        {"ERROR", "ERROR"},
+        {"\r\n+CME ERROR: 10\r\n", "+CME ERROR: 10"},
+        {"AT+CSCA?\r\r\n+CSCA: \"x\",129\r\n\r\nERROR\r\n", "AT+CSCA? | +CSCA: \"x\",129 | ERROR"},
+        {"\r\nERR\x01OR\r\n", "ERR\\x01OR"},
+        {"\r\n\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AnswerAsSent(c.answer), c.shown) << c.answer;
+    }
+}
+
+TEST(HintFor, SaysWhenTheDefaultPortWasUsed) {
+    GlobalOptions options;
+    options.port = "COM1";
+    options.portIsDefault = true;
+    for (const std::uint32_t code : {ERR_COMPORT_NOT_AVAILABLE, ERR_MODEM_NOT_AVAILABLE}) {
+        const std::string hint = HintFor(code, options);
+        EXPECT_NE(hint.find("the default port, since neither --port nor ATSMS_PORT names one"),
+                  std::string::npos)
+            << hint;
+    }
+}
+
 }  // namespace
 }  // namespace atsms::cli
