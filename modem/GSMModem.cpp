@@ -1,6 +1,7 @@
 // The modem object: settings, the connection and the AT exchange with its error cell.
 #include <atsms/GSMModem.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <new>
 
@@ -22,6 +23,31 @@ constexpr std::uint32_t kDefaultNetworkTimeoutMs = 60000;
 constexpr std::uint32_t kCmeSimBusy = 14;
 constexpr std::uint32_t kBusyBackoffFirstMs = 100;
 constexpr std::uint32_t kBusyBackoffMaxMs = 1000;
+bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
+    std::size_t i = 0;
+    for (; prefix[i] != '\0'; ++i) {
+        if (i >= text.size() || std::toupper(static_cast<unsigned char>(text[i])) != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a command refused by a busy SIM may be written again: an AT command that carries
+// no SIM code or password, since each wrong one costs one of the SIM's tries.
+bool IsRepeatableCommand(const std::string& command) {
+    static constexpr const char* kWithCodes[] = {"AT+CPIN=", "AT+CPIN2=", "AT+CLCK=", "AT+CPWD="};
+    if (!StartsWithIgnoringCase(command, "AT")) {
+        return false;
+    }
+    for (const char* prefix : kWithCodes) {
+        if (StartsWithIgnoringCase(command, prefix)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<atsms::ISerialDevice> CGSMModem::MakeSystemSerialDevice() {
@@ -399,9 +425,7 @@ _ModemAnswerEnum CGSMModem::DoRetryWhileSIMBusy(_ModemAnswerEnum answer) {
     }
     const std::vector<std::uint8_t>& written = m_pComPort->GetWriteBuffer();
     const std::string command(written.begin(), written.end());
-    // Only AT commands are written again, and never one that carries a SIM code: each
-    // wrong code costs one of the SIM's tries.
-    if (command.compare(0, 2, "AT") != 0 || command.compare(0, 7, "AT+CPIN") == 0) {
+    if (!IsRepeatableCommand(command)) {
         return answer;
     }
     const std::uint32_t start = TickCount();
@@ -415,7 +439,8 @@ _ModemAnswerEnum CGSMModem::DoRetryWhileSIMBusy(_ModemAnswerEnum answer) {
         if (!DoWriteCommand(command, true)) {
             return ANSWER_NONE;
         }
-        answer = DoReadAnswer(m_dwReadTimeout - (TickCount() - start), false);
+        const std::uint32_t elapsed = TickCount() - start;
+        answer = DoReadAnswer(elapsed < m_dwReadTimeout ? m_dwReadTimeout - elapsed : 0, false);
     }
     return answer;
 }

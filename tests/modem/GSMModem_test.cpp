@@ -366,17 +366,25 @@ TEST(GSMModemPacing, AnswerPacingReadsAtOnceWithoutPauses) {
 TEST(GSMModemPacing, BusySimIsAskedAgainWithinTheReadLimit) {
     struct Case {
         const char* name;
+        std::string command;
+        std::string ready;
         int busyAnswers;
         _ModemAnswerEnum answer;
-        std::uint32_t error;
         std::vector<std::uint32_t> sleeps;
     };
     const Case cases[] = {
-        {"ready after two", 2, ANSWER_OK, ERR_CME_BASE + 14, {100, 200}},
+        {"ready after two", "AT+CMGF=0\r", "OK\r\n", 2, ANSWER_OK, {100, 200}},
+        {"the SIM state, ready after one",
+         "AT+CPIN?\r",
+         "+CPIN: READY\r\n\r\nOK\r\n",
+         1,
+         ANSWER_CPIN_READY,
+         {100}},
         {"busy throughout",
+         "AT+CMGF=0\r",
+         "OK\r\n",
          40,
          ANSWER_CME_ERROR,
-         ERR_CME_BASE + 14,
          {100, 200, 400, 800, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000}},
     };
     for (const Case& c : cases) {
@@ -385,12 +393,13 @@ TEST(GSMModemPacing, BusySimIsAskedAgainWithinTheReadLimit) {
         h.modem.SetPacing(PACING_ANSWER);
         ASSERT_TRUE(h.Connect());
         for (int i = 0; i < c.busyAnswers; ++i) {
-            h.fake->Echo("AT+CMGF=0\r", "+CME ERROR: 14\r\n", 5);
+            h.fake->Echo(c.command, "+CME ERROR: 14\r\n", 5);
         }
-        h.fake->Echo("AT+CMGF=0\r", "OK\r\n", 5);
-        ASSERT_TRUE(h.modem.DoATCommand("AT+CMGF=0\r"));
+        h.fake->Echo(c.command, c.ready, 5);
+        ASSERT_TRUE(h.modem.DoATCommand(c.command.c_str()));
         EXPECT_EQ(h.modem.DoReadModemAnswer(), c.answer);
-        EXPECT_EQ(h.modem.GetLastError(), c.error);
+        // No success clears the cell.
+        EXPECT_EQ(h.modem.GetLastError(), ERR_CME_BASE + 14);
         EXPECT_EQ(h.clock->Sleeps(), c.sleeps);
         EXPECT_LT(h.Elapsed(), 10000u);
     }
@@ -403,7 +412,11 @@ TEST(GSMModemPacing, BusySimIsNotAskedAgainForACodeOrUnderFixedPacing) {
     };
     const Case cases[] = {
         {"AT+CPIN=1234\r", PACING_ANSWER},
+        {"at+cpin=1234\r", PACING_ANSWER},
         {"AT+CPIN2=1234\r", PACING_ANSWER},
+        {"AT+CPIN=12345678,1234\r", PACING_ANSWER},
+        {"AT+CLCK=\"SC\",0,\"1234\"\r", PACING_ANSWER},
+        {"AT+CPWD=\"SC\",\"1234\",\"4321\"\r", PACING_ANSWER},
         {"AT+CMGF=0\r", PACING_FIXED},
     };
     for (const Case& c : cases) {
