@@ -55,6 +55,7 @@ const std::map<std::string, AtInterpreter::Handler>& AtInterpreter::Handlers() {
         {"+CSMP", &AtInterpreter::DoTextParameters},
         {"+CSDH", &AtInterpreter::DoShowTextHeader},
         {"+CMMS", &AtInterpreter::DoMoreMessages},
+        {"+CNMA", &AtInterpreter::DoAcknowledge},
         {"+CMGS", &AtInterpreter::DoSendMessage},
         {"+CMGW", &AtInterpreter::DoWriteMessage},
         {"+CMSS", &AtInterpreter::DoSendStored},

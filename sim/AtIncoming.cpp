@@ -29,28 +29,64 @@ bool IsStatusReportPdu(const std::string& pdu) {
 
 }  // namespace
 
-std::optional<std::string> AtInterpreter::TryStore(const std::string& pdu, int stat) {
-    int index = m_storage.Store(stat, pdu);
+bool AtInterpreter::ReportsDirect() const {
+    return m_config.reportStorage == ReportStorage::Direct || m_aCnmi[CNMI_DS] == 1;
+}
+
+MessageMemory AtInterpreter::ReportMemory() const {
+    switch (m_config.reportStorage) {
+        case ReportStorage::Sm:
+            return MEM_SM;
+        case ReportStorage::Me:
+            return MEM_ME;
+        case ReportStorage::Sr:
+            return MEM_SR;
+        case ReportStorage::WithMessages:
+        case ReportStorage::Direct:
+            break;
+    }
+    return m_aCpms[CPMS_RECEIVE];
+}
+
+std::string AtInterpreter::RouteReport(const std::string& pdu) {
+    if (m_aCnmi[CNMI_DS] != 1) {
+        return std::string();  // a modem that stores no reports and routes none loses it
+    }
+    if (m_nService == 1) {
+        ++m_nUnacknowledged;
+    }
+    return Unsolicited("+CDS: " + std::to_string(std::max(TpduLength(pdu), 0))) + pdu +
+           std::string{Cr(), Lf()};
+}
+
+std::optional<std::string> AtInterpreter::TryStore(const std::string& pdu, int stat,
+                                                   std::optional<MessageMemory> memory) {
+    bool report = IsStatusReportPdu(pdu);
+    if (report && !memory && ReportsDirect()) {
+        return RouteReport(pdu);
+    }
+    MessageMemory target = memory ? *memory : report ? ReportMemory() : m_aCpms[CPMS_RECEIVE];
+    int index = StorageOf(target).Store(stat, pdu);
     if (index == 0) {
         return std::nullopt;
     }
-    bool report = IsStatusReportPdu(pdu);
-    int mt = m_aCnmi[CNMI_MT];
-    int ds = m_aCnmi[CNMI_DS];
-    if (report && ds >= 1) {
-        return Unsolicited("+CDSI: \"SM\"," + std::to_string(index));
+    std::string where = Quote(MemoryName(target)) + "," + std::to_string(index);
+    if (report && m_aCnmi[CNMI_DS] == 2) {
+        return Unsolicited("+CDSI: " + where);
     }
-    if (!report && mt >= 1) {
-        return Unsolicited("+CMTI: \"SM\"," + std::to_string(index));
+    if (!report && m_aCnmi[CNMI_MT] >= 1) {
+        return Unsolicited("+CMTI: " + where);
     }
     return std::string();
 }
 
-std::string AtInterpreter::Incoming(const std::string& pdu, int stat) {
+std::string AtInterpreter::Incoming(const std::string& pdu, int stat,
+                                    std::optional<MessageMemory> memory) {
     Pending p;
     p.due = m_clock.Now();
     p.pdu = Upper(pdu);
     p.stat = stat;
+    p.memory = memory;
     m_aPending.push_back(p);
     return RunDue();
 }
@@ -99,7 +135,7 @@ std::string AtInterpreter::RunDue() {
             p.pdu = BuildStatusReport(p.status);
         }
         p.kind = Pending::Kind::Pdu;
-        if (std::optional<std::string> indication = TryStore(p.pdu, p.stat)) {
+        if (std::optional<std::string> indication = TryStore(p.pdu, p.stat, p.memory)) {
             out += *indication;
             p.pdu.clear();
             p.due = Micros::max();  // done; removed below

@@ -24,6 +24,8 @@ AtInterpreter::AtInterpreter(const ModemConfig& config, Storage& storage, const 
                              const Overrides* overrides)
     : m_config(config),
       m_storage(storage),
+      m_me(config.meCapacity),
+      m_sr(config.srCapacity),
       m_clock(clock),
       m_pOverrides(overrides),
       m_sim(config.codes, config.simState),
@@ -227,6 +229,20 @@ AtInterpreter::Reply AtInterpreter::Execute(const AtCommand& cmd) {
 }
 
 // ---------------------------------------------------------------- state helpers
+
+Storage& AtInterpreter::StorageOf(MessageMemory memory) {
+    return memory == MEM_ME ? m_me : memory == MEM_SR ? m_sr : m_storage;
+}
+
+const Storage& AtInterpreter::Memory(MessageMemory memory) const {
+    return memory == MEM_ME ? m_me : memory == MEM_SR ? m_sr : m_storage;
+}
+
+void AtInterpreter::ClearStorages() {
+    m_storage.Clear();
+    m_me.Clear();
+    m_sr.Clear();
+}
 
 int AtInterpreter::CmsForLockedSim() const {
     switch (m_sim.CmeErrorWhileLocked()) {

@@ -28,6 +28,10 @@
 
 namespace atsms::sim {
 
+// Where status reports go: with the received messages (the third storage of AT+CPMS),
+// into one storage, or only directly as "+CDS:" (a modem that stores none).
+enum class ReportStorage { WithMessages, Sm, Me, Sr, Direct };
+
 struct ModemConfig {
     std::string manufacturer = "atsms";
     std::string model = "atsms-sim";
@@ -49,10 +53,14 @@ struct ModemConfig {
     int reportStatus = 0;
     Micros loopbackDelay = Micros(0);
     std::map<int, int> failSends;  // n-th send (from 1) -> "+CMS ERROR:" number
+    int meCapacity = 30;           // slots of "ME"; "SM" is the storage handed in
+    int srCapacity = 20;           // slots of "SR"
+    ReportStorage reportStorage = ReportStorage::WithMessages;
 };
 
 class AtInterpreter {
 public:
+    // storage is the SIM's ("SM"); the interpreter keeps "ME" and "SR" itself.
     AtInterpreter(const ModemConfig& config, Storage& storage, const Clock& clock,
                   const Overrides* overrides = nullptr);
 
@@ -65,9 +73,12 @@ public:
     // The client closed the port: a half-typed line or an open PDU prompt is dropped.
     void Hangup();
 
-    // A message from the network, stored as it is (held while the storage is full);
-    // returns the "+CMTI:"/"+CDSI:" indication when AT+CNMI asked for one.
-    std::string Incoming(const std::string& pdu, int stat = STAT_REC_UNREAD);
+    // A message from the network, stored as it is (held while the storage is full) in
+    // memory, or where the modem puts what it receives (a status report where the reports
+    // go); returns the "+CMTI:"/"+CDSI:" indication or the "+CDS:" report that AT+CNMI
+    // asks for.
+    std::string Incoming(const std::string& pdu, int stat = STAT_REC_UNREAD,
+                         std::optional<MessageMemory> memory = std::nullopt);
     // An SMS-DELIVER of a 7-bit text (Windows-1252) from originator, stamped now.
     std::string IncomingText(const std::string& originator, const std::string& text);
     // The parts of a text message as a phone sends it (UCS2, concatenated), stamped now;
@@ -83,6 +94,9 @@ public:
     int NextReference() const { return m_nNextReference; }
     bool InPduPrompt() const { return m_prompt.has_value(); }
     const std::string& ServiceCentre() const { return m_strServiceCentre; }
+    const Storage& Memory(MessageMemory memory) const;
+    // Empties every storage.
+    void ClearStorages();
 
 private:
     // The S registers that shape the command line.
@@ -90,6 +104,8 @@ private:
     // The fields of AT+CNMI, in their order.
     enum CnmiField : std::size_t { CNMI_MODE, CNMI_MT, CNMI_BM, CNMI_DS, CNMI_BFR, CNMI_FIELDS };
     using Cnmi = std::array<int, CNMI_FIELDS>;
+    // The three storages of AT+CPMS: read and delete, write and send, receive.
+    enum CpmsField : std::size_t { CPMS_READ, CPMS_WRITE, CPMS_RECEIVE, CPMS_FIELDS };
 
     enum class Final { Ok, Error, Cme, Cms, NoCarrier, Prompt };
     struct Reply {
@@ -118,6 +134,7 @@ private:
         Kind kind = Kind::Pdu;
         std::string pdu;
         int stat = STAT_REC_UNREAD;
+        std::optional<MessageMemory> memory;
         DeliverFields deliver;
         StatusReportFields status;
     };
@@ -137,8 +154,15 @@ private:
     Reply FinishPrompt();
     Reply Send(const SubmitMessage& message, std::string destination);
     std::string RunDue();
-    // Stores the message; returns its indication, or nullopt when the storage is full.
-    std::optional<std::string> TryStore(const std::string& pdu, int stat);
+    // Stores the message (or hands a status report over directly); returns its
+    // indication, or nullopt when the storage is full.
+    std::optional<std::string> TryStore(const std::string& pdu, int stat,
+                                        std::optional<MessageMemory> memory);
+    // A status report as "+CDS:" when AT+CNMI routes reports so; lost otherwise.
+    std::string RouteReport(const std::string& pdu);
+    bool ReportsDirect() const;
+    MessageMemory ReportMemory() const;
+    Storage& StorageOf(MessageMemory memory);
 
     char Cr() const;
     char Lf() const;
@@ -160,7 +184,8 @@ private:
     // locked; nullopt when the message command goes on with its arguments.
     std::optional<Reply> RefuseUnlessSetWithSim(const AtCommand& cmd);
     // The stored message that the first argument numbers; nullptr when there is none.
-    const StoredMessage* FindIndexed(const std::vector<std::string>& args, int& index) const;
+    const StoredMessage* FindIndexed(const Storage& storage, const std::vector<std::string>& args,
+                                     int& index) const;
 
     // Basic commands.
     Reply DoEcho(const AtCommand& cmd);
@@ -201,6 +226,7 @@ private:
     Reply DoTextParameters(const AtCommand& cmd);
     Reply DoShowTextHeader(const AtCommand& cmd);
     Reply DoMoreMessages(const AtCommand& cmd);
+    Reply DoAcknowledge(const AtCommand& cmd);
     Reply DoSendMessage(const AtCommand& cmd);
     Reply DoWriteMessage(const AtCommand& cmd);
     Reply DoSendStored(const AtCommand& cmd);
@@ -211,7 +237,9 @@ private:
     static const std::map<std::string, Handler>& Handlers();
 
     ModemConfig m_config;
-    Storage& m_storage;
+    Storage& m_storage;  // "SM"
+    Storage m_me;
+    Storage m_sr;
     const Clock& m_clock;
     const Overrides* m_pOverrides;
 
@@ -229,6 +257,9 @@ private:
     bool m_bAttached = true;
     int m_nFun = 1;
     Cnmi m_aCnmi{};
+    std::array<MessageMemory, CPMS_FIELDS> m_aCpms{MEM_SM, MEM_SM, MEM_SM};
+    int m_nService = 0;         // AT+CSMS: 1 wants "+CDS:" acknowledged with AT+CNMA
+    int m_nUnacknowledged = 0;  // "+CDS:" reports not yet acknowledged
     int m_nCmms = 0;
     int m_nNextReference;
     int m_nSends = 0;

@@ -1,6 +1,8 @@
-// Settings of the message service: AT+CSMS, +CMGF, +CSCA, +CPMS, +CNMI, +CSMP, +CSDH, +CMMS.
+// Settings of the message service: AT+CSMS, +CMGF, +CSCA, +CPMS, +CNMI, +CSMP, +CSDH, +CMMS,
+// and the acknowledgement AT+CNMA.
 #include "sim/AtInterpreter.h"
 
+#include <array>
 #include <cctype>
 
 #include "sim/AtArguments.h"
@@ -14,13 +16,14 @@ AtInterpreter::Reply AtInterpreter::DoMessageService(const AtCommand& cmd) {
     int value = 0;
     switch (cmd.kind) {
         case CommandKind::Read:
-            return Ok({"+CSMS: 0,1,1,1"});
+            return Ok({"+CSMS: " + std::to_string(m_nService) + ",1,1,1"});
         case CommandKind::Test:
             return Ok({"+CSMS: (0,1)"});
         case CommandKind::Set:
             if (!ParseIntIn(cmd.args, 0, 1, value)) {
                 return Cms(kCmsNotSupported);
             }
+            m_nService = value;
             return Ok({"+CSMS: 1,1,1"});
         case CommandKind::Action:
             break;
@@ -73,37 +76,54 @@ AtInterpreter::Reply AtInterpreter::DoServiceCentre(const AtCommand& cmd) {
     return Ok();
 }
 
+// AT+CPMS: the storages to read and delete from, to write and send from, and to receive
+// into. Status reports are kept in "SR" only for reading.
 AtInterpreter::Reply AtInterpreter::DoStorage(const AtCommand& cmd) {
     if (cmd.kind == CommandKind::Test) {
-        return Ok({"+CPMS: (\"SM\"),(\"SM\"),(\"SM\")"});
+        return Ok({"+CPMS: (\"SM\",\"ME\",\"SR\"),(\"SM\",\"ME\"),(\"SM\",\"ME\")"});
     }
     if (int error = CmsForLockedSim()) {
         return Cms(error);
     }
-    std::string used = std::to_string(m_storage.Used());
-    std::string total = std::to_string(m_storage.Capacity());
+    auto slots = [this](MessageMemory memory) {
+        const Storage& storage = Memory(memory);
+        return std::to_string(storage.Used()) + "," + std::to_string(storage.Capacity());
+    };
     if (cmd.kind == CommandKind::Read) {
-        std::string one = "\"SM\"," + used + "," + total;
-        return Ok({"+CPMS: " + one + "," + one + "," + one});
+        std::string line = "+CPMS: ";
+        for (std::size_t i = 0; i < CPMS_FIELDS; ++i) {
+            line +=
+                std::string(i ? "," : "") + Quote(MemoryName(m_aCpms[i])) + "," + slots(m_aCpms[i]);
+        }
+        return Ok({line});
     }
     if (cmd.kind != CommandKind::Set) {
         return Error();
     }
     std::vector<std::string> args = SplitArguments(cmd.args);
-    if (args.empty() || args.size() > 3) {
+    if (args.empty() || args.size() > CPMS_FIELDS) {
         return Cms(kCmsNotAllowed);
     }
-    for (const std::string& mem : args) {
-        if (Upper(mem) != "SM") {
+    std::array<MessageMemory, CPMS_FIELDS> chosen = m_aCpms;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::optional<MessageMemory> memory = ParseMemory(args[i]);
+        if (!memory || (*memory == MEM_SR && i != CPMS_READ)) {
             return Cms(kCmsNotAllowed);
         }
+        chosen[i] = *memory;
     }
-    std::string pair = used + "," + total;
-    return Ok({"+CPMS: " + pair + "," + pair + "," + pair});
+    m_aCpms = chosen;
+    std::string line = "+CPMS: ";
+    for (std::size_t i = 0; i < CPMS_FIELDS; ++i) {
+        line += std::string(i ? "," : "") + slots(m_aCpms[i]);
+    }
+    return Ok({line});
 }
 
 AtInterpreter::Reply AtInterpreter::DoIndications(const AtCommand& cmd) {
-    static const int kHigh[CNMI_FIELDS] = {2, 3, 2, 2, 1};  // mode, mt, bm, ds, bfr
+    // mode, mt, bm, ds, bfr; ds 2 (stored reports) only where reports are stored.
+    const bool direct = m_config.reportStorage == ReportStorage::Direct;
+    const int kHigh[CNMI_FIELDS] = {2, 3, 2, direct ? 1 : 2, 1};
     switch (cmd.kind) {
         case CommandKind::Read: {
             std::string text = "+CNMI: ";
@@ -113,7 +133,8 @@ AtInterpreter::Reply AtInterpreter::DoIndications(const AtCommand& cmd) {
             return Ok({text});
         }
         case CommandKind::Test:
-            return Ok({"+CNMI: (0-2),(0-3),(0,2),(0-2),(0,1)"});
+            return Ok({std::string("+CNMI: (0-2),(0-3),(0,2),") + (direct ? "(0,1)" : "(0-2)") +
+                       ",(0,1)"});
         case CommandKind::Set: {
             std::vector<std::string> args = SplitArguments(cmd.args);
             if (args.empty() || args.size() > CNMI_FIELDS) {
@@ -180,6 +201,21 @@ AtInterpreter::Reply AtInterpreter::DoMoreMessages(const AtCommand& cmd) {
             break;
     }
     return Error();
+}
+
+// AT+CNMA: the acknowledgement of a "+CDS:" report, expected when AT+CSMS is 1.
+AtInterpreter::Reply AtInterpreter::DoAcknowledge(const AtCommand& cmd) {
+    if (cmd.kind == CommandKind::Test) {
+        return Ok();
+    }
+    if (cmd.kind == CommandKind::Read) {
+        return Error();
+    }
+    if (m_nService != 1 || m_nUnacknowledged == 0) {
+        return Cms(kCmsNoAcknowledgementExpected);
+    }
+    --m_nUnacknowledged;
+    return Ok();
 }
 
 }  // namespace atsms::sim

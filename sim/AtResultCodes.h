@@ -29,6 +29,7 @@ constexpr int kCmsSimPin2Required = 317;
 constexpr int kCmsSimPuk2Required = 318;
 constexpr int kCmsInvalidIndex = 321;
 constexpr int kCmsMemoryFull = 322;
+constexpr int kCmsNoAcknowledgementExpected = 340;
 
 }  // namespace atsms::sim::at
 

@@ -60,7 +60,7 @@ AtInterpreter::Reply AtInterpreter::FinishPrompt() {
     if (submit ? !ParseSubmit(p.pdu, p.length) : TpduLength(p.pdu) != p.length) {
         return Cms(kCmsInvalidPdu);
     }
-    int index = m_storage.Store(p.stat, Upper(p.pdu));
+    int index = StorageOf(m_aCpms[CPMS_WRITE]).Store(p.stat, Upper(p.pdu));
     if (index == 0) {
         return Cms(kCmsMemoryFull);
     }
@@ -116,7 +116,8 @@ AtInterpreter::Reply AtInterpreter::DoSendStored(const AtCommand& cmd) {
     }
     std::vector<std::string> args = SplitArguments(cmd.args);
     int index = 0;
-    const StoredMessage* stored = FindIndexed(args, index);
+    Storage& storage = StorageOf(m_aCpms[CPMS_WRITE]);
+    const StoredMessage* stored = FindIndexed(storage, args, index);
     if (stored == nullptr) {
         return Cms(kCmsInvalidIndex);
     }
@@ -132,7 +133,7 @@ AtInterpreter::Reply AtInterpreter::DoSendStored(const AtCommand& cmd) {
     if (r.final != Final::Ok) {
         return r;
     }
-    m_storage.SetStat(index, STAT_STO_SENT);
+    storage.SetStat(index, STAT_STO_SENT);
     return Ok({"+CMSS: " + std::to_string(r.code)});
 }
 

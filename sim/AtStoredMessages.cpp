@@ -1,4 +1,4 @@
-// The stored messages: AT+CMGL, AT+CMGR, AT+CMGD.
+// The stored messages of the storage AT+CPMS reads from: AT+CMGL, AT+CMGR, AT+CMGD.
 #include "sim/AtInterpreter.h"
 
 #include <algorithm>
@@ -10,15 +10,17 @@ namespace atsms::sim {
 
 using namespace at;
 
-const StoredMessage* AtInterpreter::FindIndexed(const std::vector<std::string>& args,
+const StoredMessage* AtInterpreter::FindIndexed(const Storage& storage,
+                                                const std::vector<std::string>& args,
                                                 int& index) const {
     if (args.empty() || !ParseInt(args[0], index)) {
         return nullptr;
     }
-    return m_storage.Find(index);
+    return storage.Find(index);
 }
 
 AtInterpreter::Reply AtInterpreter::DoListMessages(const AtCommand& cmd) {
+    Storage& storage = StorageOf(m_aCpms[CPMS_READ]);
     if (cmd.kind == CommandKind::Test) {
         return Ok({"+CMGL: (0-4)"});
     }
@@ -33,25 +35,26 @@ AtInterpreter::Reply AtInterpreter::DoListMessages(const AtCommand& cmd) {
         return Cms(kCmsInvalidPdu);
     }
     std::vector<std::string> lines;
-    for (int index : m_storage.List(stat)) {
-        const StoredMessage* m = m_storage.Find(index);
+    for (int index : storage.List(stat)) {
+        const StoredMessage* m = storage.Find(index);
         int length = std::max(TpduLength(m->pdu), 0);
         lines.push_back("+CMGL: " + std::to_string(index) + "," + std::to_string(m->stat) + ",," +
                         std::to_string(length));
         lines.push_back(m->pdu);
         if (m->stat == STAT_REC_UNREAD) {
-            m_storage.SetStat(index, STAT_REC_READ);
+            storage.SetStat(index, STAT_REC_READ);
         }
     }
     return Ok(lines);
 }
 
 AtInterpreter::Reply AtInterpreter::DoReadMessage(const AtCommand& cmd) {
+    Storage& storage = StorageOf(m_aCpms[CPMS_READ]);
     if (std::optional<Reply> refused = RefuseUnlessSetWithSim(cmd)) {
         return *refused;
     }
     int index = 0;
-    const StoredMessage* m = FindIndexed(SplitArguments(cmd.args), index);
+    const StoredMessage* m = FindIndexed(storage, SplitArguments(cmd.args), index);
     if (m == nullptr) {
         return Cms(kCmsInvalidIndex);
     }
@@ -59,15 +62,16 @@ AtInterpreter::Reply AtInterpreter::DoReadMessage(const AtCommand& cmd) {
                                           std::to_string(std::max(TpduLength(m->pdu), 0)),
                                       m->pdu};
     if (m->stat == STAT_REC_UNREAD) {
-        m_storage.SetStat(index, STAT_REC_READ);
+        storage.SetStat(index, STAT_REC_READ);
     }
     return Ok(lines);
 }
 
 AtInterpreter::Reply AtInterpreter::DoDeleteMessage(const AtCommand& cmd) {
+    Storage& storage = StorageOf(m_aCpms[CPMS_READ]);
     if (cmd.kind == CommandKind::Test) {
         std::string used;
-        for (int index : m_storage.List(STAT_ALL)) {
+        for (int index : storage.List(STAT_ALL)) {
             used += (used.empty() ? "" : ",") + std::to_string(index);
         }
         return Ok({"+CMGD: (" + used + "),(0-4)"});
@@ -86,15 +90,15 @@ AtInterpreter::Reply AtInterpreter::DoDeleteMessage(const AtCommand& cmd) {
         return Cms(kCmsInvalidIndex);
     }
     if (flag == 0) {
-        return m_storage.Erase(index) ? Ok() : Cms(kCmsInvalidIndex);
+        return storage.Erase(index) ? Ok() : Cms(kCmsInvalidIndex);
     }
     // Bulk deletion: 1 read, 2 read and sent, 3 read, sent and unsent, 4 all.
-    for (int i : m_storage.List(STAT_ALL)) {
-        int stat = m_storage.Find(i)->stat;
+    for (int i : storage.List(STAT_ALL)) {
+        int stat = storage.Find(i)->stat;
         bool erase = flag == 4 || stat == STAT_REC_READ || (flag >= 2 && stat == STAT_STO_SENT) ||
                      (flag >= 3 && stat == STAT_STO_UNSENT);
         if (erase) {
-            m_storage.Erase(i);
+            storage.Erase(i);
         }
     }
     return Ok();

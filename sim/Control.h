@@ -4,11 +4,11 @@
 //   deliver NUMBER TEXT        store an SMS-DELIVER from NUMBER (digits, +digits or a name)
 //   deliver-ucs2 [OPTION]... SENDER TEXT   store a UCS2 message (options: see Preload.h)
 //   deliver-long [OPTION]... SENDER TEXT   store the parts of a concatenated message
-//   pdu [STAT] HEX             store a PDU as AT+CMGR shows it (service-centre part first)
+//   pdu [MEM] [STAT] HEX       store a PDU as AT+CMGR shows it (service-centre part first)
 //   report REF [STATUS [NUMBER]]  store an SMS-STATUS-REPORT (status 0, own number)
 //   urc LINE                   send LINE as an unsolicited result code
 //   silent on|off              stop or resume answering
-//   clear                      empty the storage
+//   clear                      empty the storages
 //   quit                       stop the simulator
 #ifndef ATSMS_SIM_CONTROL_H
 #define ATSMS_SIM_CONTROL_H

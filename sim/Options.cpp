@@ -56,6 +56,23 @@ bool ToUnsolicited(const std::string& text, UnsolicitedLine& entry) {
     return true;
 }
 
+std::optional<ReportStorage> ParseReportStorage(const std::string& text) {
+    if (text == "direct") {
+        return ReportStorage::Direct;
+    }
+    switch (ParseMemory(text).value_or(MEM_COUNT)) {
+        case MEM_SM:
+            return ReportStorage::Sm;
+        case MEM_ME:
+            return ReportStorage::Me;
+        case MEM_SR:
+            return ReportStorage::Sr;
+        case MEM_COUNT:
+            break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -71,8 +88,12 @@ Line and files:
   --overrides FILE         scripted answers: lines "COMMAND<TAB>REPLY"
 
 Messages in storage:
-  --capacity N             storage slots, 1 to 255 (default 20)
-  --preload-pdu FILE       store the PDUs of FILE, one "[STAT] HEX" per line
+  --capacity N             slots of the SIM storage "SM", 1 to 255 (default 20)
+  --me-capacity N          slots of the phone storage "ME", 1 to 255 (default 30)
+  --sr-capacity N          slots of the status-report storage "SR", 1 to 255 (default 20)
+  --report-storage WHERE   where status reports go: SM, ME, SR, or direct (only as "+CDS:");
+                           default: with the received messages (AT+CPMS)
+  --preload-pdu FILE       store the PDUs of FILE, one "[MEM] [STAT] HEX" per line
   --preload-text FILE      store messages from FILE, one "NUMBER TEXT" per line (UTF-8)
   --sms "NUMBER TEXT"      store one message from NUMBER (may be repeated)
   --store "LINE"           store what the control line LINE stores (deliver, deliver-ucs2,
@@ -192,6 +213,20 @@ ParseResult ParseOptions(const std::vector<std::string>& args, SimOptions& o, st
             if (!ToInt(v, 1, 255, o.capacity)) {
                 return bad(v, "expected 1 to 255");
             }
+        } else if (name == "--me-capacity") {
+            if (!ToInt(v, 1, 255, o.modem.meCapacity)) {
+                return bad(v, "expected 1 to 255");
+            }
+        } else if (name == "--sr-capacity") {
+            if (!ToInt(v, 1, 255, o.modem.srCapacity)) {
+                return bad(v, "expected 1 to 255");
+            }
+        } else if (name == "--report-storage") {
+            std::optional<ReportStorage> where = ParseReportStorage(v);
+            if (!where) {
+                return bad(v, "expected SM, ME, SR or direct");
+            }
+            o.modem.reportStorage = *where;
         } else if (name == "--own-number") {
             if (!IsPhoneNumber(v)) {
                 return bad(v, "expected digits with an optional +");

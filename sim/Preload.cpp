@@ -149,9 +149,16 @@ std::optional<PduMessage> ParsePduLine(const std::string& line, std::string& err
     m.stat = -1;
     std::size_t gap = t.find_first_of(" \t");
     if (gap != std::string::npos) {
+        m.memory = ParseMemory(t.substr(0, gap));
+        if (m.memory) {
+            t = std::string(Trim(t.substr(gap), kBlanksAndLineEnds));
+            gap = t.find_first_of(" \t");
+        }
+    }
+    if (gap != std::string::npos) {
         std::string stat = t.substr(0, gap);
         if (stat.size() != 1 || stat[0] < '0' || stat[0] > '3') {
-            error = "expected [STAT] HEX with STAT 0 to 3";
+            error = "expected [MEM] [STAT] HEX with MEM SM, ME or SR and STAT 0 to 3";
             return std::nullopt;
         }
         m.stat = stat[0] - '0';

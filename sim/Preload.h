@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/PduBuilder.h"
+#include "sim/Storage.h"
 
 namespace atsms::sim {
 
@@ -18,6 +19,7 @@ struct TextMessage {
 };
 
 struct PduMessage {
+    std::optional<MessageMemory> memory;  // none: where the modem stores what it receives
     int stat = 0;
     std::string pdu;  // upper case, service-centre part first
 };
@@ -34,8 +36,8 @@ std::optional<TextMessage> ParseTextLine(const std::string& line, std::string& e
 // other parts=... gives the rest of the same message.
 std::optional<TextRequest> ParseTextRequestLine(const std::string& line, bool concatenated,
                                                 std::string& error);
-// "[STAT] HEX": a PDU as AT+CMGR shows it; without STAT an SMS-SUBMIT is stored as
-// 2 (unsent), anything else as 0 (received unread).
+// "[MEM] [STAT] HEX": a PDU as AT+CMGR shows it, into the storage MEM (SM, ME, SR) if given;
+// without STAT an SMS-SUBMIT is stored as 2 (unsent), anything else as 0 (received unread).
 std::optional<PduMessage> ParsePduLine(const std::string& line, std::string& error);
 
 // Whole files: blank lines and lines beginning with "#" are skipped.

@@ -133,7 +133,7 @@ std::string StoreMessage(AtInterpreter& modem, const ControlCommand& cmd) {
         case ControlCommand::Kind::DeliverText:
             return modem.IncomingTextRequest(cmd.request);
         case ControlCommand::Kind::Pdu:
-            return modem.Incoming(cmd.pdu.pdu, cmd.pdu.stat);
+            return modem.Incoming(cmd.pdu.pdu, cmd.pdu.stat, cmd.pdu.memory);
         case ControlCommand::Kind::Report:
             return modem.IncomingStatusReport(
                 cmd.reference, cmd.status,
@@ -166,7 +166,7 @@ void Server::HandleControl() {
                 m.line.SetSilent(cmd->on);
                 break;
             case ControlCommand::Kind::Clear:
-                m.storage.Clear();
+                m.modem.ClearStorages();
                 break;
             case ControlCommand::Kind::Quit:
                 m_bQuit = true;

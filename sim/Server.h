@@ -10,7 +10,6 @@
 #include "sim/Control.h"
 #include "sim/Faults.h"
 #include "sim/Pty.h"
-#include "sim/Storage.h"
 #include "sim/Transcript.h"
 
 namespace atsms::sim {
@@ -18,7 +17,6 @@ namespace atsms::sim {
 struct ServerParts {
     Pty& pty;
     AtInterpreter& modem;
-    Storage& storage;
     OutputLine& line;
     UnsolicitedTimer& unsolicited;
     ControlFifo* control;  // may be null

@@ -1,6 +1,31 @@
 #include "sim/Storage.h"
 
+#include <cctype>
+
 namespace atsms::sim {
+
+namespace {
+
+constexpr const char* kMemoryNames[MEM_COUNT] = {"SM", "ME", "SR"};
+
+}  // namespace
+
+const char* MemoryName(MessageMemory memory) {
+    return memory >= 0 && memory < MEM_COUNT ? kMemoryNames[memory] : "";
+}
+
+std::optional<MessageMemory> ParseMemory(const std::string& name) {
+    std::string upper;
+    for (char c : name) {
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    for (int m = 0; m < MEM_COUNT; ++m) {
+        if (upper == kMemoryNames[m]) {
+            return static_cast<MessageMemory>(m);
+        }
+    }
+    return std::nullopt;
+}
 
 Storage::Storage(int capacity) : m_aSlots(static_cast<std::size_t>(capacity > 0 ? capacity : 0)) {}
 

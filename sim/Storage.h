@@ -1,8 +1,9 @@
-// The modem's message storage ("SM"): numbered slots holding PDUs as hexadecimal text.
-// Any PDU may be stored; the storage does not look inside it.
+// A message storage of the modem ("SM", "ME" or "SR"): numbered slots holding PDUs as
+// hexadecimal text. Any PDU may be stored; the storage does not look inside it.
 #ifndef ATSMS_SIM_STORAGE_H
 #define ATSMS_SIM_STORAGE_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@ enum MessageStat : int {
     STAT_STO_SENT = 3,
     STAT_ALL = 4,
 };
+
+// The storages of AT+CPMS: the SIM, the phone's own memory, and the one for status reports.
+enum MessageMemory : int { MEM_SM, MEM_ME, MEM_SR, MEM_COUNT };
+
+// "SM", "ME", "SR".
+const char* MemoryName(MessageMemory memory);
+// The storage a name gives, case ignored; nullopt for any other name.
+std::optional<MessageMemory> ParseMemory(const std::string& name);
 
 struct StoredMessage {
     int stat = STAT_REC_UNREAD;

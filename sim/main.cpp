@@ -72,7 +72,7 @@ bool Preload(const atsms::sim::SimOptions& options, atsms::sim::AtInterpreter& m
             return false;
         }
         for (const PduMessage& m : messages) {
-            modem.Incoming(m.pdu, m.stat);
+            modem.Incoming(m.pdu, m.stat, m.memory);
         }
     }
     for (const std::string& path : options.preloadText) {
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     transcript.Note("serving on " + pty.SlavePath(), clock.Now());
     OutputLine line(options.line);
     UnsolicitedTimer unsolicited(options.unsolicited);
-    Server server(ServerParts{pty, modem, storage, line, unsolicited,
+    Server server(ServerParts{pty, modem, line, unsolicited,
                               options.control.empty() ? nullptr : &control, transcript, clock,
                               stopFd});
     server.Run();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "SimModem.h"
@@ -57,6 +58,103 @@ TEST(SimAtIncoming, StoresThePartsOfALongMessageEachIndicated) {
     EXPECT_EQ(second.m_nConcatPart, 2);
     EXPECT_EQ(second.m_nConcatTotal, 2);
     EXPECT_EQ(modem.Decode(1).m_strTextUTF8 + second.m_strTextUTF8, request.text);
+}
+
+// Where a status report goes, by --report-storage, AT+CPMS and the ds field of AT+CNMI.
+struct ReportCase {
+    const char* name;
+    ReportStorage storage;
+    const char* setup;       // a command line run first
+    const char* indication;  // "" none; "+CDS" the report itself
+    int sm, me, sr;          // messages stored in each storage afterwards
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SimAtIncomingReports : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(SimAtIncomingReports, GoWhereTheModemKeepsThem) {
+    const ReportCase& c = GetParam();
+    ModemConfig config;
+    config.reportStorage = c.storage;
+    Modem modem(config);
+    modem.Say("ATE0\r");
+    const std::string answer = modem.Say(std::string(c.setup) + "\r");
+    ASSERT_EQ(answer.substr(answer.size() - 6), kOk) << c.setup;
+    const std::string out = modem.at.IncomingStatusReport(7, 0, "+4912345678");
+    const std::string indication = c.indication;
+    if (indication == "+CDS") {
+        const std::string prefix = "\r\n+CDS: ";
+        ASSERT_EQ(out.substr(0, prefix.size()), prefix) << out;
+        const std::size_t lineEnd = out.find("\r\n", prefix.size());
+        ASSERT_NE(lineEnd, std::string::npos);
+        const std::string pdu = out.substr(lineEnd + 2, out.size() - lineEnd - 4);
+        EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+        EXPECT_EQ(out.substr(prefix.size(), lineEnd - prefix.size()),
+                  std::to_string(TpduLength(pdu)));
+        CSMSPDU report;
+        report.m_strPDU = pdu;
+        report.Decode();
+        EXPECT_EQ(report.m_nMessageType, 2);
+        EXPECT_EQ(report.m_nMessageReference, 7);
+    } else {
+        EXPECT_EQ(out, indication.empty() ? "" : "\r\n" + indication + "\r\n");
+    }
+    EXPECT_EQ(modem.at.Memory(MEM_SM).Used(), c.sm);
+    EXPECT_EQ(modem.at.Memory(MEM_ME).Used(), c.me);
+    EXPECT_EQ(modem.at.Memory(MEM_SR).Used(), c.sr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, SimAtIncomingReports,
+    ::testing::Values(
+        ReportCase{"WithMessages", ReportStorage::WithMessages, "AT+CNMI=2,1,0,2,0",
+                   "+CDSI: \"SM\",1", 1, 0, 0},
+        ReportCase{"WithMessagesInMe", ReportStorage::WithMessages,
+                   "AT+CPMS=\"SM\",\"SM\",\"ME\";+CNMI=2,1,0,2,0", "+CDSI: \"ME\",1", 0, 1, 0},
+        ReportCase{"WithoutIndication", ReportStorage::WithMessages, "AT", "", 1, 0, 0},
+        ReportCase{"StatusReportStorage", ReportStorage::Sr, "AT+CNMI=2,1,0,2,0", "+CDSI: \"SR\",1",
+                   0, 0, 1},
+        ReportCase{"PhoneStorage", ReportStorage::Me, "AT+CNMI=2,1,0,2,0", "+CDSI: \"ME\",1", 0, 1,
+                   0},
+        ReportCase{"RoutedAlthoughStorable", ReportStorage::Sr, "AT+CNMI=2,1,0,1,0", "+CDS", 0, 0,
+                   0},
+        ReportCase{"Direct", ReportStorage::Direct, "AT+CNMI=2,1,0,1,0", "+CDS", 0, 0, 0},
+        ReportCase{"DirectButNotRouted", ReportStorage::Direct, "AT", "", 0, 0, 0}),
+    CaseName<ReportCase>);
+
+TEST(SimAtIncoming, MessagesGoToTheReceiveStorageOrTheOneNamed) {
+    Modem modem;
+    modem.Say("ATE0\r");
+    EXPECT_EQ(modem.Say("AT+CPMS=\"SM\",\"SM\",\"ME\";+CNMI=2,1,0,2,0\r"),
+              "\r\n+CPMS: 0,5,0,5,0,30\r\n\r\nOK\r\n");
+    EXPECT_EQ(modem.at.IncomingText("+4930123", "hi"), "\r\n+CMTI: \"ME\",1\r\n");
+    EXPECT_EQ(modem.at.Incoming(kToSelf, STAT_STO_UNSENT, MEM_SM), "\r\n+CMTI: \"SM\",1\r\n");
+    const std::string report = "0006070C919421436587F8528031215430805280312154308000";
+    EXPECT_EQ(modem.at.Incoming(report, STAT_REC_READ, MEM_SR), "\r\n+CDSI: \"SR\",1\r\n");
+    EXPECT_EQ(modem.at.Memory(MEM_SR).Find(1)->stat, STAT_REC_READ);
+    modem.at.ClearStorages();
+    EXPECT_EQ(modem.at.Memory(MEM_SM).Used() + modem.at.Memory(MEM_ME).Used() +
+                  modem.at.Memory(MEM_SR).Used(),
+              0);
+}
+
+TEST(SimAtIncoming, DirectReportsWantAnAcknowledgementInPhase2Plus) {
+    ModemConfig config;
+    config.reportStorage = ReportStorage::Direct;
+    Modem modem(config);
+    modem.Say("ATE0\r");
+    EXPECT_EQ(modem.Say("AT+CNMI=?\r"),
+              "\r\n+CNMI: (0-2),(0-3),(0,2),(0,1),(0,1)\r\n\r\nOK\r\n");  // no stored reports
+    EXPECT_EQ(modem.Say("AT+CNMI=2,1,0,2,0\r"), "\r\n+CMS ERROR: 303\r\n");
+    EXPECT_EQ(modem.Say("AT+CSMS=1;+CNMI=2,1,0,1,0\r"), "\r\n+CSMS: 1,1,1\r\n\r\nOK\r\n");
+    EXPECT_NE(modem.at.IncomingStatusReport(1, 0, "+4912345678"), "");
+    EXPECT_NE(modem.at.IncomingStatusReport(2, 0, "+4912345678"), "");
+    EXPECT_EQ(modem.Say("AT+CNMA\r"), kOk);
+    EXPECT_EQ(modem.Say("AT+CNMA\r"), kOk);
+    EXPECT_EQ(modem.Say("AT+CNMA\r"), "\r\n+CMS ERROR: 340\r\n");
 }
 
 }  // namespace

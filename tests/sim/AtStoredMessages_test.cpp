@@ -42,5 +42,46 @@ TEST(SimAtStoredMessages, ListsAndReadsInPduFormAndMarksMessagesRead) {
     EXPECT_EQ(modem.storage.Used(), 0);
 }
 
+TEST(SimAtStoredMessages, ListReadAndDeleteActOnTheStorageChosenForReading) {
+    Modem modem;
+    modem.Say("ATE0\r");
+    const std::string deliver = "00040C9194710100001000005280312154308005E8329BFD06";
+    const std::string report = "0006070C919421436587F8528031215430805280312154308000";
+    modem.at.Incoming(deliver, STAT_REC_UNREAD, MEM_SM);
+    modem.at.Incoming(report, STAT_REC_UNREAD, MEM_SR);
+    modem.at.Incoming(kToSelf, STAT_STO_SENT, MEM_ME);
+    modem.at.Incoming(kToOtherWithReport, STAT_STO_UNSENT, MEM_ME);
+
+    EXPECT_EQ(modem.Say("AT+CPMS=\"SR\"\r"), "\r\n+CPMS: 1,20,1,5,1,5\r\n\r\nOK\r\n");
+    EXPECT_EQ(modem.Say("AT+CMGL=4\r"), "\r\n+CMGL: 1,0,,25\r\n" + report + "\r\n\r\nOK\r\n");
+    EXPECT_EQ(modem.Say("AT+CMGR=1\r"), "\r\n+CMGR: 1,,25\r\n" + report + "\r\n\r\nOK\r\n");
+    EXPECT_EQ(modem.Say("AT+CMGD=1\r"), kOk);
+    EXPECT_EQ(modem.at.Memory(MEM_SR).Used(), 0);
+    EXPECT_EQ(modem.at.Memory(MEM_SM).Used(), 1);  // untouched
+
+    // The stored outgoing messages keep their statuses; listing marks nothing of them.
+    EXPECT_EQ(modem.Say("AT+CPMS=\"ME\"\r"), "\r\n+CPMS: 2,30,1,5,1,5\r\n\r\nOK\r\n");
+    const std::string listing = "\r\n+CMGL: 1,3,,19\r\n" + std::string(kToSelf) +
+                                "\r\n+CMGL: 2,2,,18\r\n" + kToOtherWithReport + "\r\n\r\nOK\r\n";
+    EXPECT_EQ(modem.Say("AT+CMGL=4\r"), listing);
+    EXPECT_EQ(modem.Say("AT+CMGL=4\r"), listing);
+    EXPECT_EQ(modem.Say("AT+CMGL=2\r"),
+              "\r\n+CMGL: 2,2,,18\r\n" + std::string(kToOtherWithReport) + "\r\n\r\nOK\r\n");
+}
+
+TEST(SimAtStoredMessages, WriteAndSendFromTheStorageChosenForWriting) {
+    Modem modem;
+    modem.Say("ATE0\r");
+    EXPECT_EQ(modem.Say("AT+CPMS=\"SM\",\"ME\"\r"), "\r\n+CPMS: 0,5,0,30,0,5\r\n\r\nOK\r\n");
+    modem.Say("AT+CMGW=19\r");
+    EXPECT_EQ(modem.Say(std::string(kToSelf) + "\x1A"), "\r\n+CMGW: 1\r\n\r\nOK\r\n");
+    EXPECT_EQ(modem.at.Memory(MEM_ME).Used(), 1);
+    EXPECT_EQ(modem.storage.Used(), 0);
+    EXPECT_EQ(modem.Say("AT+CMSS=1\r"), "\r\n+CMSS: 1\r\n\r\nOK\r\n");
+    EXPECT_EQ(modem.at.Memory(MEM_ME).Find(1)->stat, STAT_STO_SENT);
+    EXPECT_EQ(modem.storage.Used(), 1);  // the loopback arrives where messages are received
+    EXPECT_EQ(modem.Say("AT+CMGR=1\r").substr(0, 16), "\r\n+CMGR: 0,,24\r\n");  // reads "SM"
+}
+
 }  // namespace
 }  // namespace atsms::sim::test

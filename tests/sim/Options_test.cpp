@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace atsms::sim {
@@ -22,6 +23,25 @@ TEST(SimOptions, DefaultsAreASafeNetworkAndAReadySim) {
     EXPECT_EQ(o.modem.ownNumber, "+491710000001");
     EXPECT_EQ(o.modem.simState, SimState::Ready);
     EXPECT_EQ(o.capacity, 20);
+    EXPECT_EQ(o.modem.reportStorage, ReportStorage::WithMessages);
+}
+
+TEST(SimOptions, StoragesAndWhereReportsGo) {
+    const std::pair<const char*, ReportStorage> cases[] = {{"SM", ReportStorage::Sm},
+                                                           {"me", ReportStorage::Me},
+                                                           {"SR", ReportStorage::Sr},
+                                                           {"direct", ReportStorage::Direct}};
+    for (const auto& [value, storage] : cases) {
+        SimOptions o;
+        std::string error;
+        ASSERT_EQ(
+            Parse({"--report-storage", value, "--me-capacity=7", "--sr-capacity", "3"}, o, error),
+            ParseResult::Run)
+            << error;
+        EXPECT_EQ(o.modem.reportStorage, storage) << value;
+        EXPECT_EQ(o.modem.meCapacity, 7);
+        EXPECT_EQ(o.modem.srCapacity, 3);
+    }
 }
 
 TEST(SimOptions, ReadsValuesInBothForms) {
@@ -57,12 +77,14 @@ TEST(SimOptions, PinAloneMakesTheSimAskForIt) {
 
 TEST(SimOptions, RefusesBadValues) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--capacity", "0"},       {"--capacity", "256"},
-        {"--rssi", "40"},          {"--operator", "2620"},
-        {"--own-number", "+49x"},  {"--fail-send", "0"},
-        {"--unsolicited", "RING"}, {"--sim-state", "PH-SIM"},
-        {"--delay", "-1"},         {"--link"},
-        {"--frobnicate"},          {"--slow-line=0"}};
+        {"--capacity", "0"},        {"--capacity", "256"},
+        {"--rssi", "40"},           {"--operator", "2620"},
+        {"--own-number", "+49x"},   {"--fail-send", "0"},
+        {"--unsolicited", "RING"},  {"--sim-state", "PH-SIM"},
+        {"--delay", "-1"},          {"--link"},
+        {"--frobnicate"},           {"--slow-line=0"},
+        {"--report-storage", "MT"}, {"--me-capacity", "0"},
+        {"--sr-capacity", "256"}};
     for (const std::vector<std::string>& args : bad) {
         SimOptions o;
         std::string error;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
+#include <string>
 
 namespace atsms::sim {
 namespace {
@@ -26,6 +28,30 @@ TEST(SimPreload, PduLinesTakeTheirStatFromTheMessageUnlessGiven) {
     EXPECT_EQ(m->pdu, kSubmit);
     EXPECT_FALSE(ParsePduLine(std::string("4 ") + kSubmit, error).has_value());
     EXPECT_FALSE(ParsePduLine("00ZZ", error).has_value());
+}
+
+TEST(SimPreload, PduLinesMayNameTheirStorage) {
+    struct Case {
+        std::string line;
+        std::optional<MessageMemory> memory;
+        int stat;
+    };
+    const Case cases[] = {
+        {kDeliver, std::nullopt, 0},
+        {std::string("ME ") + kSubmit, MEM_ME, 2},
+        {std::string("sm 3 ") + kSubmit, MEM_SM, 3},
+        {std::string("SR\t1 ") + kDeliver, MEM_SR, 1},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        std::optional<PduMessage> m = ParsePduLine(c.line, error);
+        ASSERT_TRUE(m.has_value()) << c.line << ": " << error;
+        EXPECT_EQ(m->memory, c.memory) << c.line;
+        EXPECT_EQ(m->stat, c.stat) << c.line;
+    }
+    std::string error;
+    EXPECT_FALSE(ParsePduLine(std::string("MT ") + kSubmit, error).has_value());
+    EXPECT_FALSE(ParsePduLine(std::string("3 ME ") + kSubmit, error).has_value());
 }
 
 TEST(SimPreload, TextLinesSplitAtTheFirstBlankAndConvertUtf8) {

@@ -24,8 +24,8 @@ public:
         std::string error;
         EXPECT_TRUE(pty.Open(error)) << error;
         EXPECT_EQ(pipe(stop), 0);
-        server = std::make_unique<Server>(ServerParts{pty, modem, storage, line, unsolicited,
-                                                      nullptr, transcript, clock, stop[0]});
+        server = std::make_unique<Server>(
+            ServerParts{pty, modem, line, unsolicited, nullptr, transcript, clock, stop[0]});
         thread = std::thread([this] { server->Run(); });
     }
     ~RunningServer() {

@@ -47,5 +47,15 @@ TEST(SimStorage, ListsByStat) {
     EXPECT_EQ(s.Capacity(), 5);
 }
 
+TEST(SimStorage, MemoriesByName) {
+    for (MessageMemory m : {MEM_SM, MEM_ME, MEM_SR}) {
+        EXPECT_EQ(ParseMemory(MemoryName(m)), m);
+    }
+    EXPECT_EQ(ParseMemory("me"), MEM_ME);
+    for (const char* other : {"", "MT", "BM", "SMS", "S"}) {
+        EXPECT_FALSE(ParseMemory(other).has_value()) << other;
+    }
+}
+
 }  // namespace
 }  // namespace atsms::sim
