@@ -3,7 +3,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <cstdio>
+
+#include <atsms/GSMModem.h>
+
 #include "cli/Commands.h"
+#include "cli/Duration.h"
+#include "cli/TextFile.h"
 
 namespace atsms::cli {
 
@@ -38,6 +44,52 @@ const OptionSpec kAttempts = {"--attempts", "N",
                                       return "--attempts must be 1 to 255, not \"" + value + "\"";
                                   }
                                   invocation.attempts = static_cast<int>(number);
+                                  return std::string();
+                              }};
+
+// --unicode and --gsm7 choose the alphabet; one of them at most.
+std::string ChooseEncoding(Invocation& invocation, int encoding, const char* option) {
+    if (invocation.encoding != SMS_ENCODING_AUTO && invocation.encoding != encoding) {
+        return std::string(option) + " and " +
+               (encoding == SMS_ENCODING_GSM7 ? "--unicode" : "--gsm7") + " exclude each other";
+    }
+    invocation.encoding = encoding;
+    return std::string();
+}
+
+const OptionSpec kUnicode = {"--unicode", nullptr, [](const std::string&, Invocation& invocation) {
+                                 return ChooseEncoding(invocation, SMS_ENCODING_UCS2, "--unicode");
+                             }};
+
+const OptionSpec kGsm7 = {"--gsm7", nullptr, [](const std::string&, Invocation& invocation) {
+                              return ChooseEncoding(invocation, SMS_ENCODING_GSM7, "--gsm7");
+                          }};
+
+const OptionSpec kFlash = {"--flash", nullptr, [](const std::string&, Invocation& invocation) {
+                               invocation.flash = true;
+                               return std::string();
+                           }};
+
+// The longest validity period a message carries: 63 weeks.
+constexpr long kMaxValidityMinutes = 63L * 7 * 24 * 60;
+
+const OptionSpec kValidity = {
+    "--validity", "DURATION", [](const std::string& value, Invocation& invocation) {
+        long minutes = 0;
+        if (!ParseDuration(value, kMaxValidityMinutes, minutes)) {
+            return "--validity needs a duration such as 30m, 12h, 2d or 4w, at most 63w, not \"" +
+                   value + "\"";
+        }
+        invocation.validityMinutes = static_cast<int>(minutes);
+        return std::string();
+    }};
+
+const OptionSpec kTextFile = {"--text-file", "FILE",
+                              [](const std::string& value, Invocation& invocation) {
+                                  if (value.empty()) {
+                                      return std::string("option --text-file needs a file, or -");
+                                  }
+                                  invocation.textFile = value;
                                   return std::string();
                               }};
 
@@ -81,7 +133,18 @@ std::string CheckMessage(Invocation& invocation, const EnvironmentLookup&) {
         return "NUMBER has " + std::to_string(digits.size()) + " digits; a message address " +
                "holds at most " + std::to_string(kMaxNumberDigits);
     }
-    return std::string();
+    if (!invocation.textFile.empty()) {
+        if (invocation.operands.size() > 1) {
+            return "give TEXT or --text-file, not both";
+        }
+        std::string text;
+        std::string error;
+        if (!ReadTextFile(invocation.textFile, stdin, text, error)) {
+            return "cannot read --text-file " + invocation.textFile + ": " + error;
+        }
+        invocation.operands.push_back(text);
+    }
+    return MessageTextProblem(invocation);
 }
 
 std::string CheckRead(Invocation& invocation, const EnvironmentLookup& environment) {
@@ -125,18 +188,30 @@ const std::vector<CommandSpec>& CommandTable() {
          "NUMBER TEXT",
          "send a text message and print its reference",
          true,
-         {kStatusReport, kAttempts},
+         {kStatusReport, kAttempts, kUnicode, kGsm7, kFlash, kValidity, kTextFile},
          "Sends TEXT to NUMBER (national, or international with a leading +; at most\n"
-         "20 digits) and prints the message reference that the network assigned.\n"
+         "20 digits) and prints the message reference that the network assigned, one\n"
+         "per part for a long text.\n"
          "\n"
-         "  --status-report   ask for a delivery status report; atsms read shows it\n"
-         "                    with the same reference\n"
-         "  --attempts N      try up to N times, 1 to 255 (default 1)\n"
+         "  --status-report   ask for a delivery status report, one per part; atsms read\n"
+         "                    shows it with the same reference\n"
+         "  --attempts N      try each part up to N times, 1 to 255 (default 1)\n"
+         "  --unicode         send in UCS2 even when the GSM alphabet would do\n"
+         "  --gsm7            refuse a text that needs UCS2, to keep a cheap message\n"
+         "  --flash           a flash message (class 0): shown at once, not stored\n"
+         "  --validity DURATION  how long the service centre tries, such as 30m, 12h,\n"
+         "                    2d or 4w (5 minutes to 63 weeks, rounded up to a step the\n"
+         "                    message can carry; default the longest)\n"
+         "  --text-file FILE  take TEXT from FILE, or from standard input with -, without\n"
+         "                    the line end at its very end\n"
          "\n"
-         "TEXT holds at most 160 characters of the GSM alphabet. Others are sent as\n"
-         "\"@\" with a warning, or refused with --strict. The modem is prepared first\n"
-         "(reset, PIN from ATSMS_PIN or --pin-file, PDU mode, --smsc); each attempt\n"
-         "takes at least 7 seconds.\n"
+         "TEXT is any UTF-8 text. It goes out in the GSM 7-bit alphabet when every\n"
+         "character is in it (its extension table included: € [ ] { } \\ ^ ~ | and a\n"
+         "form feed take two of the 160 places; a line feed is a character like any\n"
+         "other), else in UCS2 (70 places, 2 for an emoji). A longer text goes out in\n"
+         "parts of 153 or 67 places, at most 255, that the phone joins. The modem is\n"
+         "prepared first (reset, PIN from ATSMS_PIN or --pin-file, PDU mode, --smsc);\n"
+         "each part takes at least 7 seconds.\n"
          "\n"
          "Example: atsms --port /dev/ttyUSB0 send +421900123456 'Hello' --status-report\n",
          CheckMessage,
@@ -231,11 +306,18 @@ const std::vector<CommandSpec>& CommandTable() {
          "NUMBER TEXT",
          "show the SMS-SUBMIT PDU of a message",
          false,
-         {kStatusReport},
+         {kStatusReport, kUnicode, kGsm7, kFlash, kValidity, kTextFile},
          "Prints the SMS-SUBMIT PDU that send would hand the modem, and its length\n"
-         "for AT+CMGS. Needs no modem.\n"
+         "for AT+CMGS, for every part of a long text. Needs no modem.\n"
          "\n"
          "  --status-report   ask for a delivery status report\n"
+         "  --unicode         UCS2 even when the GSM alphabet would do\n"
+         "  --gsm7            refuse a text that needs UCS2\n"
+         "  --flash           a flash message (class 0)\n"
+         "  --validity DURATION  such as 30m, 12h, 2d or 4w, as for send\n"
+         "  --text-file FILE  take TEXT from FILE, or from standard input with -\n"
+         "\n"
+         "The concatenation reference of a long text is chosen at random.\n"
          "\n"
          "Example: atsms pdu encode +421900123456 Hello\n",
          CheckMessage,

@@ -4,14 +4,12 @@
 
 #include "cli/CommandTable.h"
 #include "cli/Utf8.h"
+#include "pdu/DataCoding.h"
+#include "pdu/GSMCharacterCodes.h"
+#include "pdu/SubmitEncoder.h"
+#include "text/Utf8.h"
 
 namespace atsms::cli {
-
-namespace {
-// The library's own limit, checked here too so that a long text fails before the modem
-// has been prepared.
-constexpr std::size_t kMaxTextLength = 160;
-}  // namespace
 
 int RunCommand(const Invocation& invocation, const Secrets& secrets, Output& output) {
     return invocation.command->run(invocation, secrets, output);
@@ -38,17 +36,40 @@ bool TextForModem(const std::string& utf8, const char* what, bool messageText,
     return Utf8ToWindows1252(utf8, messageText ? '@' : '?', out);
 }
 
-int MessageForModem(const Invocation& invocation, Output& output, std::string& number,
-                    std::string& text) {
-    if (!TextForModem(invocation.operands[0], "NUMBER", false, invocation.global, output, number) ||
-        !TextForModem(invocation.operands[1], "TEXT", true, invocation.global, output, text)) {
-        return 2;
+SubmitOptions MessageOptions(const Invocation& invocation) {
+    SubmitOptions options;
+    options.statusReport = invocation.statusReport;
+    options.messageClass = invocation.flash ? 0 : -1;
+    options.validityMinutes = invocation.validityMinutes;
+    options.encoding = invocation.encoding;
+    return options;
+}
+
+std::string MessageTextProblem(const Invocation& invocation) {
+    const std::string& text = invocation.operands[1];
+    SubmitMessage message;
+    switch (EncodeSubmitMessage("0", false, text, MessageOptions(invocation), message)) {
+        case kTextOK:
+            return std::string();
+        case kTextInvalidUTF8:
+            return "TEXT is not valid UTF-8";
+        case kTextTooManyParts:
+            return "TEXT needs more than " + std::to_string(kMostParts) +
+                   " parts, the most a long message has";
+        default:
+            break;
     }
-    if (text.size() > kMaxTextLength) {
-        return output.LibraryError(ERR_SMS_TOO_LONG, "TEXT has " + std::to_string(text.size()) +
-                                                         " characters; 160 fit into one message");
+    // Under --gsm7: the first character that the 7-bit alphabet lacks.
+    std::size_t pos = 0;
+    char32_t c = 0;
+    while (ReadUtf8Character(text, pos, c) && GSMCodesOf(c).count != 0) {
     }
-    return 0;
+    return "TEXT holds " + DescribeCharacter(c) +
+           ", which the GSM 7-bit alphabet cannot carry (--gsm7)";
+}
+
+const char* EncodingName(int alphabet) {
+    return alphabet == kAlphabetUCS2 ? "ucs2" : "gsm7";
 }
 
 }  // namespace atsms::cli

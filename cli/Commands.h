@@ -12,7 +12,8 @@
 
 namespace atsms {
 class CSMSPDU;
-}
+struct SubmitOptions;
+}  // namespace atsms
 
 namespace atsms::cli {
 
@@ -36,10 +37,17 @@ int RunPduDecode(const Invocation& invocation, const Secrets& secrets, Output& o
 bool TextForModem(const std::string& utf8, const char* what, bool messageText,
                   const GlobalOptions& options, Output& output, std::string& out);
 
-// The NUMBER and TEXT operands of send and pdu encode, ready for the modem: 0, or the exit
-// status after the error has been reported (a usage error, or a text longer than a message).
-int MessageForModem(const Invocation& invocation, Output& output, std::string& number,
-                    std::string& text);
+// The codec's options for the message of send and pdu encode: --status-report, --unicode,
+// --gsm7, --flash and --validity.
+SubmitOptions MessageOptions(const Invocation& invocation);
+
+// What keeps TEXT (the second operand of send and pdu encode) from going out as the options
+// ask: it is not UTF-8, it has a character that the GSM 7-bit alphabet lacks under --gsm7, or
+// it needs more than 255 parts; "" when it can be sent.
+std::string MessageTextProblem(const Invocation& invocation);
+
+// "gsm7" or "ucs2", for the alphabet of an encoded message.
+const char* EncodingName(int alphabet);
 
 // What a decoded PDU lacks because it was cut short ("its status"), or "" when whole.
 std::string WhatIsMissing(const CSMSPDU& pdu);

@@ -291,7 +291,9 @@ struct Parser {
         const CommandSpec& command = *inv.command;
         const std::size_t count = OperandCount(command);
         const std::string name = command.name;
-        if (inv.operands.size() != count) {
+        // --text-file stands for the last operand, TEXT, which check then takes in.
+        const bool textFromFile = !inv.textFile.empty() && inv.operands.size() + 1 == count;
+        if (inv.operands.size() != count && !textFromFile) {
             if (count == 0) {
                 Fail(name + " takes no arguments, not \"" + inv.operands.front() + "\"");
             } else if (inv.operands.size() < count) {
@@ -422,7 +424,9 @@ std::string GeneralHelp() {
            "                           (or ATSMS_NEW_PIN)\n"
            "  --json                   print one JSON object per result, one per line\n"
            "  --verbose                show the AT dialogue on stderr, SIM codes masked\n"
-           "  --strict                 refuse a text with characters the GSM alphabet lacks\n"
+           "  --strict                 no effect (kept for older scripts): a text that the\n"
+           "                           GSM alphabet cannot carry goes out in UCS2; send\n"
+           "                           --gsm7 refuses it instead\n"
            "  -h, --help               show this help; atsms COMMAND --help for a command\n"
            "\n"
            "SIM codes are never given on the command line, where the process list shows them.\n"

@@ -41,9 +41,16 @@ struct Invocation {
     const CommandSpec* command = nullptr;  // a row of CommandTable()
     std::vector<std::string> operands;     // as given, UTF-8
     bool statusReport = false;             // send, pdu encode
-    int attempts = 1;                      // send
-    bool all = false;                      // read
-    std::optional<int> watchSeconds;       // read
+    // send, pdu encode: the alphabet (SMS_ENCODING_AUTO, _GSM7 with --gsm7, _UCS2 with
+    // --unicode), class 0 (--flash), the validity period in minutes (--validity, -1 none),
+    // and the file that holds TEXT (--text-file, "-" standard input, "" none).
+    int encoding = 0;
+    bool flash = false;
+    int validityMinutes = -1;
+    std::string textFile;
+    int attempts = 1;                 // send
+    bool all = false;                 // read
+    std::optional<int> watchSeconds;  // read
     // read: where parts of concatenated messages wait for the others; --spool, else
     // ATSMS_SPOOL, else the user's state folder (empty when none is known).
     std::string spool;

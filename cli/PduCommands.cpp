@@ -1,10 +1,13 @@
-// pdu encode NUMBER TEXT [--status-report] and pdu decode HEX: the codec without a modem.
+// pdu encode NUMBER TEXT [the options of send but --attempts] and pdu decode HEX: the codec
+// without a modem.
 #include <cctype>
+#include <random>
 
 #include "cli/Commands.h"
 #include "cli/MessageFields.h"
 #include "cli/Utf8.h"
 #include "pdu/SMSPDU.h"
+#include "pdu/SubmitEncoder.h"
 
 namespace atsms::cli {
 
@@ -26,20 +29,30 @@ std::string WhatIsMissing(const CSMSPDU& pdu) {
 }
 
 int RunPduEncode(const Invocation& invocation, const Secrets&, Output& output) {
-    std::string number;
-    std::string text;
-    if (const int status = MessageForModem(invocation, output, number, text)) {
-        return status;
+    // The check of the command line has taken TEXT in and found that it can be sent.
+    const std::string& number = invocation.operands[0];
+    const bool international = number[0] == '+';
+    SubmitOptions options = MessageOptions(invocation);
+    std::random_device random;
+    options.reference = static_cast<int>(random() & 0xFF);
+    SubmitMessage message;
+    if (EncodeSubmitMessage(international ? number.substr(1) : number, international,
+                            invocation.operands[1], options, message) != kTextOK) {
+        return output.ToolError("the text cannot be encoded");
     }
-    // The record filled as a send fills it.
-    CSMSPDU pdu;
-    pdu.Init();
-    pdu.m_bInternational = number[0] == '+';
-    pdu.m_strPhoneNumber = pdu.m_bInternational ? number.substr(1) : number;
-    pdu.m_strText = text;
-    pdu.m_bStatusReportRequest = invocation.statusReport;
-    const int length = pdu.EncodeSubmit();
-    output.Record({{"pdu", pdu.GetPDU()}, {"length", static_cast<std::int64_t>(length)}});
+    const std::int64_t parts = static_cast<std::int64_t>(message.parts.size());
+    for (std::size_t k = 0; k < message.parts.size(); ++k) {
+        const SubmitPart& part = message.parts[k];
+        const std::int64_t length = part.tpduLength;
+        if (output.Json()) {
+            output.Record({{"part", static_cast<std::int64_t>(k + 1)},
+                           {"parts", parts},
+                           {"pdu", part.pdu},
+                           {"length", length}});
+        } else {
+            output.Record({{"pdu", part.pdu}, {"length", length}});
+        }
+    }
     return 0;
 }
 

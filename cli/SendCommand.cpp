@@ -1,4 +1,7 @@
-// send NUMBER TEXT [--status-report] [--attempts N]
+// send NUMBER TEXT [--status-report] [--attempts N] [--unicode] [--gsm7] [--flash]
+// [--validity DURATION] [--text-file FILE]
+#include <atsms/GSMModem.h>
+
 #include "cli/Commands.h"
 #include "cli/Progress.h"
 #include "cli/Session.h"
@@ -6,27 +9,47 @@
 namespace atsms::cli {
 
 int RunSend(const Invocation& invocation, const Secrets& secrets, Output& output) {
-    std::string number;
-    std::string text;
-    if (const int status = MessageForModem(invocation, output, number, text)) {
-        return status;
-    }
+    // The check of the command line has taken TEXT in and found that it can be sent.
+    const std::string& number = invocation.operands[0];
+    const std::string& text = invocation.operands[1];
     ModemSession session(invocation, secrets, output);
     if (!session.Connect()) {
         return 1;
     }
     session.KeepModemServiceCentre();
-    int reference;
+    CGSMModem& modem = session.Modem();
+    modem.SetSendSMSEncoding(invocation.encoding);
+    modem.SetSendSMSClass(invocation.flash ? 0 : -1);
+    modem.SetSendSMSValidity(invocation.validityMinutes);
+    int parts;
     {
         Progress progress(session.ShowProgress(),
                           "sending the message to " + invocation.operands[0]);
-        reference = session.Modem().DoSendSMS(number.c_str(), text.c_str(), invocation.statusReport,
-                                              static_cast<std::uint8_t>(invocation.attempts));
+        parts = modem.DoSendSMSUTF8(number.c_str(), text.c_str(), invocation.statusReport,
+                                    static_cast<std::uint8_t>(invocation.attempts));
     }
-    if (reference < 0) {
+    JsonList references;
+    for (int part = 1; part <= modem.GetSentSMSParts(); ++part) {
+        references.emplace_back(static_cast<std::int64_t>(modem.GetSentSMSReference(part)));
+    }
+    if (parts < 0) {
+        if (!references.empty()) {
+            output.Warning("the message is incomplete: only " + std::to_string(references.size()) +
+                           " of its parts went out (" + JsonValueText(references) + ")");
+        }
         return session.Fail();
     }
-    output.Value("reference", static_cast<std::int64_t>(reference));
+    const char* encoding = modem.GetSentSMSEncoding() == SMS_ENCODING_UCS2 ? "ucs2" : "gsm7";
+    if (output.Json()) {
+        output.Record({{"reference", references.front()},
+                       {"references", references},
+                       {"parts", static_cast<std::int64_t>(parts)},
+                       {"encoding", std::string(encoding)}});
+    } else {
+        for (const JsonValue& reference : references) {
+            output.Value("reference", reference);
+        }
+    }
     return 0;
 }
 

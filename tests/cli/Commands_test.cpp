@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atsms/GSMModem.h>
+
 #include "CapturedOutput.h"
+#include "pdu/SubmitEncoder.h"
 
 namespace atsms::cli {
 namespace {
@@ -41,30 +44,53 @@ TEST(TextForModem, WarnsAboutUncarriedCharactersOrRefusesThemWhenStrict) {
               "Try 'atsms --help' or 'atsms COMMAND --help'.\n");
 }
 
-// Send and pdu encode share the operand checks: a bad operand is a usage error (2), a text
-// that does not fit one message the library's error (1), before any modem is involved.
-TEST(MessageForModem, ConvertsBothOperandsAndRefusesATextLongerThanAMessage) {
-    Captured captured;
-    ASSERT_TRUE(captured.out && captured.err);
-    Output output(false, captured.out, captured.err);
+// Send and pdu encode refuse a text before any modem is involved: what keeps it from going
+// out as the options ask.
+TEST(MessageTextProblem, NamesWhatKeepsTheTextFromGoingOut) {
+    const struct {
+        const char* name;
+        std::string text;
+        int encoding;
+        std::string problem;
+    } cases[] = {
+        {"7-bit with the extension table", "Grüße €[]\n", SMS_ENCODING_AUTO, ""},
+        {"UCS2 by need", "Привет 😀", SMS_ENCODING_AUTO, ""},
+        {"empty", "", SMS_ENCODING_AUTO, ""},
+        {"not UTF-8", "caf\xC3", SMS_ENCODING_AUTO, "TEXT is not valid UTF-8"},
+        {"not UTF-8 under --gsm7", "\xD0\x96\xC3", SMS_ENCODING_GSM7, "TEXT is not valid UTF-8"},
+        {"needs UCS2 under --gsm7", "Preis 5€, Ж", SMS_ENCODING_GSM7,
+         "TEXT holds \"Ж\" (U+0416), which the GSM 7-bit alphabet cannot carry (--gsm7)"},
+        {"255 parts", std::string(255 * 153, 'a'), SMS_ENCODING_AUTO, ""},
+        {"256 parts", std::string(255 * 153 + 1, 'a'), SMS_ENCODING_AUTO,
+         "TEXT needs more than 255 parts, the most a long message has"},
+        {"256 parts of UCS2", std::string(255 * 67 + 1, 'a'), SMS_ENCODING_UCS2,
+         "TEXT needs more than 255 parts, the most a long message has"},
+    };
+    for (const auto& c : cases) {
+        Invocation invocation;
+        invocation.operands = {"+4917012345", c.text};
+        invocation.encoding = c.encoding;
+        EXPECT_EQ(MessageTextProblem(invocation), c.problem) << c.name;
+    }
+}
+
+TEST(MessageOptions, TakeTheCommandLineIntoTheCodecsOptions) {
     Invocation invocation;
-    std::string number;
-    std::string text;
+    SubmitOptions options = MessageOptions(invocation);
+    EXPECT_FALSE(options.statusReport);
+    EXPECT_EQ(options.messageClass, -1);
+    EXPECT_EQ(options.validityMinutes, -1);
+    EXPECT_EQ(options.encoding, kEncodingAuto);
 
-    invocation.operands = {"+4917012345", std::string(159, 'a') + "€"};
-    EXPECT_EQ(MessageForModem(invocation, output, number, text), 0);
-    EXPECT_EQ(number, "+4917012345");
-    EXPECT_EQ(text, std::string(159, 'a') + "\x80");
-
-    invocation.operands = {"+4917012345", std::string(161, 'a')};
-    EXPECT_EQ(MessageForModem(invocation, output, number, text), 1);
-    invocation.operands = {"+49\xC3", "hello"};
-    EXPECT_EQ(MessageForModem(invocation, output, number, text), 2);
-
-    const std::string log = captured.Err();
-    EXPECT_NE(log.find("TEXT has 161 characters; 160 fit into one message"), std::string::npos)
-        << log;
-    EXPECT_NE(log.find("NUMBER is not valid UTF-8"), std::string::npos) << log;
+    invocation.statusReport = true;
+    invocation.flash = true;
+    invocation.validityMinutes = 90;
+    invocation.encoding = SMS_ENCODING_UCS2;
+    options = MessageOptions(invocation);
+    EXPECT_TRUE(options.statusReport);
+    EXPECT_EQ(options.messageClass, 0);
+    EXPECT_EQ(options.validityMinutes, 90);
+    EXPECT_EQ(options.encoding, kEncodingUCS2);
 }
 
 }  // namespace

@@ -281,7 +281,8 @@ case_json_fields() {
     [ "$(cat "$WORK/part.out")" = '{"type":"deliver","type_code":0,"number":"MyBank","text":"Привет😀","service_centre_time":"2025-08-13 12:45:03","discharge_time":"","status":-1,"status_text":null,"reference":-1,"dcs":24,"class":0,"concat":{"reference":171,"part":1,"total":2},"data":null,"first_octet":68,"smsc":"","pid":0,"udl":22,"validity":-1}' ] ||
         fail "UCS2 part fields: $(cat "$WORK/part.out")"
     [ "$("$ATSMS" --json pdu encode 0123456789 Test)" = \
-        '{"pdu":"0011000A8110325476980000FF04D4F29C0E","length":17}' ] || fail "pdu encode fields"
+        '{"part":1,"parts":1,"pdu":"0011000A8110325476980000FF04D4F29C0E","length":17}' ] ||
+        fail "pdu encode fields"
     [ "$("$ATSMS" --json error 2)" = '{"code":2,"message":"GSM modem is not available."}' ] ||
         fail "error fields"
     [ "$("$ATSMS" --json status 0)" = \
@@ -290,16 +291,85 @@ case_json_fields() {
 }
 
 case_utf8_in_and_out() {
+    # Every character of the text is in the GSM 7-bit alphabet or its extension table (the
+    # euro sign), so it goes out whole, in one 7-bit message; --strict changes nothing.
     start_sim
-    run strict --strict send "$OWN" "Grüße Ñandu ¿€?"
-    expect_rc 2 "send --strict of a text with €"
-    expect_in strict.err '"€" (U+20AC)'
-    run send send "$OWN" "Grüße Ñandu ¿€?"
+    run send --json --strict send "$OWN" "Grüße Ñandu ¿€?"
     expect_rc 0 send
-    expect_in send.err 'warning: the GSM alphabet has no "€" (U+20AC); it would be sent as "@"'
+    expect_in send.out '"parts":1,"encoding":"gsm7"}'
+    expect_not_in send.err "warning"
+    # --gsm7 refuses a text that needs UCS2 before the modem is involved.
+    run refused send "$OWN" "Привет" --gsm7
+    expect_rc 2 "send --gsm7 of Cyrillic"
+    expect_in refused.err '"П" (U+041F), which the GSM 7-bit alphabet cannot carry (--gsm7)'
     run read read
     expect_rc 0 read
-    expect_in read.out "text: Grüße Ñandu ¿@?"
+    expect_in read.out "text: Grüße Ñandu ¿€?"
+    expect_in read.out "dcs: 0"
+}
+
+case_long_unicode_in_parts() {
+    # A UCS2 text with emoji (surrogate pairs) in three parts, each with a status report; read
+    # back joined, and a report for every part's reference.
+    local text
+    text="$(printf '%.0sGrüße 😀 Привет! ' $(seq 10))🎉 Ende"
+    start_sim --report-delay 300
+    printf '%s\n' "$text" >"$WORK/text.txt"
+    run send --json send "$OWN" --text-file "$WORK/text.txt" --status-report
+    expect_rc 0 send
+    expect_in send.out '"parts":3,"encoding":"ucs2"}'
+    local refs
+    refs=$(grep -o '"references":\[[0-9,]*\]' "$WORK/send.out" | grep -o '[0-9][0-9,]*')
+    [ "$(echo "$refs" | tr ',' '\n' | wc -l)" -eq 3 ] || fail "not three references: $refs"
+    sleep 1
+    ATSMS_SPOOL="$WORK/spool" run read --json read --all
+    expect_rc 0 read
+    line_with read.out '"type":"deliver"' "\"text\":\"$text\"" '"dcs":8,' \
+        '{"reference":' '"part":3,"total":3}]' >/dev/null || fail "the message is not read back joined"
+    [ "$(grep -c '"type":"deliver"' "$WORK/read.out")" -eq 1 ] || fail "not one joined message"
+    local ref
+    for ref in $(echo "$refs" | tr ',' ' '); do
+        line_with read.out '"type":"status-report"' "\"reference\":$ref," '"status":0,' \
+            >/dev/null || fail "no status report for the part with reference $ref"
+    done
+    # The same text's parts without a modem: three PDUs with the concatenation header.
+    "$ATSMS" --json pdu encode "$OWN" "$text" >"$WORK/pdu.out" 2>"$WORK/pdu.err"
+    RC=$?
+    expect_rc 0 "pdu encode"
+    expect_lines pdu.out 3
+    expect_in pdu.out '{"part":3,"parts":3,"pdu":"0051'
+}
+
+case_message_options() {
+    # --flash, --validity and --unicode reach the PDU; plain output is one reference per part.
+    "$ATSMS" pdu encode 0123456789 hello --flash --validity 30m --unicode >"$WORK/pdu.out"
+    RC=$?
+    expect_rc 0 "pdu encode with options"
+    expect_in pdu.out "pdu: 0011000A8110325476980018050A00680065006C006C006F"
+    expect_in pdu.out "length: 23"
+    start_sim
+    run send send "$OWN" "$(printf '%.0s0123456789' $(seq 20))"
+    expect_rc 0 "send of 200 characters"
+    expect_lines send.out 2
+    # Usage errors: both alphabets, durations out of range, TEXT twice, a missing file, and a
+    # text of 256 parts.
+    local long
+    long=$(printf '%39016s' '' | tr ' ' a)
+    local args
+    for args in "send 0170 hi --unicode --gsm7" "send 0170 hi --validity 64w" \
+        "send 0170 hi --validity 0m" "send 0170 hi --validity 10s" \
+        "send 0170 hi --text-file /dev/null" "send 0170 --text-file /nonexistent/text" \
+        "pdu encode 0170 $long"; do
+        # shellcheck disable=SC2086 # the words of args are the arguments
+        "$ATSMS" $args >"$WORK/usage.out" 2>"$WORK/usage.err"
+        RC=$?
+        expect_rc 2 "atsms ${args:0:60}"
+    done
+    echo "from standard input" | "$ATSMS" --json pdu encode 0170 --text-file - >"$WORK/stdin.out"
+    RC=$?
+    expect_rc 0 "pdu encode --text-file -"
+    [ "$("$ATSMS" --json pdu encode 0170 "from standard input" | cut -c1-60)" = \
+        "$(cut -c1-60 "$WORK/stdin.out")" ] || fail "the text from standard input differs"
 }
 
 case_output_cannot_be_written() {

@@ -200,6 +200,41 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
     }
 }
 
+TEST(Options, MessageOptionsOfSendAndPduEncode) {
+    ParseResult r = Parse("send 0170 hi --unicode --flash --validity 2d");
+    ASSERT_EQ(r.kind, ParseResult::Kind::Run) << r.text;
+    EXPECT_EQ(r.invocation.encoding, 2);
+    EXPECT_TRUE(r.invocation.flash);
+    EXPECT_EQ(r.invocation.validityMinutes, 2 * 24 * 60);
+    r = Parse("pdu encode 0170 hi --gsm7");
+    ASSERT_EQ(r.kind, ParseResult::Kind::Run) << r.text;
+    EXPECT_EQ(r.invocation.encoding, 1);
+    EXPECT_EQ(r.invocation.validityMinutes, -1);
+    // The file stands for TEXT.
+    r = Parse("send 0170 --text-file /dev/null");
+    ASSERT_EQ(r.kind, ParseResult::Kind::Run) << r.text;
+    ASSERT_EQ(r.invocation.operands.size(), 2u);
+    EXPECT_EQ(r.invocation.operands[1], "");
+    const struct {
+        const char* line;
+        const char* says;
+    } cases[] = {
+        {"send 0170 hi --gsm7 --unicode", "--unicode and --gsm7 exclude each other"},
+        {"send 0170 hi --validity 64w", "--validity needs a duration"},
+        {"send 0170 hi --validity", "--validity"},
+        {"send 0170 hi --text-file /dev/null", "give TEXT or --text-file, not both"},
+        {"send 0170 --text-file /no/such/file", "cannot read --text-file /no/such/file"},
+        {"pdu encode 0170", "pdu encode needs NUMBER TEXT"},
+        {"send 0170 caf\xC3", "TEXT is not valid UTF-8"},
+        {"read --flash", "unknown option --flash"},
+    };
+    for (const auto& c : cases) {
+        r = Parse(c.line);
+        EXPECT_EQ(r.kind, ParseResult::Kind::Usage) << c.line;
+        EXPECT_NE(r.text.find(c.says), std::string::npos) << c.line << " -> " << r.text;
+    }
+}
+
 TEST(Options, SimCodesAreRefusedOnTheCommandLine) {
     for (const char* option : {"--pin", "--puk", "--pin2", "--puk2", "--new-pin"}) {
         const ParseResult r = Parse(std::string(option) + " 1234 info");
