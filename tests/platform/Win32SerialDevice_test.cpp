@@ -24,6 +24,17 @@ static void PrintTo(WaitResult result, std::ostream* out) {
     *out << kNames[static_cast<int>(result)];
 }
 
+static void PrintTo(WriteResult result, std::ostream* out) {
+    static const char* const kNames[] = {"Written", "TimedOut", "Failed", "HungUp"};
+    *out << kNames[static_cast<int>(result)];
+}
+
+static void PrintTo(OpenFailure failure, std::ostream* out) {
+    static const char* const kNames[] = {"None",      "NotFound",     "NoPermission", "Busy",
+                                         "NotSerial", "LineSettings", "Other",        "Unknown"};
+    *out << kNames[static_cast<int>(failure)];
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -54,6 +65,8 @@ class Win32MissingPort : public ::testing::TestWithParam<const char*> {};
 TEST_P(Win32MissingPort, IsRefusedWithOpenErrorAndStaysClosed) {
     const auto device = MakeSystemSerialDevice();
     EXPECT_EQ(device->Open(Port(GetParam())), PORT_ERR_OPEN);
+    EXPECT_EQ(GetOpenFailure(*device), OpenFailure::NotFound);
+    EXPECT_NE(GetOpenSystemError(*device), 0);
     EXPECT_FALSE(device->IsOpen());
     EXPECT_FALSE(device->Close());
 
@@ -61,6 +74,7 @@ TEST_P(Win32MissingPort, IsRefusedWithOpenErrorAndStaysClosed) {
     const std::uint8_t at[] = {'A', 'T', '\r'};
     std::uint8_t buffer[16];
     EXPECT_FALSE(device->Write(at, sizeof at));
+    EXPECT_EQ(device->WriteWithin(at, sizeof at, 100), WriteResult::Failed);
     EXPECT_EQ(device->WaitForData(0), WaitResult::Failed);
     EXPECT_EQ(device->QueuedBytes(), -1);
     EXPECT_EQ(device->ReadQueued(buffer, sizeof buffer), -1);
@@ -162,10 +176,12 @@ TEST_F(Win32Port, LineSettingsTheDriverRefusesFailTheConfiguringStepAndReleaseTh
         settings.parity = c.parity;
         Win32SerialDevice device;
         EXPECT_EQ(device.Open(settings), PORT_ERR_COMM_STATE);
+        EXPECT_EQ(device.GetOpenFailure(), OpenFailure::LineSettings);
         EXPECT_FALSE(device.IsOpen());
         EXPECT_FALSE(device.Close());
         // Nothing of the failed open is held: the exclusive open succeeds again.
         EXPECT_EQ(device.Open(Port(m_port)), PORT_ERR_NONE);
+        EXPECT_EQ(device.GetOpenFailure(), OpenFailure::None);
     }
 }
 
@@ -309,6 +325,26 @@ TEST_F(Win32PortPair, AWaitLeftPendingByATimeOutIsTakenOverByTheNextWait) {
     std::uint8_t answer[8];
     ASSERT_EQ(m_local.ReadQueued(answer, sizeof answer), 4);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(answer), 4), "OK\r\n");
+}
+
+TEST_F(Win32PortPair, AWriteWithinItsLimitGoesOut) {
+    const std::string command = "AT+CSQ\r";
+    EXPECT_EQ(m_peer.WriteWithin(reinterpret_cast<const std::uint8_t*>(command.data()),
+                                 command.size(), 2000),
+              WriteResult::Written);
+    EXPECT_EQ(Receive(command.size()), command);
+}
+
+TEST_F(Win32PortPair, AWriteThatCannotGoOutInTimeIsCancelledAtItsLimit) {
+    if (RunningUnderWine()) {
+        GTEST_SKIP() << "under Wine the flood would reach the other tests sharing the pair";
+    }
+    // At 9600 baud a megabyte takes over a quarter of an hour.
+    const std::vector<std::uint8_t> flood(1 << 20, 'x');
+    const auto start = Clock::now();
+    EXPECT_EQ(m_peer.WriteWithin(flood.data(), flood.size(), 300), WriteResult::TimedOut);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_F(Win32PortPair, WaitWithNothingArrivingTimesOut) {
