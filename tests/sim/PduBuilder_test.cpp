@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "pdu/SMSPDU.h"
+#include "pdu/SubmitEncoder.h"
+#include "sim/SubmitPdu.h"
 
 namespace atsms::sim {
 namespace {
@@ -313,6 +315,75 @@ TEST(SimPduBuilder, StatusReportDecodesToItsReferenceStatusAndTimes) {
     EXPECT_EQ(d.m_strServiceCentreTimestamp, "2025-08-13 12:45:03");
     EXPECT_EQ(d.m_strDischargeTime, "2025-08-13 12:46:04");
     EXPECT_EQ(d.m_nStatus, 70);
+}
+
+// The library's encoder and the simulator's, written apart, cut a text into the same parts
+// and code each alike: alphabet, header, fill bits and packing.
+TEST(SimTextDelivers, PartsAreThoseTheLibrarysEncoderWrites) {
+    const std::string zhe = "\xD0\x96";
+    const std::string grinning = "\xF0\x9F\x98\x80";
+    const struct {
+        const char* name;
+        std::string text;
+        bool ucs2;
+        bool reference16;
+    } cases[] = {
+        {"every extension character", "\f^{}\\[~]|\xE2\x82\xAC", false, false},
+        {"161 septets", std::string(161, 'x'), false, false},
+        {"escape at septet 153", std::string(152, 'y') + "\xE2\x82\xAC" + std::string(10, 'z'),
+         false, false},
+        {"16-bit reference", std::string(400, 'e'), false, true},
+        {"71 units",
+         [&] {
+             std::string t;
+             for (int k = 0; k < 71; ++k) {
+                 t += zhe;
+             }
+             return t;
+         }(),
+         true, false},
+        {"surrogate pair at unit 67",
+         [&] {
+             std::string t;
+             for (int k = 0; k < 66; ++k) {
+                 t += zhe;
+             }
+             return t + grinning + "!!!!!";
+         }(),
+         true, false},
+        {"UCS2 asked for", "abc", true, false},
+    };
+    for (const auto& c : cases) {
+        SubmitOptions options;
+        options.encoding = c.ucs2 ? kEncodingUCS2 : kEncodingAuto;
+        options.reference16 = c.reference16;
+        options.reference = 0x1234;
+        atsms::SubmitMessage library;
+        ASSERT_EQ(EncodeSubmitMessage("4912345678", true, c.text, options, library), kTextOK)
+            << c.name;
+
+        TextRequest request;
+        request.originator = "+4912345678";
+        request.text = c.text;
+        request.ucs2 = c.ucs2;
+        request.concatenated = library.parts.size() > 1;
+        request.reference = c.reference16 ? 0x1234 : 0x34;
+        request.reference16 = c.reference16;
+        std::vector<DeliverFields> simulated;
+        std::string error;
+        ASSERT_TRUE(MakeTextDelivers(request, "", kNoon, simulated, error)) << c.name << error;
+
+        ASSERT_EQ(simulated.size(), library.parts.size()) << c.name;
+        for (std::size_t k = 0; k < simulated.size(); ++k) {
+            const std::optional<SubmitMessage> part =
+                ParseSubmit(library.parts[k].pdu, library.parts[k].tpduLength);
+            ASSERT_TRUE(part.has_value()) << c.name << " part " << k + 1;
+            EXPECT_EQ(part->dcs, simulated[k].dcs) << c.name;
+            EXPECT_EQ(part->udhi, simulated[k].udhi) << c.name;
+            EXPECT_EQ(part->udl, simulated[k].udl) << c.name << " part " << k + 1;
+            EXPECT_EQ(part->userData, simulated[k].userData) << c.name << " part " << k + 1;
+        }
+    }
 }
 
 }  // namespace
