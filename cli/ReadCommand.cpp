@@ -113,7 +113,10 @@ Poll ReadOne(ModemSession& session, Spool& spool, Progress& progress) {
         Show(message, spool, session.Out());
         return Poll::Message;
     }
-    if (type == 255 && StorageWasEmpty(modem.GetModemReadBuffer())) {
+    // A line that hung up leaves the answer of the last poll in the buffer, which must not
+    // pass for an empty storage.
+    if (type == 255 && modem.GetLastError() != ERR_COMPORT_NOT_AVAILABLE &&
+        StorageWasEmpty(modem.GetModemReadBuffer())) {
         return Poll::Empty;
     }
     progress.Clear();

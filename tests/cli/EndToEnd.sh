@@ -466,6 +466,33 @@ case_port_errors() {
     expect_in refused.err "atsms: the modem answered: ERROR"
 }
 
+case_hang_up() {
+    # The modem goes away between two polls: the tool says the line was lost, at once.
+    start_sim
+    "$ATSMS" --port "$PORT" --verbose --timeout 5000 read --watch 1 >"$WORK/watch.out" \
+        2>"$WORK/watch.err" &
+    local tool=$!
+    for _ in $(seq 200); do
+        grep -qF '<- AT+CMGL=4' "$WORK/watch.err" && break
+        sleep 0.05
+    done
+    kill "$SIM_PID"
+    wait "$SIM_PID" 2>/dev/null
+    SIM_PID=
+    local waited=0
+    while kill -0 "$tool" 2>/dev/null && [ "$waited" -lt 100 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill -0 "$tool" 2>/dev/null && { kill "$tool"; fail "the tool did not notice the hang-up"; }
+    wait "$tool"
+    RC=$?
+    expect_rc 1 "read --watch on a modem that went away"
+    expect_in watch.err "error 1: COM Port is not available."
+    expect_in watch.err "was lost: the device hung up"
+    expect_not_in watch.err "--timeout"
+}
+
 case_usage_errors() {
     local args
     while IFS= read -r args; do
