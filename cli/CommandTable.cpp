@@ -93,6 +93,11 @@ const OptionSpec kTextFile = {"--text-file", "FILE",
                                   return std::string();
                               }};
 
+const OptionSpec kProbe = {"--probe", nullptr, [](const std::string&, Invocation& invocation) {
+                               invocation.probe = true;
+                               return std::string();
+                           }};
+
 const OptionSpec kAll = {"--all", nullptr, [](const std::string&, Invocation& invocation) {
                              invocation.all = true;
                              return std::string();
@@ -334,6 +339,25 @@ const std::vector<CommandSpec>& CommandTable() {
          "Example: atsms pdu decode 00040A91942143658700005280312154308005E8329BFD06\n",
          nullptr,
          RunPduDecode},
+        {"ports",
+         "",
+         "list the serial devices; --probe tells which answer AT",
+         false,
+         {kProbe},
+         "Lists the serial devices (USB modems and adapters, on-board ports), each with\n"
+         "the names it has in /dev/serial/by-id, which stay the same when it is plugged\n"
+         "in again. A port given with --port or ATSMS_PORT is listed too.\n"
+         "\n"
+         "  --probe   open each port with the line settings and send AT: answers_at\n"
+         "            tells which answer within the time limit (--timeout, default\n"
+         "            1000 ms here), and why shows what stands in the way of the others\n"
+         "\n"
+         "A USB stick often brings several ports; the AT port is the one that answers.\n"
+         "Another program that holds a port (ModemManager) makes it fail the probe.\n"
+         "\n"
+         "Example: atsms ports --probe\n",
+         nullptr,
+         RunPorts},
     };
     return kTable;
 }

@@ -30,6 +30,7 @@ int RunError(const Invocation& invocation, const Secrets& secrets, Output& outpu
 int RunStatus(const Invocation& invocation, const Secrets& secrets, Output& output);
 int RunPduEncode(const Invocation& invocation, const Secrets& secrets, Output& output);
 int RunPduDecode(const Invocation& invocation, const Secrets& secrets, Output& output);
+int RunPorts(const Invocation& invocation, const Secrets& secrets, Output& output);
 
 // An operand on its way to the modem: UTF-8 in, Windows-1252 out. For a message text,
 // each character that the GSM alphabet cannot carry is named in a warning (it becomes

@@ -409,7 +409,8 @@ std::string GeneralHelp() {
            "\n"
            "Global options (before or after the command):\n"
            "  --port PORT              serial port: a path such as /dev/ttyUSB0, or COMn\n"
-           "                           (default: $ATSMS_PORT, else COM1)\n"
+           "                           (default: $ATSMS_PORT, else COM1, on Linux /dev/ttyS0);\n"
+           "                           atsms ports lists the serial devices\n"
            "  --baud RATE              baud rate (default 9600)\n"
            "  --data-bits 5|6|7|8      data bits (default 8)\n"
            "  --stop-bits 1|1.5|2      stop bits (default 1)\n"
@@ -432,8 +433,8 @@ std::string GeneralHelp() {
            "SIM codes are never given on the command line, where the process list shows them.\n"
            "A PIN, PIN2 or new PIN has 4 to 8 digits, a PUK or PUK2 8; a code file holds the\n"
            "code as plain text on its first line and should be readable only by you.\n"
-           "Exit status: 0 success, 1 the operation failed (\"error CODE: TEXT\" on stderr),\n"
-           "2 usage error.\n";
+           "Exit status: 0 success, 1 the operation failed (\"error CODE: TEXT\" on stderr) or\n"
+           "its output could not be written, 2 usage error.\n";
 }
 
 std::string CommandHelp(const CommandSpec& command) {

@@ -56,6 +56,7 @@ struct Invocation {
     std::string spool;
     std::uint32_t errorCode = 0;  // error
     int statusValue = 0;          // status
+    bool probe = false;           // ports
 };
 
 struct ParseResult {

@@ -493,6 +493,26 @@ case_hang_up() {
     expect_not_in watch.err "--timeout"
 }
 
+case_ports_probe() {
+    # The simulator's terminal is no serial device of the machine; --port adds it.
+    start_sim
+    run ports --json ports --probe --timeout 2000
+    expect_rc 0 "ports --probe"
+    line_with ports.out "\"port\":\"$PORT\"" '"answers_at":true' '"why":null' >/dev/null ||
+        fail "the simulator's port does not answer AT"
+    run plain ports
+    expect_rc 0 ports
+    expect_in plain.out "port: $PORT"
+    expect_not_in plain.out "answers_at"
+    kill "$SIM_PID"
+    wait "$SIM_PID" 2>/dev/null
+    start_sim --silent
+    run silent --json ports --probe --timeout 300
+    expect_rc 0 "ports --probe of a silent modem"
+    line_with silent.out "\"port\":\"$PORT\"" '"answers_at":false' '"why":"no answer to AT"' \
+        >/dev/null || fail "a silent modem answers AT"
+}
+
 case_usage_errors() {
     local args
     while IFS= read -r args; do
@@ -523,7 +543,7 @@ status 256
 --pin-file /dev/zero info
 EOF
     local command
-    for command in send read info at unlock error status "pdu encode" "pdu decode" ""; do
+    for command in send read info at unlock error status "pdu encode" "pdu decode" ports ""; do
         # shellcheck disable=SC2086
         "$ATSMS" $command --help >"$WORK/help.out" 2>&1
         RC=$?

@@ -120,6 +120,9 @@ TEST(Options, CommandsTakeTheirOwnOptionsAndOperands) {
     EXPECT_TRUE(r.invocation.global.strict);
     EXPECT_EQ(r.invocation.attempts, 5);
 
+    EXPECT_TRUE(Parse("ports --probe").invocation.probe);
+    EXPECT_FALSE(Parse("ports").invocation.probe);
+
     r = Parse("read --all --watch 30");
     ASSERT_EQ(r.kind, ParseResult::Kind::Run) << r.text;
     EXPECT_TRUE(r.invocation.all);
@@ -190,6 +193,8 @@ TEST(Options, UsageErrorsSayWhatIsWrong) {
         {"send +123456789012345678901 hi", "NUMBER has 21 digits"},
         {"pdu encode 0170x hi", "no telephone number"},
         {"pdu encode 123456789012345678901 hi", "NUMBER has 21 digits"},
+        {"ports /dev/ttyUSB0", "ports takes no arguments"},
+        {"send +491 hi --probe", "unknown option --probe for send"},
         {"pdu", "pdu needs encode or decode"},
         {"pdu squash 00", "pdu needs encode or decode"},
     };
