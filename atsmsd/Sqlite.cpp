@@ -1,0 +1,126 @@
+#include "atsmsd/Sqlite.h"
+
+#include <sqlite3.h>
+
+namespace atsms::smsd {
+
+CSqliteDatabase::~CSqliteDatabase() {
+    if (m_pDb != nullptr) {
+        sqlite3_close_v2(m_pDb);
+    }
+}
+
+bool CSqliteDatabase::Open(const std::string& path) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &m_pDb, flags, nullptr) != SQLITE_OK) {
+        m_strError = path + ": " + (m_pDb != nullptr ? sqlite3_errmsg(m_pDb) : "cannot open");
+        return false;
+    }
+    // Another process (or a daemon started twice) holding a lock is waited for a while.
+    sqlite3_busy_timeout(m_pDb, 5000);
+    return true;
+}
+
+bool CSqliteDatabase::Execute(const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(m_pDb, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        m_strError = message != nullptr ? message : "SQLite error";
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+std::int64_t CSqliteDatabase::GetLastInsertId() const {
+    return sqlite3_last_insert_rowid(m_pDb);
+}
+
+int CSqliteDatabase::GetChanges() const {
+    return sqlite3_changes(m_pDb);
+}
+
+CSqliteStatement::CSqliteStatement(CSqliteDatabase& db, const char* sql) : m_db(db) {
+    if (sqlite3_prepare_v2(db.GetHandle(), sql, -1, &m_pStatement, nullptr) != SQLITE_OK) {
+        m_db.SetLastError(sqlite3_errmsg(db.GetHandle()));
+        m_pStatement = nullptr;
+        m_bFailed = true;
+    }
+}
+
+CSqliteStatement::~CSqliteStatement() {
+    sqlite3_finalize(m_pStatement);
+}
+
+void CSqliteStatement::Bind(int index, std::int64_t value) {
+    if (m_pStatement != nullptr) {
+        sqlite3_bind_int64(m_pStatement, index, value);
+    }
+}
+
+void CSqliteStatement::Bind(int index, const std::string& value) {
+    if (m_pStatement != nullptr) {
+        sqlite3_bind_text(m_pStatement, index, value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+    }
+}
+
+bool CSqliteStatement::Step() {
+    if (m_pStatement == nullptr) {
+        return false;
+    }
+    const int result = sqlite3_step(m_pStatement);
+    if (result == SQLITE_ROW) {
+        return true;
+    }
+    if (result != SQLITE_DONE) {
+        m_bFailed = true;
+        m_db.SetLastError(sqlite3_errmsg(m_db.GetHandle()));
+    }
+    return false;
+}
+
+bool CSqliteStatement::Run() {
+    while (Step()) {
+    }
+    return !m_bFailed;
+}
+
+std::int64_t CSqliteStatement::GetInt(int column) const {
+    return sqlite3_column_int64(m_pStatement, column);
+}
+
+std::string CSqliteStatement::GetText(int column) const {
+    const unsigned char* text = sqlite3_column_text(m_pStatement, column);
+    if (text == nullptr) {
+        return std::string();
+    }
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(sqlite3_column_bytes(m_pStatement, column)));
+}
+
+CSqliteTransaction::CSqliteTransaction(CSqliteDatabase& db) : m_db(db) {
+    // IMMEDIATE takes the write lock at once, so two writers never deadlock on an upgrade.
+    m_bActive = m_db.Execute("BEGIN IMMEDIATE");
+}
+
+CSqliteTransaction::~CSqliteTransaction() {
+    if (m_bActive) {
+        const std::string error = m_db.GetLastError();
+        m_db.Execute("ROLLBACK");
+        m_db.SetLastError(error);
+    }
+}
+
+bool CSqliteTransaction::Commit() {
+    if (!m_bActive) {
+        return false;
+    }
+    m_bActive = false;
+    if (!m_db.Execute("COMMIT")) {
+        m_db.Execute("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace atsms::smsd

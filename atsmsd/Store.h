@@ -1,0 +1,168 @@
+// The gateway's records and the database interface that keeps them: the queue of outgoing
+// messages with their parts and references, the inbox with the parts of messages still
+// incomplete, and the hooks still to run. Every operation is one committed transaction, so
+// that a crash at any point leaves the last committed state; failures are reported through
+// the result and a text in GetLastError().
+#ifndef ATSMS_SMSD_STORE_H
+#define ATSMS_SMSD_STORE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace atsms::smsd {
+
+// The states of an outgoing message. A message moves queued -> sending -> sent ->
+// delivered or failed; sending -> queued again after an error that may pass; sending ->
+// failed after one that will not; sending -> unknown when its send was cut off after its
+// PDU may have been written, and unknown is never sent again on its own.
+enum class MessageState { Queued, Sending, Sent, Delivered, Failed, Unknown };
+
+const char* MessageStateName(MessageState state);
+bool ParseMessageState(const std::string& name, MessageState& state);
+
+// What a client asks to send.
+struct OutgoingRequest {
+    std::string to;
+    std::string text;  // UTF-8
+    bool statusReport = false;
+    bool flash = false;
+    int validityMinutes = 0;  // 0: none given
+};
+
+// One part of a sent message: the modem that sent it, the reference the modem gave it, and
+// its status report (-1 before one came).
+struct SentPart {
+    int part = 0;  // from 1
+    std::string modem;
+    int reference = -1;
+    int status = -1;
+    std::int64_t reportedAt = 0;
+};
+
+// Times are milliseconds since the epoch (UTC), 0 for none.
+struct Message {
+    std::int64_t id = 0;
+    OutgoingRequest request;
+    MessageState state = MessageState::Queued;
+    std::string modem;  // the modem that took it, empty while queued the first time
+    int parts = 0;      // the parts that went out
+    std::vector<SentPart> sentParts;
+    std::string error;
+    int attempts = 0;
+    std::int64_t nextAttemptAt = 0;
+    std::int64_t createdAt = 0;
+    std::int64_t sentAt = 0;
+    std::int64_t deliveredAt = 0;
+};
+
+// A status report as the modem gave it: the recipient of the reported message, the
+// service centre's time stamp (the time of the send) and the TP-Status.
+struct StatusReport {
+    std::string modem;
+    int reference = -1;
+    std::string recipient;
+    std::int64_t serviceCentreTime = 0;
+    std::int64_t dischargeTime = 0;
+    int status = 0;
+};
+
+// A received message or one part of a concatenated one, as read from a modem. pdu
+// identifies it: the same PDU stored twice (a deletion from the modem that failed after the
+// commit) is stored once.
+struct ReceivedPart {
+    std::string modem;
+    std::string sender;
+    std::string text;               // UTF-8
+    std::string serviceCentreTime;  // ISO 8601 as the message gives it
+    int concatReference = -1;
+    int concatPart = -1;
+    int concatTotal = -1;
+    std::string pdu;
+};
+
+// The hooks of an inbox message: not configured, still to run, done.
+enum class HookState { None, Pending, Done };
+
+struct InboxMessage {
+    std::int64_t id = 0;
+    std::string modem;
+    std::string sender;
+    std::string text;
+    std::int64_t receivedAt = 0;
+    std::string serviceCentreTime;
+    int parts = 1;
+    HookState exec = HookState::None;
+    HookState webhook = HookState::None;
+    int webhookAttempts = 0;
+    std::int64_t webhookNextAt = 0;
+};
+
+// Which hooks a newly completed inbox message waits for.
+struct HookPlan {
+    bool exec = false;
+    bool webhook = false;
+};
+
+enum class HookKind { Exec, Webhook };
+
+// The result of storing a received part.
+struct StoredPart {
+    bool duplicate = false;    // the same PDU was stored before
+    std::int64_t inboxId = 0;  // the inbox message it completed, 0 while parts are missing
+};
+
+class IStore {
+public:
+    virtual ~IStore() = default;
+
+    // Opens the database, creating it and its schema on first use and applying the schema
+    // upgrades it lacks.
+    virtual bool Open() = 0;
+    virtual int GetSchemaVersion() = 0;
+    virtual std::string GetLastError() const = 0;
+
+    // The queue. AddMessage gives the new id, or -1.
+    virtual std::int64_t AddMessage(const OutgoingRequest& request, std::int64_t now) = 0;
+    virtual std::optional<Message> GetMessage(std::int64_t id) = 0;
+    // Oldest first; with a state, only those; ids above afterId.
+    virtual std::vector<Message> ListMessages(std::optional<MessageState> state,
+                                              std::int64_t afterId, int limit) = 0;
+    // Takes the oldest queued message that is due for modem: it is committed as sending
+    // before the caller writes anything.
+    virtual std::optional<Message> ClaimNextMessage(const std::string& modem, std::int64_t now) = 0;
+    // sending -> sent with the references of every part, in part order.
+    virtual bool MarkSent(std::int64_t id, const std::vector<int>& references,
+                          std::int64_t now) = 0;
+    // sending -> queued, due again at nextAttemptAt, one attempt more.
+    virtual bool Requeue(std::int64_t id, const std::string& error, std::int64_t nextAttemptAt) = 0;
+    // sending -> failed or unknown, keeping the references of the parts that went out.
+    virtual bool MarkFailed(std::int64_t id, const std::string& error,
+                            const std::vector<int>& references, std::int64_t now) = 0;
+    virtual bool MarkUnknown(std::int64_t id, const std::string& error,
+                             const std::vector<int>& references, std::int64_t now) = 0;
+    // At start: every message still sending was cut off; it becomes unknown. The count, or -1.
+    virtual int MarkInterruptedSends(std::int64_t now) = 0;
+    // Matches a report to the part sent by the same modem with the same reference to the same
+    // number, the one sent closest to the report's time among those still waiting for one;
+    // the message is delivered or failed when every part has its final report. The id of
+    // the message, 0 when none matched, -1 on a failure.
+    virtual std::int64_t ApplyStatusReport(const StatusReport& report, std::int64_t now) = 0;
+
+    // The inbox. A part is stored (and the message completed when it was the last one
+    // missing) in one transaction; only then may it be deleted from the modem.
+    virtual bool StoreReceivedPart(const ReceivedPart& part, const HookPlan& hooks,
+                                   std::int64_t now, StoredPart& result) = 0;
+    virtual std::optional<InboxMessage> GetInboxMessage(std::int64_t id) = 0;
+    virtual std::vector<InboxMessage> ListInbox(std::int64_t sinceId, int limit) = 0;
+    virtual bool DeleteInboxMessage(std::int64_t id) = 0;
+    // Inbox messages whose hooks are due (webhooks at their next attempt), oldest first.
+    virtual std::vector<InboxMessage> ListDueHooks(std::int64_t now, int limit) = 0;
+    virtual bool SetHookDone(std::int64_t id, HookKind kind) = 0;
+    virtual bool SetWebhookRetry(std::int64_t id, std::int64_t nextAt) = 0;
+};
+
+}  // namespace atsms::smsd
+
+#endif

@@ -1,0 +1,328 @@
+#include "atsmsd/SqliteStore.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace atsms::smsd {
+namespace {
+
+constexpr std::int64_t kNow = 1'800'000'000'000;
+
+OutgoingRequest Request(const std::string& to, bool statusReport = true) {
+    OutgoingRequest request;
+    request.to = to;
+    request.text = "Grüße";
+    request.statusReport = statusReport;
+    return request;
+}
+
+class SqliteStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_store.Open()) << m_store.GetLastError(); }
+
+    // A message claimed by modem and sent with the references.
+    std::int64_t Sent(const std::string& modem, const std::string& to, std::vector<int> refs,
+                      std::int64_t at) {
+        const std::int64_t id = m_store.AddMessage(Request(to), at);
+        EXPECT_GT(id, 0);
+        const std::optional<Message> claimed = m_store.ClaimNextMessage(modem, at);
+        EXPECT_TRUE(claimed && claimed->id == id);
+        EXPECT_TRUE(m_store.MarkSent(id, refs, at));
+        return id;
+    }
+
+    MessageState StateOf(std::int64_t id) {
+        const std::optional<Message> message = m_store.GetMessage(id);
+        EXPECT_TRUE(message);
+        return message ? message->state : MessageState::Unknown;
+    }
+
+    StatusReport Report(const std::string& modem, int reference, const std::string& to,
+                        std::int64_t at, int status = 0) {
+        StatusReport report;
+        report.modem = modem;
+        report.reference = reference;
+        report.recipient = to;
+        report.serviceCentreTime = at;
+        report.status = status;
+        return report;
+    }
+
+    CSqliteStore m_store{":memory:"};
+};
+
+TEST_F(SqliteStoreTest, QueuedSendingSentDelivered) {
+    const std::int64_t id = m_store.AddMessage(Request("+491710000001"), kNow);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(StateOf(id), MessageState::Queued);
+
+    const std::optional<Message> claimed = m_store.ClaimNextMessage("/dev/ttyUSB0", kNow);
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->state, MessageState::Sending);
+    EXPECT_EQ(claimed->modem, "/dev/ttyUSB0");
+    EXPECT_EQ(claimed->request.text, "Grüße");
+    // A claimed message is nobody else's.
+    EXPECT_FALSE(m_store.ClaimNextMessage("/dev/ttyUSB1", kNow));
+
+    ASSERT_TRUE(m_store.MarkSent(id, {7, 8}, kNow + 10));
+    std::optional<Message> sent = m_store.GetMessage(id);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->state, MessageState::Sent);
+    EXPECT_EQ(sent->parts, 2);
+    ASSERT_EQ(sent->sentParts.size(), 2u);
+    EXPECT_EQ(sent->sentParts[1].reference, 8);
+    EXPECT_EQ(sent->sentAt, kNow + 10);
+
+    // Part by part: one report is not the message.
+    EXPECT_EQ(m_store.ApplyStatusReport(Report("/dev/ttyUSB0", 8, "+491710000001", kNow), kNow),
+              id);
+    EXPECT_EQ(StateOf(id), MessageState::Sent);
+    EXPECT_EQ(
+        m_store.ApplyStatusReport(Report("/dev/ttyUSB0", 7, "+491710000001", kNow), kNow + 20), id);
+    const std::optional<Message> delivered = m_store.GetMessage(id);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->state, MessageState::Delivered);
+    EXPECT_EQ(delivered->deliveredAt, kNow + 20);
+    // A report that comes twice matches nothing more.
+    EXPECT_EQ(m_store.ApplyStatusReport(Report("/dev/ttyUSB0", 7, "+491710000001", kNow), kNow), 0);
+}
+
+TEST_F(SqliteStoreTest, OnlyStatesThatLeaveSending) {
+    const std::int64_t id = m_store.AddMessage(Request("+491710000001"), kNow);
+    // Not sending yet: none of the transitions out of sending applies.
+    EXPECT_FALSE(m_store.MarkSent(id, {1}, kNow));
+    EXPECT_FALSE(m_store.Requeue(id, "busy", kNow));
+    EXPECT_FALSE(m_store.MarkFailed(id, "no", {}, kNow));
+    EXPECT_EQ(StateOf(id), MessageState::Queued);
+    ASSERT_TRUE(m_store.ClaimNextMessage("m", kNow));
+    ASSERT_TRUE(m_store.MarkFailed(id, "+CMS ERROR: 21", {}, kNow));
+    EXPECT_FALSE(m_store.MarkSent(id, {1}, kNow));
+    const std::optional<Message> failed = m_store.GetMessage(id);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->state, MessageState::Failed);
+    EXPECT_EQ(failed->error, "+CMS ERROR: 21");
+    EXPECT_EQ(failed->attempts, 1);
+}
+
+TEST_F(SqliteStoreTest, RequeuedMessageWaitsForItsTime) {
+    const std::int64_t first = m_store.AddMessage(Request("+491710000001"), kNow);
+    const std::int64_t second = m_store.AddMessage(Request("+491710000002"), kNow);
+    ASSERT_TRUE(m_store.ClaimNextMessage("m", kNow));
+    ASSERT_TRUE(m_store.Requeue(first, "SIM busy", kNow + 5000));
+    // The first waits out its back-off; the second goes meanwhile.
+    std::optional<Message> next = m_store.ClaimNextMessage("m", kNow + 100);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->id, second);
+    EXPECT_FALSE(m_store.ClaimNextMessage("m", kNow + 4999));
+    next = m_store.ClaimNextMessage("m", kNow + 5000);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->id, first);
+    EXPECT_EQ(next->attempts, 1);
+    EXPECT_EQ(next->error, "SIM busy");
+}
+
+TEST_F(SqliteStoreTest, InterruptedSendsBecomeUnknownAndAreNeverClaimed) {
+    const std::int64_t id = m_store.AddMessage(Request("+491710000001"), kNow);
+    const std::int64_t waiting = m_store.AddMessage(Request("+491710000002"), kNow);
+    ASSERT_TRUE(m_store.ClaimNextMessage("m", kNow));
+    EXPECT_EQ(m_store.MarkInterruptedSends(kNow), 1);
+    EXPECT_EQ(StateOf(id), MessageState::Unknown);
+    EXPECT_EQ(StateOf(waiting), MessageState::Queued);
+    const std::optional<Message> next = m_store.ClaimNextMessage("m", kNow);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->id, waiting);
+    EXPECT_FALSE(m_store.ClaimNextMessage("m", kNow));
+    EXPECT_EQ(m_store.MarkInterruptedSends(kNow), 1);
+}
+
+TEST_F(SqliteStoreTest, ReportsMatchPerModemNumberAndTime) {
+    // Two modems give the same reference (references are per SIM), and one modem reuses a
+    // reference after 256 sends.
+    const std::int64_t onA = Sent("A", "+491710000001", {5}, kNow);
+    const std::int64_t onB = Sent("B", "+491710000001", {5}, kNow);
+    const std::int64_t laterOnA = Sent("A", "+491710000001", {5}, kNow + 3'600'000);
+    const std::int64_t otherNumber = Sent("A", "+4930123456", {5}, kNow);
+
+    EXPECT_EQ(m_store.ApplyStatusReport(Report("B", 5, "+491710000001", kNow + 1000), kNow), onB);
+    EXPECT_EQ(m_store.ApplyStatusReport(Report("A", 5, "01710000001", kNow + 3'600'500), kNow),
+              laterOnA);
+    EXPECT_EQ(m_store.ApplyStatusReport(Report("A", 5, "+4930123456", kNow), kNow), otherNumber);
+    EXPECT_EQ(m_store.ApplyStatusReport(Report("A", 5, "+491710000001", kNow), kNow), onA);
+    for (std::int64_t id : {onA, onB, laterOnA, otherNumber}) {
+        EXPECT_EQ(StateOf(id), MessageState::Delivered) << id;
+    }
+    EXPECT_EQ(m_store.ApplyStatusReport(Report("C", 5, "+491710000001", kNow), kNow), 0);
+}
+
+TEST_F(SqliteStoreTest, ReportStatusDecidesTheState) {
+    struct Case {
+        int status;
+        MessageState state;
+    };
+    const Case cases[] = {{0, MessageState::Delivered},
+                          {0x20, MessageState::Sent},  // still trying
+                          {0x46, MessageState::Failed}};
+    int reference = 0;
+    for (const Case& c : cases) {
+        ++reference;
+        const std::int64_t id = Sent("A", "+491710000001", {reference}, kNow);
+        ASSERT_EQ(m_store.ApplyStatusReport(Report("A", reference, "+491710000001", kNow, c.status),
+                                            kNow),
+                  id);
+        EXPECT_EQ(StateOf(id), c.state) << c.status;
+    }
+    // A temporary status is followed by the final one.
+    ASSERT_EQ(m_store.ApplyStatusReport(Report("A", 2, "+491710000001", kNow, 0), kNow),
+              m_store.ListMessages(std::nullopt, 0, 10)[1].id);
+    EXPECT_EQ(m_store.ListMessages(std::nullopt, 0, 10)[1].state, MessageState::Delivered);
+}
+
+TEST_F(SqliteStoreTest, NoReportAskedNoMatch) {
+    const std::int64_t id = m_store.AddMessage(Request("+491710000001", false), kNow);
+    ASSERT_TRUE(m_store.ClaimNextMessage("A", kNow));
+    ASSERT_TRUE(m_store.MarkSent(id, {9}, kNow));
+    EXPECT_EQ(m_store.ApplyStatusReport(Report("A", 9, "+491710000001", kNow), kNow), 0);
+    EXPECT_EQ(StateOf(id), MessageState::Sent);
+}
+
+TEST_F(SqliteStoreTest, ListsByStateAndAfterAnId) {
+    const std::int64_t a = m_store.AddMessage(Request("+491710000001"), kNow);
+    const std::int64_t b = m_store.AddMessage(Request("+491710000002"), kNow);
+    const std::int64_t c = m_store.AddMessage(Request("+491710000003"), kNow);
+    ASSERT_TRUE(m_store.ClaimNextMessage("A", kNow));
+    ASSERT_TRUE(m_store.MarkSent(a, {1}, kNow));
+    const std::vector<Message> queued = m_store.ListMessages(MessageState::Queued, 0, 10);
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].id, b);
+    EXPECT_EQ(queued[1].id, c);
+    EXPECT_EQ(m_store.ListMessages(std::nullopt, b, 10).size(), 1u);
+    EXPECT_EQ(m_store.ListMessages(std::nullopt, 0, 2).size(), 2u);
+}
+
+ReceivedPart Part(const std::string& text, int part, int total, const std::string& pdu) {
+    ReceivedPart received;
+    received.modem = "A";
+    received.sender = "+4930123456";
+    received.text = text;
+    received.serviceCentreTime = "2026-12-24T07:00:0" + std::to_string(part) + "+01:00";
+    received.concatReference = total > 1 ? 42 : -1;
+    received.concatPart = total > 1 ? part : -1;
+    received.concatTotal = total > 1 ? total : -1;
+    received.pdu = pdu;
+    return received;
+}
+
+TEST_F(SqliteStoreTest, PartsAreJoinedInOrderWhenTheLastArrives) {
+    StoredPart result;
+    ASSERT_TRUE(m_store.StoreReceivedPart(Part("world", 3, 3, "P3"), {}, kNow, result));
+    EXPECT_EQ(result.inboxId, 0);
+    ASSERT_TRUE(m_store.StoreReceivedPart(Part("Hello ", 1, 3, "P1"), {}, kNow, result));
+    EXPECT_EQ(result.inboxId, 0);
+    EXPECT_TRUE(m_store.ListInbox(0, 10).empty());
+    ASSERT_TRUE(
+        m_store.StoreReceivedPart(Part("dear ", 2, 3, "P2"), {true, false}, kNow + 5, result));
+    ASSERT_GT(result.inboxId, 0);
+    const std::optional<InboxMessage> joined = m_store.GetInboxMessage(result.inboxId);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->text, "Hello dear world");
+    EXPECT_EQ(joined->parts, 3);
+    EXPECT_EQ(joined->serviceCentreTime, "2026-12-24T07:00:01+01:00");
+    EXPECT_EQ(joined->receivedAt, kNow + 5);
+    EXPECT_EQ(joined->exec, HookState::Pending);
+    EXPECT_EQ(joined->webhook, HookState::None);
+}
+
+TEST_F(SqliteStoreTest, TheSamePduIsStoredOnce) {
+    StoredPart result;
+    ASSERT_TRUE(m_store.StoreReceivedPart(Part("once", 1, 1, "PDU"), {}, kNow, result));
+    EXPECT_FALSE(result.duplicate);
+    ASSERT_TRUE(m_store.StoreReceivedPart(Part("once", 1, 1, "PDU"), {}, kNow, result));
+    EXPECT_TRUE(result.duplicate);
+    EXPECT_EQ(result.inboxId, 0);
+    // The same part of a long message listed again does not complete it twice.
+    ASSERT_TRUE(m_store.StoreReceivedPart(Part("a", 1, 2, "L1"), {}, kNow, result));
+    ASSERT_TRUE(m_store.StoreReceivedPart(Part("a", 1, 2, "L1"), {}, kNow, result));
+    ASSERT_TRUE(m_store.StoreReceivedPart(Part("b", 2, 2, "L2"), {}, kNow, result));
+    EXPECT_GT(result.inboxId, 0);
+    EXPECT_EQ(m_store.ListInbox(0, 10).size(), 2u);
+}
+
+TEST_F(SqliteStoreTest, InboxSinceAndDelete) {
+    StoredPart first;
+    StoredPart second;
+    ASSERT_TRUE(m_store.StoreReceivedPart(Part("one", 1, 1, "X1"), {}, kNow, first));
+    ASSERT_TRUE(m_store.StoreReceivedPart(Part("two", 1, 1, "X2"), {}, kNow, second));
+    const std::vector<InboxMessage> since = m_store.ListInbox(first.inboxId, 10);
+    ASSERT_EQ(since.size(), 1u);
+    EXPECT_EQ(since[0].text, "two");
+    EXPECT_TRUE(m_store.DeleteInboxMessage(first.inboxId));
+    EXPECT_FALSE(m_store.DeleteInboxMessage(first.inboxId));
+    EXPECT_FALSE(m_store.GetInboxMessage(first.inboxId));
+}
+
+TEST_F(SqliteStoreTest, HooksAreDueUntilDone) {
+    StoredPart stored;
+    ASSERT_TRUE(m_store.StoreReceivedPart(Part("hook", 1, 1, "H"), {true, true}, kNow, stored));
+    ASSERT_EQ(m_store.ListDueHooks(kNow, 10).size(), 1u);
+    ASSERT_TRUE(m_store.SetHookDone(stored.inboxId, HookKind::Exec));
+    ASSERT_TRUE(m_store.SetWebhookRetry(stored.inboxId, kNow + 1000));
+    EXPECT_TRUE(m_store.ListDueHooks(kNow + 999, 10).empty());
+    const std::vector<InboxMessage> due = m_store.ListDueHooks(kNow + 1000, 10);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].webhookAttempts, 1);
+    EXPECT_EQ(due[0].exec, HookState::Done);
+    ASSERT_TRUE(m_store.SetHookDone(stored.inboxId, HookKind::Webhook));
+    EXPECT_TRUE(m_store.ListDueHooks(kNow + 1'000'000, 10).empty());
+}
+
+TEST(SqliteStoreFile, StatesAndSchemaSurviveReopening) {
+    char folder[] = "/tmp/atsmsd_store_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/atsmsd.db";
+    std::int64_t id = 0;
+    {
+        CSqliteStore store(path);
+        ASSERT_TRUE(store.Open()) << store.GetLastError();
+        EXPECT_EQ(store.GetSchemaVersion(), kSqliteSchemaVersion);
+        id = store.AddMessage(Request("+491710000001"), kNow);
+        ASSERT_TRUE(store.ClaimNextMessage("A", kNow));
+    }
+    {
+        CSqliteStore store(path);
+        ASSERT_TRUE(store.Open()) << store.GetLastError();
+        EXPECT_EQ(store.GetSchemaVersion(), kSqliteSchemaVersion);
+        const std::optional<Message> message = store.GetMessage(id);
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->state, MessageState::Sending);
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::remove((path + suffix).c_str());
+    }
+    rmdir(folder);
+}
+
+TEST(SqliteStoreFile, NewerSchemaIsRefused) {
+    char folder[] = "/tmp/atsmsd_store_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/atsmsd.db";
+    {
+        CSqliteDatabase db;
+        ASSERT_TRUE(db.Open(path));
+        ASSERT_TRUE(
+            db.Execute("CREATE TABLE schema_version(version INTEGER NOT NULL);"
+                       "INSERT INTO schema_version VALUES(99)"));
+    }
+    CSqliteStore store(path);
+    EXPECT_FALSE(store.Open());
+    EXPECT_NE(store.GetLastError().find("99"), std::string::npos) << store.GetLastError();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::remove((path + suffix).c_str());
+    }
+    rmdir(folder);
+}
+
+}  // namespace
+}  // namespace atsms::smsd
