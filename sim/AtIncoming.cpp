@@ -121,6 +121,9 @@ std::string AtInterpreter::IncomingStatusReport(int reference, int status,
 
 std::string AtInterpreter::RunDue() {
     std::string out;
+    if (!m_bPlugged) {
+        return out;  // the network keeps them until the modem is back
+    }
     Micros now = m_clock.Now();
     std::stable_sort(m_aPending.begin(), m_aPending.end(),
                      [](const Pending& a, const Pending& b) { return a.due < b.due; });
@@ -155,6 +158,9 @@ std::string AtInterpreter::Tick() {
 
 std::optional<Micros> AtInterpreter::NextEvent() const {
     std::optional<Micros> next;
+    if (!m_bPlugged) {
+        return next;
+    }
     for (const Pending& p : m_aPending) {
         if (!next || p.due < *next) {
             next = p.due;

@@ -77,6 +77,9 @@ AtInterpreter::Reply AtInterpreter::Cms(int code) {
 
 std::string AtInterpreter::Receive(const std::string& bytes) {
     std::string out;
+    if (!m_bPlugged) {
+        return out;
+    }
     for (char c : bytes) {
         if (m_prompt) {
             ReceivePromptChar(c, out);
@@ -138,6 +141,31 @@ void AtInterpreter::ReceivePromptChar(char c, std::string& out) {
         m_prompt->pdu += '?';  // too long: refused when Ctrl-Z comes
         m_prompt->pdu.resize(kMaxPdu + 1);
     }
+}
+
+void AtInterpreter::Unplug() {
+    Hangup();
+    m_bPlugged = false;
+}
+
+void AtInterpreter::Plug() {
+    if (m_bPlugged) {
+        return;
+    }
+    m_bPlugged = true;
+    m_profile = m_stored;
+    m_strCharset = "GSM";
+    m_aCnmi.fill(0);
+    m_aCpms.fill(MEM_SM);
+    m_nService = 0;
+    m_nUnacknowledged = 0;
+    m_nCopsMode = 0;
+    m_nCopsFormat = 0;
+    m_nCreg = 0;
+    m_nCgreg = 0;
+    m_nFun = 1;
+    m_bAttached = true;
+    m_sim.PowerOn();
 }
 
 void AtInterpreter::Hangup() {

@@ -72,6 +72,13 @@ public:
     std::optional<Micros> NextEvent() const;
     // The client closed the port: a half-typed line or an open PDU prompt is dropped.
     void Hangup();
+    // Unplugged, the modem neither answers nor takes messages from the network (they wait
+    // there); plugged in again it starts afresh: the stored profile, no indications, the
+    // storages "SM", the SIM asking for its PIN again if it has a PIN lock. The storages
+    // and the message references stay.
+    void Unplug();
+    void Plug();
+    bool Plugged() const { return m_bPlugged; }
 
     // A message from the network, stored as it is (held while the storage is full) in
     // memory, or where the modem puts what it receives (a status report where the reports
@@ -264,6 +271,7 @@ private:
     int m_nNextReference;
     int m_nSends = 0;
     std::vector<Pending> m_aPending;
+    bool m_bPlugged = true;
 };
 
 }  // namespace atsms::sim

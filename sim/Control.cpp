@@ -94,6 +94,10 @@ std::optional<ControlCommand> ParseControlLine(const std::string& line, std::str
         cmd.on = rest == "on";
     } else if (word == "clear" && rest.empty()) {
         cmd.kind = ControlCommand::Kind::Clear;
+    } else if (word == "unplug" && rest.empty()) {
+        cmd.kind = ControlCommand::Kind::Unplug;
+    } else if (word == "plug" && rest.empty()) {
+        cmd.kind = ControlCommand::Kind::Plug;
     } else if (word == "quit" && rest.empty()) {
         cmd.kind = ControlCommand::Kind::Quit;
     } else {

@@ -9,6 +9,7 @@
 //   urc LINE                   send LINE as an unsolicited result code
 //   silent on|off              stop or resume answering
 //   clear                      empty the storages
+//   unplug / plug              the modem goes away (terminal and link removed) / comes back
 //   quit                       stop the simulator
 #ifndef ATSMS_SIM_CONTROL_H
 #define ATSMS_SIM_CONTROL_H
@@ -22,7 +23,7 @@
 namespace atsms::sim {
 
 struct ControlCommand {
-    enum class Kind { Deliver, DeliverText, Pdu, Report, Urc, Silent, Clear, Quit };
+    enum class Kind { Deliver, DeliverText, Pdu, Report, Urc, Silent, Clear, Unplug, Plug, Quit };
     Kind kind = Kind::Clear;
     TextMessage text;       // Deliver
     TextRequest request;    // DeliverText

@@ -80,4 +80,19 @@ void Pty::Close() {
     m_strSlave.clear();
 }
 
+void Pty::Unplug() {
+    std::string link = m_strLink;
+    Close();
+    m_strUnpluggedLink = link;
+}
+
+bool Pty::Plug(std::string& error) {
+    if (!Open(error)) {
+        return false;
+    }
+    std::string link;
+    link.swap(m_strUnpluggedLink);
+    return link.empty() || Link(link, error);
+}
+
 }  // namespace atsms::sim

@@ -24,6 +24,12 @@ public:
     void DiscardClientInput();
     // Removes the link (when it still points here) and closes the master.
     void Close();
+    // The device goes away as an unplugged modem does: the client's port fails, and the
+    // link is removed but remembered.
+    void Unplug();
+    // A new terminal, with the link made again to point at it.
+    bool Plug(std::string& error);
+    bool IsOpen() const { return m_nMaster >= 0; }
 
     int MasterFd() const { return m_nMaster; }
     const std::string& SlavePath() const { return m_strSlave; }
@@ -32,6 +38,7 @@ private:
     int m_nMaster = -1;
     std::string m_strSlave;
     std::string m_strLink;
+    std::string m_strUnpluggedLink;  // the link to make again at Plug
 };
 
 }  // namespace atsms::sim

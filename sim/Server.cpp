@@ -41,7 +41,7 @@ int Server::PollTimeoutMs() const {
 void Server::Run() {
     m.unsolicited.Start(m.clock.Now());
     while (!m_bQuit) {
-        if (!m_bConnected) {
+        if (!m_bConnected && m.pty.IsOpen()) {
             // Without a client the master reports a hang-up; it clears when one opens.
             pollfd probe{m.pty.MasterFd(), POLLIN, 0};
             poll(&probe, 1, 0);
@@ -126,6 +126,35 @@ void Server::ClientClosed() {
     m.transcript.Note("client closed the port", m.clock.Now());
 }
 
+void Server::Unplug() {
+    if (!m.pty.IsOpen()) {
+        return;
+    }
+    if (m_bConnected) {
+        m_bConnected = false;
+        m.line.Clear();
+        m_strUnsent.clear();
+    }
+    m.modem.Unplug();
+    m.pty.Unplug();
+    m.transcript.Note("unplugged", m.clock.Now());
+}
+
+void Server::Plug() {
+    if (m.pty.IsOpen()) {
+        return;
+    }
+    std::string error;
+    if (!m.pty.Plug(error)) {
+        std::cerr << "atsms-sim: plug: " << error << "\n";
+        return;
+    }
+    m.modem.Plug();
+    // The new terminal's path, as at start, for a client that does not use the link.
+    std::cout << m.pty.SlavePath() << std::endl;
+    m.transcript.Note("plugged in again: " + m.pty.SlavePath(), m.clock.Now());
+}
+
 std::string StoreMessage(AtInterpreter& modem, const ControlCommand& cmd) {
     switch (cmd.kind) {
         case ControlCommand::Kind::Deliver:
@@ -167,6 +196,12 @@ void Server::HandleControl() {
                 break;
             case ControlCommand::Kind::Clear:
                 m.modem.ClearStorages();
+                break;
+            case ControlCommand::Kind::Unplug:
+                Unplug();
+                break;
+            case ControlCommand::Kind::Plug:
+                Plug();
                 break;
             case ControlCommand::Kind::Quit:
                 m_bQuit = true;

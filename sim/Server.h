@@ -44,6 +44,9 @@ private:
     int PollTimeoutMs() const;
 
     ServerParts m;
+    void Unplug();
+    void Plug();
+
     bool m_bConnected = false;
     bool m_bQuit = false;
     std::string m_strUnsent;  // due bytes the terminal did not take yet

@@ -51,7 +51,11 @@ std::optional<SimState> ParseSimState(const std::string& name) {
     return std::nullopt;
 }
 
-SimCard::SimCard(const SimCodes& codes, SimState initial) : m_codes(codes), m_state(initial) {
+SimCard::SimCard(const SimCodes& codes, SimState initial)
+    : m_codes(codes),
+      m_state(initial),
+      m_bPinLock(initial == SimState::SimPin || initial == SimState::SimPuk ||
+                 initial == SimState::Blocked) {
     if (initial == SimState::SimPuk) {
         m_nPinTries = 0;
     }
@@ -143,6 +147,14 @@ int SimCard::CheckPuk(const std::string& code, const std::optional<std::string>&
         m_state = SimState::Blocked;
     }
     return kCmeWrongPassword;
+}
+
+void SimCard::PowerOn() {
+    if (m_state == SimState::SimPin2 || (m_state == SimState::Ready && !m_bPinLock)) {
+        m_state = SimState::Ready;
+    } else if (m_state == SimState::Ready) {
+        m_state = SimState::SimPin;
+    }
 }
 
 }  // namespace atsms::sim

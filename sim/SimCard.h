@@ -42,6 +42,10 @@ public:
     // The "+CME ERROR:" number a command that needs the SIM gets now, 0 when ready.
     int CmeErrorWhileLocked() const;
 
+    // The card powered up again: a PIN lock asks for the PIN again, a PIN2 is forgotten;
+    // codes waiting for their PUK, and a blocked card, stay so.
+    void PowerOn();
+
 private:
     // The same checks serve PIN/PUK and PIN2/PUK2: the caller names the codes and counters.
     int CheckPin(const std::string& code, const std::string& pin, int& tries, SimState whenUsedUp);
@@ -50,6 +54,7 @@ private:
 
     SimCodes m_codes;
     SimState m_state;
+    bool m_bPinLock;  // the card asks for its PIN at power-on
     int m_nPinTries = kPinTries;
     int m_nPukTries = kPukTries;
     int m_nPin2Tries = kPinTries;

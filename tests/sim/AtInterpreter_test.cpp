@@ -65,5 +65,35 @@ TEST(SimAtInterpreter, OverridesAnswerFirst) {
     EXPECT_EQ(modem.Say("AT+CGMI\r"), "Quectel\r\n0\r");
 }
 
+TEST(SimAtInterpreter, UnpluggedItIsDeadAndPluggedInItStartsAfresh) {
+    ModemConfig config;
+    config.simState = SimState::SimPin;
+    Modem modem(config);
+    modem.Say("ATE0\r");
+    EXPECT_EQ(modem.Say("AT+CPIN=1234;+CNMI=2,1,0,2,0;+CPMS=\"ME\",\"ME\",\"ME\"\r"),
+              "\r\n+CPMS: 0,30,0,30,0,30\r\n\r\nOK\r\n");
+    EXPECT_EQ(modem.at.IncomingText("+4930123", "before"), "\r\n+CMTI: \"ME\",1\r\n");
+    modem.Say("AT+CMGS=19\r");
+    modem.at.Unplug();
+    EXPECT_FALSE(modem.at.Plugged());
+    EXPECT_FALSE(modem.at.InPduPrompt());
+    EXPECT_EQ(modem.Say("AT\r"), "");
+    EXPECT_EQ(modem.at.IncomingText("+4930123", "meanwhile"), "");
+    EXPECT_FALSE(modem.at.NextEvent().has_value());
+    EXPECT_EQ(modem.storage.Used(), 0);
+
+    modem.at.Plug();
+    EXPECT_TRUE(modem.at.Plugged());
+    EXPECT_EQ(modem.at.Tick(), "");  // the waiting message, stored without an indication
+    EXPECT_EQ(modem.storage.Used(), 1);
+    EXPECT_EQ(modem.at.Memory(MEM_ME).Used(), 1);
+    EXPECT_EQ(modem.Say("AT\r"), "AT\r\r\nOK\r\n");  // echo on again: the stored profile
+    modem.Say("ATE0\r");
+    EXPECT_EQ(modem.Say("AT+CPIN?\r"), "\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n");
+    EXPECT_EQ(modem.Say("AT+CNMI?\r"), "\r\n+CNMI: 0,0,0,0,0\r\n\r\nOK\r\n");
+    EXPECT_EQ(modem.Say("AT+CPIN=1234;+CPMS?\r"),
+              "\r\n+CPMS: \"SM\",1,5,\"SM\",1,5,\"SM\",1,5\r\n\r\nOK\r\n");
+}
+
 }  // namespace
 }  // namespace atsms::sim::test

@@ -62,6 +62,9 @@ TEST(SimControl, ParsesEveryCommand) {
     EXPECT_TRUE(c->on);
     EXPECT_EQ(ParseControlLine("clear", error)->kind, ControlCommand::Kind::Clear);
     EXPECT_EQ(ParseControlLine("QUIT", error)->kind, ControlCommand::Kind::Quit);
+    EXPECT_EQ(ParseControlLine("unplug", error)->kind, ControlCommand::Kind::Unplug);
+    EXPECT_EQ(ParseControlLine("plug", error)->kind, ControlCommand::Kind::Plug);
+    EXPECT_FALSE(ParseControlLine("plug in", error).has_value());
 }
 
 TEST(SimControl, BlankAndCommentLinesAreNoErrorsButBadOnesAre) {

@@ -80,5 +80,39 @@ TEST(SimPty, LinkPointsAtTheSlaveAndGoesAwayOnClose) {
     unlink(link.c_str());
 }
 
+TEST(SimPty, UnpluggedTheClientsPortFailsAndPluggedTheLinkComesBack) {
+    std::string link = ::testing::TempDir() + "atsms-sim-plug-" + std::to_string(getpid());
+    std::string error;
+    Pty pty;
+    ASSERT_TRUE(pty.Open(error)) << error;
+    ASSERT_TRUE(pty.Link(link, error)) << error;
+    int client = open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(client, 0);
+
+    pty.Unplug();
+    EXPECT_FALSE(pty.IsOpen());
+    struct stat st {};
+    EXPECT_NE(lstat(link.c_str(), &st), 0);
+    pollfd p{client, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 1000), 1);
+    EXPECT_NE(p.revents & (POLLHUP | POLLERR), 0);
+    char byte = 0;
+    EXPECT_LE(read(client, &byte, 1), 0);
+    close(client);
+
+    ASSERT_TRUE(pty.Plug(error)) << error;
+    EXPECT_TRUE(pty.IsOpen());
+    char target[256] = {};
+    ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(pty.SlavePath(), target);
+    client = open(link.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(client, 0);
+    ASSERT_EQ(write(client, "AT\r", 3), 3);
+    EXPECT_EQ(ReadAvailable(pty.MasterFd(), 1000), "AT\r");
+    close(client);
+    pty.Close();
+    EXPECT_NE(lstat(link.c_str(), &st), 0);
+}
+
 }  // namespace
 }  // namespace atsms::sim

@@ -75,5 +75,34 @@ TEST(SimCard, StateNames) {
     EXPECT_STREQ(SimStateName(SimState::SimPuk2), "SIM PUK2");
 }
 
+TEST(SimCard, PowerOnAsksForThePinOnlyWithAPinLock) {
+    struct Case {
+        SimState initial;
+        bool unlock;  // the PIN (PIN2) entered before the power cycle
+        SimState afterPowerOn;
+    };
+    const Case cases[] = {
+        {SimState::Ready, false, SimState::Ready},
+        {SimState::SimPin, false, SimState::SimPin},
+        {SimState::SimPin, true, SimState::SimPin},
+        {SimState::SimPuk, false, SimState::SimPuk},
+        {SimState::SimPin2, true, SimState::Ready},
+        {SimState::SimPin2, false, SimState::Ready},
+        {SimState::SimPuk2, false, SimState::SimPuk2},
+        {SimState::Blocked, false, SimState::Blocked},
+    };
+    for (const Case& c : cases) {
+        SimCard sim(SimCodes{}, c.initial);
+        if (c.unlock) {
+            EXPECT_EQ(c.initial == SimState::SimPin ? sim.EnterCpin("1234", kNone)
+                                                    : sim.EnterCpin2("5678", kNone),
+                      0);
+            EXPECT_EQ(sim.State(), SimState::Ready);
+        }
+        sim.PowerOn();
+        EXPECT_EQ(sim.State(), c.afterPowerOn) << SimStateName(c.initial) << " " << c.unlock;
+    }
+}
+
 }  // namespace
 }  // namespace atsms::sim

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # atsms-sim as a program: it prints its terminal first, makes and removes its link and its
-# control FIFO, takes messages through the FIFO, answers on the terminal, and stops
-# cleanly on SIGTERM and on "quit".
+# control FIFO, takes messages through the FIFO, answers on the terminal, goes away and
+# comes back when unplugged and plugged in, and stops cleanly on SIGTERM and on "quit".
 # Usage: lifecycle_test.sh PATH-TO-atsms-sim
 set -euo pipefail
 
@@ -67,6 +67,27 @@ echo 'deliver +4930123 no room' >"$work/control"
 say 'AT+CMGW=19\r'
 say '0011000C919471010000100000FF05E8329BFD06\x1a'
 [ "$answer" = $'\r\n+CMS ERROR: 322\r\n' ] || fail "a full storage should refuse: $(printf %q "$answer")"
+exec 3>&-
+
+# Unplugged, the terminal and the link go away; plugged in, a new terminal comes back at
+# the link, with a modem that starts afresh (echo on) and keeps its storage.
+echo unplug >"$work/control"
+for _ in $(seq 50); do [ -e "$work/modem" ] || break; sleep 0.05; done
+[ ! -e "$work/modem" ] || fail "unplugged, the link should be gone"
+echo plug >"$work/control"
+for _ in $(seq 50); do [ -e "$work/modem" ] && break; sleep 0.05; done
+[ -e "$work/modem" ] || fail "plugged in, the link should be back"
+[ "$(readlink "$work/modem")" = "$(sed -n 2p "$work/sim.out")" ] ||
+    fail "the link should point at the new terminal printed on standard output"
+exec 3<>"$work/modem"
+say 'AT\r'
+[ "$answer" = $'AT\r\r\nOK\r\n' ] || fail "plugged in, echo should be on: $(printf %q "$answer")"
+say 'ATE0\r'
+say 'AT+CMGL=4\r'
+case $answer in
+*'+CMGL: 1,'*'+CMGL: 2,'*) ;;
+*) fail "the storage should survive unplugging: $(printf %q "$answer")" ;;
+esac
 exec 3>&-
 
 kill -TERM "$pid"
