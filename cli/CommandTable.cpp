@@ -215,8 +215,10 @@ const std::vector<CommandSpec>& CommandTable() {
          "form feed take two of the 160 places; a line feed is a character like any\n"
          "other), else in UCS2 (70 places, 2 for an emoji). A longer text goes out in\n"
          "parts of 153 or 67 places, at most 255, that the phone joins. The modem is\n"
-         "prepared first (reset, PIN from ATSMS_PIN or --pin-file, PDU mode, --smsc);\n"
-         "each part takes at least 7 seconds.\n"
+         "prepared first (reset, PIN from ATSMS_PIN or --pin-file, PDU mode, --smsc).\n"
+         "A part takes as long as the modem and the network take to answer (some\n"
+         "milliseconds on the simulator, a few seconds on a real network); with\n"
+         "--pacing fixed each part takes at least 7 seconds.\n"
          "\n"
          "Example: atsms --port /dev/ttyUSB0 send +421900123456 'Hello' --status-report\n",
          CheckMessage,
@@ -245,7 +247,8 @@ const std::vector<CommandSpec>& CommandTable() {
          "is printed once, joined, when its last part has been read, in this run or a\n"
          "later one; its parts field lists where it came from.\n"
          "\n"
-         "Each look into the storage takes about 6 seconds.\n"
+         "Each look into the storage takes as long as the modem takes to answer; with\n"
+         "--pacing fixed about 6 seconds, and 6 more for each message read.\n"
          "\n"
          "Example: atsms --port /dev/ttyUSB0 --json read --all\n",
          CheckRead,

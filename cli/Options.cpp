@@ -176,6 +176,16 @@ struct Parser {
                 }
                 g.timeoutMs = static_cast<std::uint32_t>(number);
             }
+        } else if (name == "--pacing") {
+            if (TakeValue(name, value, text)) {
+                if (text == "answer") {
+                    g.pacing = PACING_ANSWER;
+                } else if (text == "fixed") {
+                    g.pacing = PACING_FIXED;
+                } else {
+                    Fail("--pacing must be answer or fixed, not \"" + text + "\"");
+                }
+            }
         } else if (name == "--smsc") {
             if (TakeValue(name, value, text)) {
                 g.smsc = text;
@@ -416,6 +426,9 @@ std::string GeneralHelp() {
            "  --stop-bits 1|1.5|2      stop bits (default 1)\n"
            "  --parity none|odd|even|mark|space   parity (default none)\n"
            "  --timeout MS             time limit for one modem answer (default 10000)\n"
+           "  --pacing answer|fixed    answer: read each answer as soon as it is complete\n"
+           "                           (default); fixed: the library's fixed pauses, for a\n"
+           "                           modem that needs them (a send then takes 7 s or more)\n"
            "  --smsc NUMBER            number of the SMS service centre\n"
            "  --pin-file FILE          file with the SIM PIN (or set ATSMS_PIN)\n"
            "  --puk-file FILE          file with the PUK (or ATSMS_PUK), for unlock\n"

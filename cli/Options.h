@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <atsms/Pacing.h>
+
 namespace atsms::cli {
 
 struct CommandSpec;
@@ -29,6 +31,7 @@ struct GlobalOptions {
     int stopBits = 0;  // the library's codes: 0 one, 1 one and a half, 2 two
     int parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
     std::optional<std::uint32_t> timeoutMs;
+    int pacing = PACING_ANSWER;  // --pacing: the tool waits on the modem's answers
     std::optional<std::string> smsc;
     bool json = false;
     bool verbose = false;

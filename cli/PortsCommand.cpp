@@ -22,6 +22,7 @@ struct ProbeResult {
 
 ProbeResult Probe(const std::string& path, const GlobalOptions& options) {
     CGSMModem modem;
+    modem.SetPacing(options.pacing);
     modem.SetReadTimeout(options.timeoutMs ? *options.timeoutMs : kProbeTimeoutMs);
     ProbeResult result;
     result.answers = modem.Connect(path.c_str(), options.baudRate, options.dataBits,

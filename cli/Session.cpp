@@ -91,6 +91,7 @@ ModemSession::ModemSession(const Invocation& invocation, const Secrets& secrets,
       m_output(output),
       m_modem(DeviceFor(invocation.global, secrets), nullptr) {
     const GlobalOptions& g = invocation.global;
+    m_modem.SetPacing(g.pacing);
     if (g.timeoutMs) {
         m_modem.SetReadTimeout(*g.timeoutMs);
     }

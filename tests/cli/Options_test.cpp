@@ -101,6 +101,16 @@ TEST(Options, LineSettingsBecomeTheLibrarysCodes) {
     }
 }
 
+TEST(Options, TheToolWaitsOnAnswersUnlessFixedPacingIsAsked) {
+    EXPECT_EQ(Parse("info").invocation.global.pacing, PACING_ANSWER);
+    EXPECT_EQ(Parse("--pacing fixed info").invocation.global.pacing, PACING_FIXED);
+    EXPECT_EQ(Parse("info --pacing=answer").invocation.global.pacing, PACING_ANSWER);
+    const ParseResult r = Parse("--pacing slow info");
+    EXPECT_EQ(r.kind, ParseResult::Kind::Usage);
+    EXPECT_NE(r.text.find("--pacing must be answer or fixed, not \"slow\""), std::string::npos)
+        << r.text;
+}
+
 TEST(Options, ThePortComesFromTheOptionTheEnvironmentOrTheLibrarysDefault) {
     EXPECT_EQ(Parse("info").invocation.global.port, "COM1");
     EXPECT_EQ(Parse("info", Env({{"ATSMS_PORT", "/dev/ttyACM0"}})).invocation.global.port,
