@@ -81,6 +81,7 @@ case_send_receive_status_report() {
     local ref
     ref=$(json_number send.out reference)
     [ -n "$ref" ] || fail "send printed no reference"
+    sleep 1  # an answer-paced send is done long before the report arrives
     run read --json read --all
     expect_rc 0 read
     expect_lines read.out 2
@@ -164,11 +165,12 @@ case_slow_chunked_line() {
 case_unsolicited_lines() {
     start_sim --unsolicited 1:^RSSI:10 --unsolicited 2:RING --unsolicited '3:+CMTI: "SM",1' \
         --report-delay 200
-    run send --json send "$OWN" "through the noise" --status-report
+    # The fixed pauses keep the dialogue going for seconds, so that the noise falls into it.
+    run send --json --pacing fixed send "$OWN" "through the noise" --status-report
     expect_rc 0 send
     local ref
     ref=$(json_number send.out reference)
-    run read --json --verbose read --all
+    run read --json --verbose --pacing fixed read --all
     expect_rc 0 read
     expect_in read.err '^RSSI:10'  # the noise did reach the tool
     line_with read.out '"type":"deliver"' '"text":"through the noise"' >/dev/null ||
