@@ -153,6 +153,7 @@ bool CGSMModem::Connect() {
     if (m_pExtras) {
         m_pExtras->m_aUnreadable.clear();
         m_pExtras->m_bSentSinceConnect = false;
+        m_pExtras->m_strNotificationInput.clear();
     }
     if (m_pComPort == nullptr || m_pComPort->Open() == 0) {
         SetLastError(atsms::ERR_COMPORT_NOT_AVAILABLE);
@@ -242,6 +243,9 @@ _ModemAnswerEnum CGSMModem::DoReadAnswer(std::uint32_t timeoutMs, bool untilProm
     const int result =
         untilPrompt ? m_pComPort->ReadPrompt(timeoutMs) : m_pComPort->Read(timeoutMs);
     KeepUnsolicitedLines(m_pComPort->TakeUnsolicitedLines());
+    if (result >= 0) {
+        KeepNotificationsOfAnswer();
+    }
     if (result >= 0 && m_pComPort->HasPrompt()) {
         return ANSWER_NONE;
     }
@@ -458,5 +462,28 @@ bool CGSMModem::IsSafeArgument(const std::string& value, bool (*hasForm)(const s
         SetLastError(atsms::ERR_INVALID_ARGUMENT);
         return false;
     }
+    return true;
+}
+
+bool CGSMModem::DoQuery(const std::string& command, std::string& info) {
+    info.clear();
+    if (!DoATCommand(command.c_str())) {
+        return false;
+    }
+    switch (DoReadModemAnswer()) {
+        case ANSWER_NONE:
+        case ANSWER_CME_ERROR:
+        case ANSWER_CMS_ERROR:
+        case ANSWER_ERROR:
+            return false;
+        default:
+            break;
+    }
+    const std::string answer = GetModemReadBuffer();
+    if (!atsms::CGSMComPort::HasFinalResult(answer) || answer.find("ERROR") != std::string::npos) {
+        SetLastError(atsms::ERR_MODEM_ANSWER_ERROR);
+        return false;
+    }
+    info = atsms::InformationText(answer);
     return true;
 }

@@ -13,6 +13,8 @@
 #include <atsms/Pacing.h>
 #include <atsms/Platform.h>
 
+#include "modem/StoredListing.h"
+
 namespace atsms {
 
 // A message in the storage listing: its index and the TPDU length the listing announces.
@@ -78,6 +80,35 @@ struct CModemExtras {
     std::vector<CListedMessage> m_aUnreadable;
     // The announced length of the message DoGetSMSIndex chose last.
     long m_nChosenLength = -1;
+
+    // Where the last message read or selected is stored, as the getters give it.
+    int m_nRecvIndex = -1;
+    std::string m_strRecvStorage;
+    int m_nRecvStoredStatus = -1;
+    std::string m_strRecvPDU;
+    int m_nRecvMessageType = -1;
+    std::string m_strRecvTimestampISO;
+    std::string m_strRecvServiceCentreTimestampISO;
+
+    // The storage chosen with DoSelectSMSStorage ("" before one), and its used and total
+    // slots from the last AT+CPMS answer.
+    std::string m_strStorage;
+    int m_nStorageUsed = -1;
+    int m_nStorageTotal = -1;
+    // The entries of the last DoListSMS.
+    std::vector<CStoredEntry> m_aListed;
+
+    // Notifications are switched on; a status report comes directly ("+CDS:") and needs
+    // AT+CNMA (message service 1).
+    bool m_bNotificationsOn = false;
+    bool m_bReportNeedsAck = false;
+    // The AT+CNMI command that switched them on, written again after a new preparation.
+    std::string m_strNotificationCommand;
+    // What arrived while waiting for a notification and is not yet a whole line.
+    std::string m_strNotificationInput;
+    // The storage and index of the last stored notification.
+    std::string m_strNotificationStorage;
+    int m_nNotificationIndex = -1;
 };
 
 }  // namespace atsms

@@ -229,6 +229,22 @@ bool CGSMModem::PrepareModem(bool* pinFailed) {
         }
         return false;
     }
-    return DoSetPreferredMessageFormat(kPduMode) &&
-           DoEnterServiceCenterAddress(m_strServiceCenterAddress.c_str());
+    if (!DoSetPreferredMessageFormat(kPduMode) ||
+        !DoEnterServiceCenterAddress(m_strServiceCenterAddress.c_str())) {
+        return false;
+    }
+    // The reset at the start switched notifications off; they go on as they were chosen.
+    if (m_pExtras && m_pExtras->m_bNotificationsOn) {
+        std::string info;
+        DoQuery(m_pExtras->m_strNotificationCommand, info);
+    }
+    return true;
+}
+
+bool CGSMModem::EnsurePrepared() {
+    if (!m_bModemReady && !PrepareModem(nullptr)) {
+        return false;
+    }
+    m_bModemReady = true;
+    return true;
 }

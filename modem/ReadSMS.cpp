@@ -1,5 +1,6 @@
 // Receiving messages: list the storage, read and decode the first message that has not
-// failed to read in this connection, keep its fields, delete it.
+// failed to read in this connection, keep its fields, delete it; the received-message
+// getters.
 #include <atsms/GSMModem.h>
 
 #include <algorithm>
@@ -8,10 +9,10 @@
 #include <string>
 
 #include "modem/ModemExtras.h"
+#include "modem/StoredListing.h"
 #include "modem/TextUtil.h"
 #include "pdu/SMSPDU.h"
 #include "text/Decimal.h"
-#include "text/Hex.h"
 
 namespace {
 
@@ -68,23 +69,6 @@ void AddLaterEntries(const std::string& listing, std::size_t firstFields,
             listed.push_back({static_cast<int>(index), AnnouncedLength(listing, fields)});
         }
     }
-}
-
-// Whether the PDU line holds the whole service-centre part and the TPDU octets that the
-// header announces. A read pass can end before the line is complete, and a cut message must
-// not be decoded, reported and deleted.
-bool HoldsWholePDU(const std::string& rest, long tpduOctets) {
-    std::size_t digits = 0;  // the line's hexadecimal digits, up to its line end
-    while (digits < rest.size() && atsms::HexDigitValue(rest[digits]) >= 0) {
-        ++digits;
-    }
-    if (digits < 2) {
-        return false;
-    }
-    const long long centreOctets =
-        atsms::HexDigitValue(rest[0]) * 16 + atsms::HexDigitValue(rest[1]);
-    const long long needed = 2 * (1 + centreOctets + static_cast<long long>(tpduOctets));
-    return static_cast<long long>(digits) >= needed;
 }
 
 }  // namespace
@@ -164,6 +148,16 @@ bool CGSMModem::DoGetSMSIndex(int& index) {
 }
 
 int CGSMModem::_DoReadSMS(int index) {
+    const int type = DoReadStoredSMS(index);
+    if (type == -1 || type == 255) {
+        return type;
+    }
+    // The message has been kept; a failed deletion only means that it is read again.
+    DoDeleteSMS(index);
+    return type;
+}
+
+int CGSMModem::DoReadStoredSMS(int index) {
     constexpr int kNotRead = 255;
     char command[32];
     std::snprintf(command, sizeof command, "AT+CMGR=%d\r", index);
@@ -182,6 +176,7 @@ int CGSMModem::_DoReadSMS(int index) {
     if (start != std::string::npos) {
         text.erase(0, start);
     }
+    const int storedStatus = atsms::StoredStatusOf(text.substr(0, text.find_first_of(",\r\n")));
     for (int field = 0; field < 2; ++field) {
         const std::size_t comma = text.find(',');
         if (comma != std::string::npos) {
@@ -194,12 +189,22 @@ int CGSMModem::_DoReadSMS(int index) {
         lengthField = text.substr(0, lineFeed);
         text.erase(0, lineFeed + 1);
     }
+    if (m_pExtras) {
+        m_pExtras->m_nRecvIndex = index;
+        m_pExtras->m_strRecvStorage = m_pExtras->m_strStorage;
+        m_pExtras->m_nRecvStoredStatus = storedStatus;
+        m_pExtras->m_strRecvPDU = text.substr(0, text.find_first_of("\r\n"));
+        m_pExtras->m_nRecvMessageType = -1;
+    }
     const long tpduOctets = atsms::ParseDecimal(lengthField);
-    if (tpduOctets < 1 || !HoldsWholePDU(text, tpduOctets)) {
+    if (tpduOctets < 1 || !atsms::HoldsWholePDU(text, tpduOctets)) {
         SetLastError(atsms::ERR_INVALID_SMS_LENGTH);
         return -1;
     }
+    return DecodeReceivedPDU(text);
+}
 
+int CGSMModem::DecodeReceivedPDU(const std::string& text) {
     // The decoder reads only as far as the lengths inside the PDU reach, so the line end
     // and the final result behind it do no harm.
     atsms::CSMSPDU pdu;
@@ -212,6 +217,7 @@ int CGSMModem::_DoReadSMS(int index) {
     m_strRecvTimestamp = pdu.GetDischargeTime();
     m_nRecvStatusReport = pdu.m_nStatus;
     m_nRecvReferenceNumber = pdu.m_nMessageReference;
+    const int type = pdu.m_nFirstOctet < 0 ? -1 : pdu.m_nMessageType;
     if (m_pExtras) {
         atsms::CModemExtras& extras = *m_pExtras;
         extras.m_strRecvTextUTF8 = pdu.m_strTextUTF8;
@@ -222,11 +228,39 @@ int CGSMModem::_DoReadSMS(int index) {
         extras.m_nRecvConcatReference = pdu.m_nConcatReference;
         extras.m_nRecvConcatPart = pdu.m_nConcatPart;
         extras.m_nRecvConcatTotal = pdu.m_nConcatTotal;
+        extras.m_strRecvTimestampISO = pdu.m_strDischargeTimeISO;
+        extras.m_strRecvServiceCentreTimestampISO = pdu.m_strServiceCentreTimestampISO;
+        extras.m_strRecvPDU = text.substr(0, text.find_first_of("\r\n"));
+        extras.m_nRecvMessageType = type;
     }
+    return type;
+}
 
-    // The message has been kept; a failed deletion only means that it is read again.
-    DoDeleteSMS(index);
-    return pdu.m_nMessageType;
+void CGSMModem::ClearReceivedFields() {
+    m_strRecvSenderPhoneNumber.clear();
+    m_strRecvText.clear();
+    m_strRecvServiceCentreTimestamp.clear();
+    m_strRecvTimestamp.clear();
+    m_nRecvStatusReport = -1;
+    m_nRecvReferenceNumber = -1;
+    if (m_pExtras) {
+        atsms::CModemExtras& extras = *m_pExtras;
+        extras.m_strRecvTextUTF8.clear();
+        extras.m_strRecvSenderUTF8.clear();
+        extras.m_strRecvUserData.clear();
+        extras.m_nRecvDataCodingScheme = -1;
+        extras.m_nRecvMessageClass = -1;
+        extras.m_nRecvConcatReference = -1;
+        extras.m_nRecvConcatPart = -1;
+        extras.m_nRecvConcatTotal = -1;
+        extras.m_strRecvTimestampISO.clear();
+        extras.m_strRecvServiceCentreTimestampISO.clear();
+        extras.m_strRecvPDU.clear();
+        extras.m_nRecvMessageType = -1;
+        extras.m_nRecvIndex = -1;
+        extras.m_strRecvStorage.clear();
+        extras.m_nRecvStoredStatus = -1;
+    }
 }
 
 bool CGSMModem::DoDeleteSMS(int index) {
@@ -293,4 +327,32 @@ int CGSMModem::GetRecvSMSConcatPart() const {
 
 int CGSMModem::GetRecvSMSConcatTotal() const {
     return m_pExtras ? m_pExtras->m_nRecvConcatTotal : -1;
+}
+
+std::string CGSMModem::GetRecvSMSTimestampISO() const {
+    return m_pExtras ? m_pExtras->m_strRecvTimestampISO : std::string();
+}
+
+std::string CGSMModem::GetRecvSMSServiceCentreTimestampISO() const {
+    return m_pExtras ? m_pExtras->m_strRecvServiceCentreTimestampISO : std::string();
+}
+
+int CGSMModem::GetRecvSMSIndex() const {
+    return m_pExtras ? m_pExtras->m_nRecvIndex : -1;
+}
+
+std::string CGSMModem::GetRecvSMSStorage() const {
+    return m_pExtras ? m_pExtras->m_strRecvStorage : std::string();
+}
+
+int CGSMModem::GetRecvSMSStoredStatus() const {
+    return m_pExtras ? m_pExtras->m_nRecvStoredStatus : -1;
+}
+
+std::string CGSMModem::GetRecvSMSPDU() const {
+    return m_pExtras ? m_pExtras->m_strRecvPDU : std::string();
+}
+
+int CGSMModem::GetRecvSMSMessageType() const {
+    return m_pExtras ? m_pExtras->m_nRecvMessageType : -1;
 }

@@ -60,8 +60,10 @@ int DecodeAddressInto(CSMSPDU& pdu, std::string_view rest) {
     return characters + 4;
 }
 
-void TakeTimestamp(PDUCursor& cursor, std::string& out) {
-    AppendTimestamp(out, cursor.Take(kTimestampLength));
+void TakeTimestamp(PDUCursor& cursor, std::string& out, std::string& outISO) {
+    const std::string_view stamp = cursor.Take(kTimestampLength);
+    AppendTimestamp(out, stamp);
+    AppendTimestampISO(outISO, stamp);
 }
 
 void TakeAddress(CSMSPDU& pdu, PDUCursor& cursor) {
@@ -91,6 +93,8 @@ void ResetReceivedFields(CSMSPDU& pdu) {
     pdu.m_strSMSCAddress.clear();
     pdu.m_strServiceCentreTimestamp.clear();
     pdu.m_strDischargeTime.clear();
+    pdu.m_strServiceCentreTimestampISO.clear();
+    pdu.m_strDischargeTimeISO.clear();
     pdu.m_nStatus = -1;
     pdu.m_nFirstOctet = -1;
     pdu.m_nSMSCAddressLength = -1;
@@ -185,7 +189,7 @@ int CSMSPDU::Decode() {
             TakeAddress(*this, cursor);
             cursor.ReadOctet(m_nProtocolIdentifier);
             cursor.ReadOctet(m_nDataCodingScheme);
-            TakeTimestamp(cursor, m_strServiceCentreTimestamp);
+            TakeTimestamp(cursor, m_strServiceCentreTimestamp, m_strServiceCentreTimestampISO);
             cursor.ReadOctet(m_nUserDataLength);
             DecodeUserData(*this, cursor.Rest());
             break;
@@ -201,8 +205,8 @@ int CSMSPDU::Decode() {
         default:  // SMS-STATUS-REPORT
             cursor.ReadOctet(m_nMessageReference);
             TakeAddress(*this, cursor);
-            TakeTimestamp(cursor, m_strServiceCentreTimestamp);
-            TakeTimestamp(cursor, m_strDischargeTime);
+            TakeTimestamp(cursor, m_strServiceCentreTimestamp, m_strServiceCentreTimestampISO);
+            TakeTimestamp(cursor, m_strDischargeTime, m_strDischargeTimeISO);
             cursor.ReadOctet(m_nStatus);
             break;
     }

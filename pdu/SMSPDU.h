@@ -23,6 +23,9 @@ int GetMessageType(int firstOctet);
 int AppendSemiOctets(std::string& hexOut, std::string_view number);
 void DecodeSemiOctetsFrom(std::string_view digits, int type, std::string& out);
 void AppendTimestamp(std::string& out, std::string_view text);
+// Appends the time stamp as ISO 8601 with its offset ("2025-08-13T12:45:03+02:00"); nothing
+// unless it has 14 characters, decimal digits but for the sign digit of the time zone.
+void AppendTimestampISO(std::string& out, std::string_view text);
 
 class CSMSPDU {
 public:
@@ -76,10 +79,12 @@ public:
     std::string m_strSenderUTF8;   // the address in UTF-8; for numeric ones m_strPhoneNumber
     std::string m_strUserDataHex;  // the user data after the header, upper-case hexadecimal,
                                    // when no text carries it (8-bit, compressed, reserved)
-    int m_nMessageClass;           // 0 to 3, -1 when the coding scheme gives none
-    int m_nConcatReference;        // of a part of a concatenated message, else -1
-    int m_nConcatPart;             // 1 to m_nConcatTotal, else -1
-    int m_nConcatTotal;            // the number of parts, else -1
+    std::string m_strServiceCentreTimestampISO;  // the two time stamps in ISO 8601 with their
+    std::string m_strDischargeTimeISO;           // offset; empty when absent or not digits
+    int m_nMessageClass;                         // 0 to 3, -1 when the coding scheme gives none
+    int m_nConcatReference;                      // of a part of a concatenated message, else -1
+    int m_nConcatPart;                           // 1 to m_nConcatTotal, else -1
+    int m_nConcatTotal;                          // the number of parts, else -1
     int m_nAlphabet;  // kAlphabetGSM7 0, kAlphabet8Bit 1, kAlphabetUCS2 2, kAlphabetOther 3
                       // (compressed or reserved); -1 for a status report, which has no text
 };

@@ -220,6 +220,13 @@ bool CGSMComPort::ReadQueuedNow() {
     return true;
 }
 
+WaitResult CGSMComPort::WaitForInput(std::uint32_t timeoutMs) {
+    if (!m_pDevice || !m_pDevice->IsOpen()) {
+        return WaitResult::Failed;
+    }
+    return m_pDevice->WaitForData(timeoutMs);
+}
+
 std::string CGSMComPort::TakeWaitingInput() {
     m_aReadBuffer.clear();
     std::size_t before;

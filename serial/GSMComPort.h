@@ -46,6 +46,10 @@ public:
     // The unsolicited lines taken out of answers since the last call, oldest first.
     std::vector<std::string> TakeUnsolicitedLines();
 
+    // Waits up to timeoutMs for received characters without any pause, for one who waits
+    // for what the modem sends on its own; TakeWaitingInput then reads it.
+    WaitResult WaitForInput(std::uint32_t timeoutMs);
+
     // Reads and gives back what the driver has queued now, without waiting; none of it
     // becomes an answer.
     std::string TakeWaitingInput();

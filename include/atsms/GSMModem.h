@@ -28,6 +28,21 @@ struct CModemExtras;
 constexpr int SMS_ENCODING_AUTO = 0;
 constexpr int SMS_ENCODING_GSM7 = 1;
 constexpr int SMS_ENCODING_UCS2 = 2;
+
+// Where a stored message stands (GetRecvSMSStoredStatus): received and not yet read,
+// received and read, an outgoing one not yet sent, an outgoing one sent.
+constexpr int SMS_STORED_UNREAD = 0;
+constexpr int SMS_STORED_READ = 1;
+constexpr int SMS_STORED_UNSENT = 2;
+constexpr int SMS_STORED_SENT = 3;
+
+// What DoWaitForNotification found: nothing within its time limit; a new message stored
+// ("+CMTI:"); a status report stored ("+CDSI:"); a status report handed over directly
+// ("+CDS:"), decoded into the received-message getters.
+constexpr int NOTIFY_NONE = 0;
+constexpr int NOTIFY_MESSAGE = 1;
+constexpr int NOTIFY_REPORT_STORED = 2;
+constexpr int NOTIFY_REPORT = 3;
 }  // namespace atsms
 
 class ATSMS_API CGSMModem {
@@ -144,6 +159,62 @@ public:
     int GetRecvSMSConcatPart() const;
     int GetRecvSMSConcatTotal() const;
 
+    // The time stamps of the last message read as ISO 8601 with the time zone that the
+    // message carries ("2025-08-13T12:45:03+02:00"): the discharge time of a status report
+    // (beside GetRecvSMSTimestamp) and the service centre's time stamp; empty when the message
+    // has none.
+    std::string GetRecvSMSTimestampISO() const;
+    std::string GetRecvSMSServiceCentreTimestampISO() const;
+
+    // Storages. DoSelectSMSStorage chooses where messages are listed, read and deleted
+    // ("SM" the SIM, "ME" the modem, "MT" both, "SR" status reports; AT+CPMS); a name that is
+    // not letters and digits is refused with ERR_INVALID_ARGUMENT. GetSMSStorages asks the
+    // modem which it offers for that (AT+CPMS=?): the names separated by commas ("SM,ME,SR"),
+    // empty on failure. The used and total slots of the selected storage as the last AT+CPMS
+    // answer gave them, -1 before one.
+    bool DoSelectSMSStorage(const char* storage);
+    std::string GetSMSStorages();
+    int GetSMSStorageUsed() const;
+    int GetSMSStorageTotal() const;
+
+    // Stored messages, nothing deleted. DoListSMS lists every message of the selected
+    // storage, received and outgoing (AT+CMGL=4): their count, or -1 on failure.
+    // SelectListedSMS(i) puts entry i (from 0) into the received-message getters and returns
+    // whether it could be decoded; an entry that cannot (a cut or broken PDU) still has its
+    // index, storage, stored status and raw PDU, with ERR_INVALID_SMS_LENGTH in the error
+    // cell; an i out of range gives ERR_INVALID_ARGUMENT. DoReadSMSAt reads the message at an
+    // index (AT+CMGR) as DoReadSMS does, without deleting it: its type 0 to 2, -1 when it
+    // cannot be decoded (its raw PDU is kept), 255 when the modem did not give it.
+    // DoDeleteSMSAt deletes the message at an index (AT+CMGD).
+    int DoListSMS();
+    bool SelectListedSMS(int i);
+    int DoReadSMSAt(int index);
+    bool DoDeleteSMSAt(int index);
+    // Where the last message read or selected is stored: its index (-1 for one that was not
+    // stored, such as a direct status report), the storage selected then ("" when none was
+    // chosen), its stored status (SMS_STORED_..., -1 when not stored), its PDU as the modem
+    // gave it, and its type: 0 SMS-DELIVER, 1 SMS-SUBMIT, 2 SMS-STATUS-REPORT, -1 unreadable.
+    int GetRecvSMSIndex() const;
+    std::string GetRecvSMSStorage() const;
+    int GetRecvSMSStoredStatus() const;
+    std::string GetRecvSMSPDU() const;
+    int GetRecvSMSMessageType() const;
+
+    // Notifications. DoEnableNotifications has the modem announce each new message as it is
+    // stored ("+CMTI:") and each status report, stored ("+CDSI:") where the modem offers that,
+    // else handed over directly ("+CDS:"); messages are never handed over directly. It asks
+    // AT+CSMS? whether a direct report needs an acknowledgement. DoWaitForNotification waits
+    // up to timeoutMs for the next one, without polling the modem, and returns NOTIFY_...:
+    // the storage and index of a stored one are in GetNotificationStorage and
+    // GetNotificationIndex; a direct report is decoded into the received-message getters and
+    // acknowledged (AT+CNMA) where needed. Notifications that came in the middle of another
+    // command's answer are returned first, oldest first. -1 when the modem is gone (the line
+    // hung up, the port failed), with the reason in the error cell.
+    bool DoEnableNotifications();
+    int DoWaitForNotification(std::uint32_t timeoutMs);
+    std::string GetNotificationStorage() const;
+    int GetNotificationIndex() const;
+
     // Texts of error codes and delivery states.
     static std::string GetErrorMessage(std::uint32_t code);
     static std::string GetDeliveryStatusText(int status);
@@ -157,6 +228,9 @@ protected:
     bool DoGetSMSIndex(int& index);
     int _DoReadSMS(int index);
     bool DoDeleteSMS(int index);
+    // Reads the message at index (AT+CMGR) into the received-message getters without deleting
+    // it: its type, -1 when it cannot be decoded, 255 when the modem did not give it.
+    int DoReadStoredSMS(int index);
     // The unsolicited lines (+CMTI, +CDS, ...) found in input set aside since the last call,
     // oldest first.
     std::vector<std::string> TakeUnsolicitedLines();
@@ -209,6 +283,23 @@ private:
     // "+CMS ERROR: 500" or "330" (the modem still starting up), within the network limit.
     int DoSubmitAnswerPaced(const std::string& command, const std::string& body);
     std::uint32_t TickCount() const;
+    // Prepares the modem once per object (as DoReadSMS does); false when that failed.
+    bool EnsurePrepared();
+    // Decodes a stored or handed-over PDU (service-centre part first) into the
+    // received-message getters; its type, or -1 when its first octet cannot be read.
+    int DecodeReceivedPDU(const std::string& pdu);
+    // Clears the decoded fields of the received-message getters.
+    void ClearReceivedFields();
+    // A command whose answer ends in OK; its information line (InformationText) in info.
+    bool DoQuery(const std::string& command, std::string& info);
+    // Takes the notifications out of what arrived, oldest first, into the kept unsolicited
+    // lines; a notification not yet complete stays in the extras for the next wait.
+    void TakeNotificationsOf(const std::string& input);
+    // Under fixed pacing the answer keeps its unsolicited lines; the notifications among them
+    // are copied into the kept lines so that a wait still finds them.
+    void KeepNotificationsOfAnswer();
+    // Handles one kept notification line; NOTIFY_... or -1 for a line that is none.
+    int DoHandleNotification(const std::string& line);
 
     atsms::CGSMComPort* m_pComPort;
     std::uint32_t* m_pdwLastError;
