@@ -66,11 +66,14 @@ std::optional<std::string> AtInterpreter::TryStore(const std::string& pdu, int s
         return RouteReport(pdu);
     }
     MessageMemory target = memory ? *memory : report ? ReportMemory() : m_aCpms[CPMS_RECEIVE];
-    int index = StorageOf(target).Store(stat, pdu);
+    StorageView storage = StorageOf(target);
+    int index = storage.Store(stat, pdu);
     if (index == 0) {
         return std::nullopt;
     }
-    std::string where = Quote(MemoryName(target)) + "," + std::to_string(index);
+    // The indication names the storage that took it, "SM" or "ME" rather than "MT".
+    std::string where = Quote(MemoryName(storage.MemoryOf(index))) + "," +
+                        std::to_string(storage.LocalIndex(index));
     if (report && m_aCnmi[CNMI_DS] == 2) {
         return Unsolicited("+CDSI: " + where);
     }

@@ -258,8 +258,19 @@ AtInterpreter::Reply AtInterpreter::Execute(const AtCommand& cmd) {
 
 // ---------------------------------------------------------------- state helpers
 
-Storage& AtInterpreter::StorageOf(MessageMemory memory) {
-    return memory == MEM_ME ? m_me : memory == MEM_SR ? m_sr : m_storage;
+StorageView AtInterpreter::StorageOf(MessageMemory memory) {
+    switch (memory) {
+        case MEM_ME:
+            return StorageView(m_me, MEM_ME);
+        case MEM_SR:
+            return StorageView(m_sr, MEM_SR);
+        case MEM_MT:
+            return StorageView(m_storage, MEM_SM, &m_me, MEM_ME);
+        case MEM_SM:
+        case MEM_COUNT:
+            break;
+    }
+    return StorageView(m_storage, MEM_SM);
 }
 
 const Storage& AtInterpreter::Memory(MessageMemory memory) const {

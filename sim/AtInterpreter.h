@@ -24,6 +24,7 @@
 #include "sim/PduBuilder.h"
 #include "sim/SimCard.h"
 #include "sim/Storage.h"
+#include "sim/StorageView.h"
 #include "sim/SubmitPdu.h"
 
 namespace atsms::sim {
@@ -101,6 +102,7 @@ public:
     int NextReference() const { return m_nNextReference; }
     bool InPduPrompt() const { return m_prompt.has_value(); }
     const std::string& ServiceCentre() const { return m_strServiceCentre; }
+    // One storage ("MT" is none of its own: its first part, "SM").
     const Storage& Memory(MessageMemory memory) const;
     // Empties every storage.
     void ClearStorages();
@@ -169,7 +171,7 @@ private:
     std::string RouteReport(const std::string& pdu);
     bool ReportsDirect() const;
     MessageMemory ReportMemory() const;
-    Storage& StorageOf(MessageMemory memory);
+    StorageView StorageOf(MessageMemory memory);
 
     char Cr() const;
     char Lf() const;
@@ -191,8 +193,8 @@ private:
     // locked; nullopt when the message command goes on with its arguments.
     std::optional<Reply> RefuseUnlessSetWithSim(const AtCommand& cmd);
     // The stored message that the first argument numbers; nullptr when there is none.
-    const StoredMessage* FindIndexed(const Storage& storage, const std::vector<std::string>& args,
-                                     int& index) const;
+    const StoredMessage* FindIndexed(const StorageView& storage,
+                                     const std::vector<std::string>& args, int& index) const;
 
     // Basic commands.
     Reply DoEcho(const AtCommand& cmd);

@@ -77,16 +77,17 @@ AtInterpreter::Reply AtInterpreter::DoServiceCentre(const AtCommand& cmd) {
 }
 
 // AT+CPMS: the storages to read and delete from, to write and send from, and to receive
-// into. Status reports are kept in "SR" only for reading.
+// into. Status reports are kept in "SR" only for reading; "MT" is "SM" and "ME" together.
 AtInterpreter::Reply AtInterpreter::DoStorage(const AtCommand& cmd) {
     if (cmd.kind == CommandKind::Test) {
-        return Ok({"+CPMS: (\"SM\",\"ME\",\"SR\"),(\"SM\",\"ME\"),(\"SM\",\"ME\")"});
+        return Ok(
+            {"+CPMS: (\"SM\",\"ME\",\"SR\",\"MT\"),(\"SM\",\"ME\",\"MT\"),(\"SM\",\"ME\",\"MT\")"});
     }
     if (int error = CmsForLockedSim()) {
         return Cms(error);
     }
     auto slots = [this](MessageMemory memory) {
-        const Storage& storage = Memory(memory);
+        const StorageView storage = StorageOf(memory);
         return std::to_string(storage.Used()) + "," + std::to_string(storage.Capacity());
     };
     if (cmd.kind == CommandKind::Read) {

@@ -116,7 +116,7 @@ AtInterpreter::Reply AtInterpreter::DoSendStored(const AtCommand& cmd) {
     }
     std::vector<std::string> args = SplitArguments(cmd.args);
     int index = 0;
-    Storage& storage = StorageOf(m_aCpms[CPMS_WRITE]);
+    StorageView storage = StorageOf(m_aCpms[CPMS_WRITE]);
     const StoredMessage* stored = FindIndexed(storage, args, index);
     if (stored == nullptr) {
         return Cms(kCmsInvalidIndex);

@@ -10,7 +10,7 @@ namespace atsms::sim {
 
 using namespace at;
 
-const StoredMessage* AtInterpreter::FindIndexed(const Storage& storage,
+const StoredMessage* AtInterpreter::FindIndexed(const StorageView& storage,
                                                 const std::vector<std::string>& args,
                                                 int& index) const {
     if (args.empty() || !ParseInt(args[0], index)) {
@@ -20,7 +20,7 @@ const StoredMessage* AtInterpreter::FindIndexed(const Storage& storage,
 }
 
 AtInterpreter::Reply AtInterpreter::DoListMessages(const AtCommand& cmd) {
-    Storage& storage = StorageOf(m_aCpms[CPMS_READ]);
+    StorageView storage = StorageOf(m_aCpms[CPMS_READ]);
     if (cmd.kind == CommandKind::Test) {
         return Ok({"+CMGL: (0-4)"});
     }
@@ -49,7 +49,7 @@ AtInterpreter::Reply AtInterpreter::DoListMessages(const AtCommand& cmd) {
 }
 
 AtInterpreter::Reply AtInterpreter::DoReadMessage(const AtCommand& cmd) {
-    Storage& storage = StorageOf(m_aCpms[CPMS_READ]);
+    StorageView storage = StorageOf(m_aCpms[CPMS_READ]);
     if (std::optional<Reply> refused = RefuseUnlessSetWithSim(cmd)) {
         return *refused;
     }
@@ -68,7 +68,7 @@ AtInterpreter::Reply AtInterpreter::DoReadMessage(const AtCommand& cmd) {
 }
 
 AtInterpreter::Reply AtInterpreter::DoDeleteMessage(const AtCommand& cmd) {
-    Storage& storage = StorageOf(m_aCpms[CPMS_READ]);
+    StorageView storage = StorageOf(m_aCpms[CPMS_READ]);
     if (cmd.kind == CommandKind::Test) {
         std::string used;
         for (int index : storage.List(STAT_ALL)) {

@@ -67,6 +67,7 @@ std::optional<ReportStorage> ParseReportStorage(const std::string& text) {
             return ReportStorage::Me;
         case MEM_SR:
             return ReportStorage::Sr;
+        case MEM_MT:
         case MEM_COUNT:
             break;
     }

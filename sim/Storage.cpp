@@ -6,7 +6,7 @@ namespace atsms::sim {
 
 namespace {
 
-constexpr const char* kMemoryNames[MEM_COUNT] = {"SM", "ME", "SR"};
+constexpr const char* kMemoryNames[MEM_COUNT] = {"SM", "ME", "SR", "MT"};
 
 }  // namespace
 

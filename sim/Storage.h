@@ -18,10 +18,11 @@ enum MessageStat : int {
     STAT_ALL = 4,
 };
 
-// The storages of AT+CPMS: the SIM, the phone's own memory, and the one for status reports.
-enum MessageMemory : int { MEM_SM, MEM_ME, MEM_SR, MEM_COUNT };
+// The storages of AT+CPMS: the SIM, the phone's own memory, the one for status reports, and
+// "MT", not a storage of its own but the SIM's and the phone's together.
+enum MessageMemory : int { MEM_SM, MEM_ME, MEM_SR, MEM_MT, MEM_COUNT };
 
-// "SM", "ME", "SR".
+// "SM", "ME", "SR", "MT".
 const char* MemoryName(MessageMemory memory);
 // The storage a name gives, case ignored; nullopt for any other name.
 std::optional<MessageMemory> ParseMemory(const std::string& name);

@@ -22,17 +22,20 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"AT+CPMS?\r", "\r\n+CPMS: \"SM\",0,5,\"SM\",0,5,\"SM\",0,5\r\n\r\nOK\r\n"},
                       {"AT+CPMS=\"SM\",\"SM\"\r", "\r\n+CPMS: 0,5,0,5,0,5\r\n\r\nOK\r\n"},
                       {"AT+CPMS=\"SM\",\"SR\"\r", "\r\n+CMS ERROR: 302\r\n"},
-                      {"AT+CPMS=\"MT\"\r", "\r\n+CMS ERROR: 302\r\n"}}},
+                      {"AT+CPMS=\"BM\"\r", "\r\n+CMS ERROR: 302\r\n"}}},
         DialogueCase{
             "StorageSelection",
             {{"AT+CPMS=?\r",
-              "\r\n+CPMS: (\"SM\",\"ME\",\"SR\"),(\"SM\",\"ME\"),(\"SM\",\"ME\")\r\n\r\nOK\r\n"},
+              "\r\n+CPMS: "
+              "(\"SM\",\"ME\",\"SR\",\"MT\"),(\"SM\",\"ME\",\"MT\"),(\"SM\",\"ME\",\"MT\")"
+              "\r\n\r\nOK\r\n"},
              {"AT+CPMS=\"SR\",\"ME\"\r", "\r\n+CPMS: 0,20,0,30,0,5\r\n\r\nOK\r\n"},
              {"AT+CPMS?\r", "\r\n+CPMS: \"SR\",0,20,\"ME\",0,30,\"SM\",0,5\r\n\r\nOK\r\n"},
              {"AT+CPMS=\"me\",\"SM\",\"SR\"\r", "\r\n+CMS ERROR: 302\r\n"},
              {"AT+CPMS?\r",  // a refused choice changes nothing
               "\r\n+CPMS: \"SR\",0,20,\"ME\",0,30,\"SM\",0,5\r\n\r\nOK\r\n"},
-             {"AT+CPMS=\"me\",\"SM\",\"ME\"\r", "\r\n+CPMS: 0,30,0,5,0,30\r\n\r\nOK\r\n"}}},
+             {"AT+CPMS=\"me\",\"SM\",\"ME\"\r", "\r\n+CPMS: 0,30,0,5,0,30\r\n\r\nOK\r\n"},
+             {"AT+CPMS=\"MT\",\"MT\",\"MT\"\r", "\r\n+CPMS: 0,35,0,35,0,35\r\n\r\nOK\r\n"}}},
         DialogueCase{"MessageServiceAndAcknowledgement",
                      {{"AT+CSMS?\r", "\r\n+CSMS: 0,1,1,1\r\n\r\nOK\r\n"},
                       {"AT+CNMA\r", "\r\n+CMS ERROR: 340\r\n"},

@@ -83,5 +83,21 @@ TEST(SimAtStoredMessages, WriteAndSendFromTheStorageChosenForWriting) {
     EXPECT_EQ(modem.Say("AT+CMGR=1\r").substr(0, 16), "\r\n+CMGR: 0,,24\r\n");  // reads "SM"
 }
 
+TEST(SimAtStoredMessages, MtIsTheSimAndThePhoneTogether) {
+    Modem modem(ModemConfig{}, 1);  // one slot on the SIM
+    modem.Say("ATE0\r");
+    EXPECT_EQ(modem.Say("AT+CPMS=\"MT\",\"MT\",\"MT\";+CNMI=2,1,0,0,0\r"),
+              "\r\n+CPMS: 0,31,0,31,0,31\r\n\r\nOK\r\n");
+    EXPECT_EQ(modem.at.IncomingText("+4930123", "one"), "\r\n+CMTI: \"SM\",1\r\n");
+    // The SIM is full: the next goes to the phone, indicated by its own storage and index.
+    EXPECT_EQ(modem.at.IncomingText("+4930123", "two"), "\r\n+CMTI: \"ME\",1\r\n");
+    const std::string listing = modem.Say("AT+CMGL=4\r");
+    EXPECT_NE(listing.find("+CMGL: 1,0,,"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("+CMGL: 2,0,,"), std::string::npos) << listing;  // ME 1
+    EXPECT_EQ(modem.Say("AT+CMGD=2\r"), kOk);
+    EXPECT_EQ(modem.at.Memory(MEM_ME).Used(), 0);
+    EXPECT_EQ(modem.storage.Used(), 1);
+}
+
 }  // namespace
 }  // namespace atsms::sim::test

@@ -50,7 +50,7 @@ TEST(SimPreload, PduLinesMayNameTheirStorage) {
         EXPECT_EQ(m->stat, c.stat) << c.line;
     }
     std::string error;
-    EXPECT_FALSE(ParsePduLine(std::string("MT ") + kSubmit, error).has_value());
+    EXPECT_FALSE(ParsePduLine(std::string("BM ") + kSubmit, error).has_value());
     EXPECT_FALSE(ParsePduLine(std::string("3 ME ") + kSubmit, error).has_value());
 }
 

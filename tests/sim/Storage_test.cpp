@@ -48,11 +48,11 @@ TEST(SimStorage, ListsByStat) {
 }
 
 TEST(SimStorage, MemoriesByName) {
-    for (MessageMemory m : {MEM_SM, MEM_ME, MEM_SR}) {
+    for (MessageMemory m : {MEM_SM, MEM_ME, MEM_SR, MEM_MT}) {
         EXPECT_EQ(ParseMemory(MemoryName(m)), m);
     }
     EXPECT_EQ(ParseMemory("me"), MEM_ME);
-    for (const char* other : {"", "MT", "BM", "SMS", "S"}) {
+    for (const char* other : {"", "BM", "SMS", "S"}) {
         EXPECT_FALSE(ParseMemory(other).has_value()) << other;
     }
 }
