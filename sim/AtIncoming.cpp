@@ -55,8 +55,27 @@ std::string AtInterpreter::RouteReport(const std::string& pdu) {
     if (m_nService == 1) {
         ++m_nUnacknowledged;
     }
-    return Unsolicited("+CDS: " + std::to_string(std::max(TpduLength(pdu), 0))) + pdu +
-           std::string{Cr(), Lf()};
+    return Indicate("+CDS: " + std::to_string(std::max(TpduLength(pdu), 0)), pdu);
+}
+
+std::string AtInterpreter::Indicate(const std::string& line, const std::string& pdu) {
+    if (m_aCnmi[CNMI_MODE] == 0) {
+        // Mode 0 keeps indications in the TA; when its buffer is full the oldest goes.
+        if (m_aBuffered.size() >= kMaxBufferedIndications) {
+            m_aBuffered.erase(m_aBuffered.begin());
+        }
+        m_aBuffered.push_back(Indication{line, pdu});
+        return std::string();
+    }
+    return FrameIndication(Indication{line, pdu});
+}
+
+std::string AtInterpreter::FrameIndication(const Indication& indication) const {
+    std::string text = Unsolicited(indication.line);
+    if (!indication.pdu.empty()) {
+        text += indication.pdu + std::string{Cr(), Lf()};
+    }
+    return text;
 }
 
 std::optional<std::string> AtInterpreter::TryStore(const std::string& pdu, int stat,
@@ -75,10 +94,10 @@ std::optional<std::string> AtInterpreter::TryStore(const std::string& pdu, int s
     std::string where = Quote(MemoryName(storage.MemoryOf(index))) + "," +
                         std::to_string(storage.LocalIndex(index));
     if (report && m_aCnmi[CNMI_DS] == 2) {
-        return Unsolicited("+CDSI: " + where);
+        return Indicate("+CDSI: " + where);
     }
     if (!report && m_aCnmi[CNMI_MT] >= 1) {
-        return Unsolicited("+CMTI: " + where);
+        return Indicate("+CMTI: " + where);
     }
     return std::string();
 }

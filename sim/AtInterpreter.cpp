@@ -99,6 +99,8 @@ void AtInterpreter::ReceiveCommandChar(char c, std::string& out) {
         std::string line;
         line.swap(m_strLine);
         ExecuteLine(line, out);
+        out += m_strAfterAnswer;
+        m_strAfterAnswer.clear();
     } else if (c == static_cast<char>(m_profile.sregs[SREG_BACKSPACE])) {
         if (!m_strLine.empty()) {
             m_strLine.pop_back();
@@ -153,6 +155,7 @@ void AtInterpreter::Plug() {
         return;
     }
     m_bPlugged = true;
+    m_aBuffered.clear();
     m_profile = m_stored;
     m_strCharset = "GSM";
     m_aCnmi.fill(0);

@@ -169,6 +169,15 @@ private:
                                         std::optional<MessageMemory> memory);
     // A status report as "+CDS:" when AT+CNMI routes reports so; lost otherwise.
     std::string RouteReport(const std::string& pdu);
+    // An indication (and the PDU line of a "+CDS:") framed for the client, or kept in the
+    // TA's buffer while AT+CNMI mode is 0.
+    struct Indication {
+        std::string line;
+        std::string pdu;
+    };
+    static constexpr std::size_t kMaxBufferedIndications = 16;
+    std::string Indicate(const std::string& line, const std::string& pdu = std::string());
+    std::string FrameIndication(const Indication& indication) const;
     bool ReportsDirect() const;
     MessageMemory ReportMemory() const;
     StorageView StorageOf(MessageMemory memory);
@@ -274,6 +283,8 @@ private:
     int m_nSends = 0;
     std::vector<Pending> m_aPending;
     bool m_bPlugged = true;
+    std::vector<Indication> m_aBuffered;  // kept while AT+CNMI mode is 0
+    std::string m_strAfterAnswer;         // the buffered indications, after the final result
 };
 
 }  // namespace atsms::sim

@@ -151,6 +151,15 @@ AtInterpreter::Reply AtInterpreter::DoIndications(const AtCommand& cmd) {
                 }
             }
             m_aCnmi = values;
+            if (m_aCnmi[CNMI_MODE] != 0) {
+                // bfr 0 hands the buffered indications over after the answer, 1 drops them.
+                if (m_aCnmi[CNMI_BFR] == 0) {
+                    for (const Indication& indication : m_aBuffered) {
+                        m_strAfterAnswer += FrameIndication(indication);
+                    }
+                }
+                m_aBuffered.clear();
+            }
             return Ok();
         }
         case CommandKind::Action:

@@ -157,5 +157,34 @@ TEST(SimAtIncoming, DirectReportsWantAnAcknowledgementInPhase2Plus) {
     EXPECT_EQ(modem.Say("AT+CNMA\r"), "\r\n+CMS ERROR: 340\r\n");
 }
 
+TEST(SimAtIncoming, ModeZeroKeepsIndicationsUntilAnotherModeHandsThemOver) {
+    ModemConfig config;
+    config.reportStorage = ReportStorage::Direct;
+    Modem modem(config, 30);
+    modem.Say("ATE0\r");
+    EXPECT_EQ(modem.Say("AT+CNMI=0,1,0,1,0\r"), kOk);
+    EXPECT_EQ(modem.at.IncomingText("+4930123", "one"), "");
+    EXPECT_EQ(modem.at.IncomingStatusReport(5, 0, "+4912345678"), "");
+    const std::string flushed = modem.Say("AT+CNMI=2,1,0,1,0\r");
+    const std::string first = std::string(kOk) + "\r\n+CMTI: \"SM\",1\r\n";
+    ASSERT_EQ(flushed.substr(0, first.size()), first);
+    EXPECT_EQ(flushed.substr(first.size(), 9), "\r\n+CDS: 2") << flushed;
+    EXPECT_EQ(modem.at.IncomingText("+4930123", "two"), "\r\n+CMTI: \"SM\",2\r\n");
+
+    // bfr 1 drops what was kept; the buffer holds the newest sixteen.
+    EXPECT_EQ(modem.Say("AT+CNMI=0\r"), kOk);
+    modem.at.IncomingText("+4930123", "dropped");
+    EXPECT_EQ(modem.Say("AT+CNMI=2,,,,1\r"), kOk);
+    EXPECT_EQ(modem.Say("AT+CNMI=0,,,,0\r"), kOk);
+    for (int i = 0; i < 20; ++i) {
+        modem.at.IncomingText("+4930123", "many");
+    }
+    std::string expected = kOk;
+    for (int index = 8; index <= 23; ++index) {
+        expected += "\r\n+CMTI: \"SM\"," + std::to_string(index) + "\r\n";
+    }
+    EXPECT_EQ(modem.Say("AT+CNMI=1\r"), expected);
+}
+
 }  // namespace
 }  // namespace atsms::sim::test
