@@ -85,14 +85,28 @@ constexpr const char* kInboxColumns =
     "SELECT id, modem, sender, text, received_at, service_centre_time, parts, exec_state, "
     "webhook_state, webhook_attempts, webhook_next_at FROM inbox ";
 
+// Options left to the modem are kept as -1.
+std::optional<bool> OptionalFlag(std::int64_t value) {
+    if (value < 0) {
+        return std::nullopt;
+    }
+    return value != 0;
+}
+
+std::int64_t FlagValue(const std::optional<bool>& flag) {
+    return flag ? (*flag ? 1 : 0) : -1;
+}
+
 Message MessageFromRow(const CSqliteStatement& row) {
     Message message;
     message.id = row.GetInt(0);
     message.request.to = row.GetText(1);
     message.request.text = row.GetText(2);
-    message.request.statusReport = row.GetInt(3) != 0;
-    message.request.flash = row.GetInt(4) != 0;
-    message.request.validityMinutes = static_cast<int>(row.GetInt(5));
+    message.request.statusReport = OptionalFlag(row.GetInt(3));
+    message.request.flash = OptionalFlag(row.GetInt(4));
+    if (row.GetInt(5) >= 0) {
+        message.request.validityMinutes = static_cast<int>(row.GetInt(5));
+    }
     ParseMessageState(row.GetText(6), message.state);
     message.modem = row.GetText(7);
     message.parts = static_cast<int>(row.GetInt(8));
@@ -206,9 +220,9 @@ std::int64_t CSqliteStore::AddMessage(const OutgoingRequest& request, std::int64
                             "state, created_at) VALUES(?, ?, ?, ?, ?, 'queued', ?)");
     insert.Bind(1, request.to);
     insert.Bind(2, request.text);
-    insert.Bind(3, std::int64_t{request.statusReport ? 1 : 0});
-    insert.Bind(4, std::int64_t{request.flash ? 1 : 0});
-    insert.Bind(5, std::int64_t{request.validityMinutes});
+    insert.Bind(3, FlagValue(request.statusReport));
+    insert.Bind(4, FlagValue(request.flash));
+    insert.Bind(5, std::int64_t{request.validityMinutes.value_or(-1)});
     insert.Bind(6, now);
     if (!insert.Run()) {
         return -1;
@@ -308,7 +322,8 @@ bool CSqliteStore::InsertParts(std::int64_t id, const std::string& modem,
 }
 
 bool CSqliteStore::LeaveSending(std::int64_t id, MessageState state, const std::string& error,
-                                const std::vector<int>& references, std::int64_t now) {
+                                const std::vector<int>& references, bool statusReport,
+                                std::int64_t now) {
     std::lock_guard<std::mutex> lock(m_mutex);
     CSqliteTransaction transaction(m_db);
     CSqliteStatement modemOf(m_db,
@@ -324,27 +339,31 @@ bool CSqliteStore::LeaveSending(std::int64_t id, MessageState state, const std::
     const std::string modem = modemOf.GetText(0);
     CSqliteStatement update(m_db,
                             "UPDATE messages SET state = ?, error = ?, parts = ?, sent_at = ?, "
-                            "attempts = attempts + 1 WHERE id = ?");
+                            "status_report = ?, attempts = attempts + 1 WHERE id = ?");
     update.Bind(1, std::string(MessageStateName(state)));
     update.Bind(2, error);
     update.Bind(3, static_cast<std::int64_t>(references.size()));
     update.Bind(4, references.empty() ? std::int64_t{0} : now);
-    update.Bind(5, id);
+    update.Bind(5, std::int64_t{statusReport ? 1 : 0});
+    update.Bind(6, id);
     return update.Run() && InsertParts(id, modem, references) && transaction.Commit();
 }
 
-bool CSqliteStore::MarkSent(std::int64_t id, const std::vector<int>& references, std::int64_t now) {
-    return LeaveSending(id, MessageState::Sent, std::string(), references, now);
+bool CSqliteStore::MarkSent(std::int64_t id, const std::vector<int>& references, bool statusReport,
+                            std::int64_t now) {
+    return LeaveSending(id, MessageState::Sent, std::string(), references, statusReport, now);
 }
 
 bool CSqliteStore::MarkFailed(std::int64_t id, const std::string& error,
-                              const std::vector<int>& references, std::int64_t now) {
-    return LeaveSending(id, MessageState::Failed, error, references, now);
+                              const std::vector<int>& references, bool statusReport,
+                              std::int64_t now) {
+    return LeaveSending(id, MessageState::Failed, error, references, statusReport, now);
 }
 
 bool CSqliteStore::MarkUnknown(std::int64_t id, const std::string& error,
-                               const std::vector<int>& references, std::int64_t now) {
-    return LeaveSending(id, MessageState::Unknown, error, references, now);
+                               const std::vector<int>& references, bool statusReport,
+                               std::int64_t now) {
+    return LeaveSending(id, MessageState::Unknown, error, references, statusReport, now);
 }
 
 bool CSqliteStore::Requeue(std::int64_t id, const std::string& error, std::int64_t nextAttemptAt) {

@@ -29,12 +29,13 @@ public:
     std::vector<Message> ListMessages(std::optional<MessageState> state, std::int64_t afterId,
                                       int limit) override;
     std::optional<Message> ClaimNextMessage(const std::string& modem, std::int64_t now) override;
-    bool MarkSent(std::int64_t id, const std::vector<int>& references, std::int64_t now) override;
+    bool MarkSent(std::int64_t id, const std::vector<int>& references, bool statusReport,
+                  std::int64_t now) override;
     bool Requeue(std::int64_t id, const std::string& error, std::int64_t nextAttemptAt) override;
     bool MarkFailed(std::int64_t id, const std::string& error, const std::vector<int>& references,
-                    std::int64_t now) override;
+                    bool statusReport, std::int64_t now) override;
     bool MarkUnknown(std::int64_t id, const std::string& error, const std::vector<int>& references,
-                     std::int64_t now) override;
+                     bool statusReport, std::int64_t now) override;
     int MarkInterruptedSends(std::int64_t now) override;
     std::int64_t ApplyStatusReport(const StatusReport& report, std::int64_t now) override;
 
@@ -53,7 +54,7 @@ private:
     std::optional<Message> ReadMessage(std::int64_t id);
     std::vector<Message> ReadMessages(CSqliteStatement& statement);
     bool LeaveSending(std::int64_t id, MessageState state, const std::string& error,
-                      const std::vector<int>& references, std::int64_t now);
+                      const std::vector<int>& references, bool statusReport, std::int64_t now);
     bool InsertParts(std::int64_t id, const std::string& modem, const std::vector<int>& references);
     std::vector<InboxMessage> ReadInbox(CSqliteStatement& statement);
 

@@ -26,9 +26,10 @@ bool ParseMessageState(const std::string& name, MessageState& state);
 struct OutgoingRequest {
     std::string to;
     std::string text;  // UTF-8
-    bool statusReport = false;
-    bool flash = false;
-    int validityMinutes = 0;  // 0: none given
+    // Unset: the default of the modem that sends it.
+    std::optional<bool> statusReport;
+    std::optional<bool> flash;
+    std::optional<int> validityMinutes;  // 0: none, the longest
 };
 
 // One part of a sent message: the modem that sent it, the reference the modem gave it, and
@@ -132,16 +133,19 @@ public:
     // Takes the oldest queued message that is due for modem: it is committed as sending
     // before the caller writes anything.
     virtual std::optional<Message> ClaimNextMessage(const std::string& modem, std::int64_t now) = 0;
-    // sending -> sent with the references of every part, in part order.
-    virtual bool MarkSent(std::int64_t id, const std::vector<int>& references,
+    // sending -> sent with the references of every part, in part order, and whether the
+    // parts asked for status reports.
+    virtual bool MarkSent(std::int64_t id, const std::vector<int>& references, bool statusReport,
                           std::int64_t now) = 0;
     // sending -> queued, due again at nextAttemptAt, one attempt more.
     virtual bool Requeue(std::int64_t id, const std::string& error, std::int64_t nextAttemptAt) = 0;
     // sending -> failed or unknown, keeping the references of the parts that went out.
     virtual bool MarkFailed(std::int64_t id, const std::string& error,
-                            const std::vector<int>& references, std::int64_t now) = 0;
+                            const std::vector<int>& references, bool statusReport,
+                            std::int64_t now) = 0;
     virtual bool MarkUnknown(std::int64_t id, const std::string& error,
-                             const std::vector<int>& references, std::int64_t now) = 0;
+                             const std::vector<int>& references, bool statusReport,
+                             std::int64_t now) = 0;
     // At start: every message still sending was cut off; it becomes unknown. The count, or -1.
     virtual int MarkInterruptedSends(std::int64_t now) = 0;
     // Matches a report to the part sent by the same modem with the same reference to the same

@@ -11,11 +11,11 @@ namespace {
 
 constexpr std::int64_t kNow = 1'800'000'000'000;
 
-OutgoingRequest Request(const std::string& to, bool statusReport = true) {
+OutgoingRequest Request(const std::string& to) {
     OutgoingRequest request;
     request.to = to;
     request.text = "Grüße";
-    request.statusReport = statusReport;
+    request.statusReport = true;
     return request;
 }
 
@@ -30,7 +30,7 @@ protected:
         EXPECT_GT(id, 0);
         const std::optional<Message> claimed = m_store.ClaimNextMessage(modem, at);
         EXPECT_TRUE(claimed && claimed->id == id);
-        EXPECT_TRUE(m_store.MarkSent(id, refs, at));
+        EXPECT_TRUE(m_store.MarkSent(id, refs, true, at));
         return id;
     }
 
@@ -67,7 +67,7 @@ TEST_F(SqliteStoreTest, QueuedSendingSentDelivered) {
     // A claimed message is nobody else's.
     EXPECT_FALSE(m_store.ClaimNextMessage("/dev/ttyUSB1", kNow));
 
-    ASSERT_TRUE(m_store.MarkSent(id, {7, 8}, kNow + 10));
+    ASSERT_TRUE(m_store.MarkSent(id, {7, 8}, true, kNow + 10));
     std::optional<Message> sent = m_store.GetMessage(id);
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->state, MessageState::Sent);
@@ -93,13 +93,13 @@ TEST_F(SqliteStoreTest, QueuedSendingSentDelivered) {
 TEST_F(SqliteStoreTest, OnlyStatesThatLeaveSending) {
     const std::int64_t id = m_store.AddMessage(Request("+491710000001"), kNow);
     // Not sending yet: none of the transitions out of sending applies.
-    EXPECT_FALSE(m_store.MarkSent(id, {1}, kNow));
+    EXPECT_FALSE(m_store.MarkSent(id, {1}, true, kNow));
     EXPECT_FALSE(m_store.Requeue(id, "busy", kNow));
-    EXPECT_FALSE(m_store.MarkFailed(id, "no", {}, kNow));
+    EXPECT_FALSE(m_store.MarkFailed(id, "no", {}, true, kNow));
     EXPECT_EQ(StateOf(id), MessageState::Queued);
     ASSERT_TRUE(m_store.ClaimNextMessage("m", kNow));
-    ASSERT_TRUE(m_store.MarkFailed(id, "+CMS ERROR: 21", {}, kNow));
-    EXPECT_FALSE(m_store.MarkSent(id, {1}, kNow));
+    ASSERT_TRUE(m_store.MarkFailed(id, "+CMS ERROR: 21", {}, true, kNow));
+    EXPECT_FALSE(m_store.MarkSent(id, {1}, true, kNow));
     const std::optional<Message> failed = m_store.GetMessage(id);
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->state, MessageState::Failed);
@@ -181,9 +181,13 @@ TEST_F(SqliteStoreTest, ReportStatusDecidesTheState) {
 }
 
 TEST_F(SqliteStoreTest, NoReportAskedNoMatch) {
-    const std::int64_t id = m_store.AddMessage(Request("+491710000001", false), kNow);
-    ASSERT_TRUE(m_store.ClaimNextMessage("A", kNow));
-    ASSERT_TRUE(m_store.MarkSent(id, {9}, kNow));
+    OutgoingRequest request = Request("+491710000001");
+    request.statusReport.reset();  // left to the modem, whose default is none
+    const std::int64_t id = m_store.AddMessage(request, kNow);
+    const std::optional<Message> claimed = m_store.ClaimNextMessage("A", kNow);
+    ASSERT_TRUE(claimed);
+    EXPECT_FALSE(claimed->request.statusReport.has_value());
+    ASSERT_TRUE(m_store.MarkSent(id, {9}, false, kNow));
     EXPECT_EQ(m_store.ApplyStatusReport(Report("A", 9, "+491710000001", kNow), kNow), 0);
     EXPECT_EQ(StateOf(id), MessageState::Sent);
 }
@@ -193,7 +197,7 @@ TEST_F(SqliteStoreTest, ListsByStateAndAfterAnId) {
     const std::int64_t b = m_store.AddMessage(Request("+491710000002"), kNow);
     const std::int64_t c = m_store.AddMessage(Request("+491710000003"), kNow);
     ASSERT_TRUE(m_store.ClaimNextMessage("A", kNow));
-    ASSERT_TRUE(m_store.MarkSent(a, {1}, kNow));
+    ASSERT_TRUE(m_store.MarkSent(a, {1}, true, kNow));
     const std::vector<Message> queued = m_store.ListMessages(MessageState::Queued, 0, 10);
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[0].id, b);

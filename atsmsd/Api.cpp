@@ -1,0 +1,225 @@
+#include "atsmsd/Api.h"
+
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "atsmsd/ApiJson.h"
+#include "atsmsd/MessageRequest.h"
+#include "atsmsd/Time.h"
+#include "atsmsd/Token.h"
+
+namespace atsms::smsd {
+
+namespace {
+
+constexpr const char* kJson = "application/json";
+
+void Reply(httplib::Response& response, int status, const nlohmann::json& body) {
+    response.status = status;
+    response.set_content(body.dump(), kJson);
+}
+
+void ReplyError(httplib::Response& response, int status, const std::string& error) {
+    Reply(response, status, nlohmann::json{{"error", error}});
+}
+
+// A decimal id or count from 0 to 2^62; false for anything else.
+bool ParseNumber(const std::string& text, std::int64_t& value) {
+    if (text.empty() || text.size() > 18) {
+        return false;
+    }
+    std::int64_t number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        number = number * 10 + (c - '0');
+    }
+    value = number;
+    return true;
+}
+
+// A query parameter that must be a number, absent: fallback.
+bool QueryNumber(const httplib::Request& request, const char* name, std::int64_t fallback,
+                 std::int64_t& value, httplib::Response& response) {
+    if (!request.has_param(name)) {
+        value = fallback;
+        return true;
+    }
+    if (!ParseNumber(request.get_param_value(name), value)) {
+        ReplyError(response, 400, std::string(name) + " must be a number");
+        return false;
+    }
+    return true;
+}
+
+int ListLimit(std::int64_t asked) {
+    return static_cast<int>(asked < 1 || asked > kMostListed ? kMostListed : asked);
+}
+
+}  // namespace
+
+CApiServer::CApiServer(IStore& store, CModemBoard& board, CLog& log, std::string token,
+                       std::size_t maxBodyBytes, std::function<void()> onQueued)
+    : m_store(store),
+      m_board(board),
+      m_log(log),
+      m_strToken(std::move(token)),
+      m_onQueued(std::move(onQueued)),
+      m_pServer(std::make_unique<httplib::Server>()) {
+    m_pServer->set_payload_max_length(maxBodyBytes);
+    Routes();
+}
+
+CApiServer::~CApiServer() {
+    Stop();
+}
+
+void CApiServer::Routes() {
+    httplib::Server& server = *m_pServer;
+    server.set_pre_routing_handler([this](const httplib::Request& request,
+                                          httplib::Response& response) {
+        if (IsBearerToken(request.get_header_value("Authorization"), m_strToken)) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        response.set_header("WWW-Authenticate", "Bearer");
+        ReplyError(response, 401, "a valid \"Authorization: Bearer TOKEN\" is needed");
+        m_log.Warning("api: " + request.method + " " + request.path + " refused: no valid token");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (!response.body.empty()) {
+            return;
+        }
+        switch (response.status) {
+            case 404:
+                ReplyError(response, 404, "no such resource");
+                break;
+            case 413:
+                ReplyError(response, 413, "the body is too large");
+                break;
+            default:
+                ReplyError(response, response.status, "the request cannot be served");
+                break;
+        }
+    });
+
+    server.Post(
+        "/v1/messages", [this](const httplib::Request& request, httplib::Response& response) {
+            OutgoingRequest message;
+            std::string error;
+            if (!ParseMessageRequest(request.body, message, error)) {
+                ReplyError(response, 400, error);
+                return;
+            }
+            const std::int64_t id = m_store.AddMessage(message, NowMs());
+            if (id < 0) {
+                m_log.Error("database: a message could not be queued: " + m_store.GetLastError());
+                ReplyError(response, 503, "the message could not be queued");
+                return;
+            }
+            m_log.Info("message " + std::to_string(id) + " queued for " + message.to + " " +
+                       m_log.Text(message.text));
+            Reply(response, 201, nlohmann::json{{"id", id}, {"state", "queued"}});
+            if (m_onQueued) {
+                m_onQueued();
+            }
+        });
+
+    server.Get(R"(/v1/messages/([^/]+))",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                   std::int64_t id = 0;
+                   std::optional<Message> message;
+                   if (ParseNumber(request.matches[1], id)) {
+                       message = m_store.GetMessage(id);
+                   }
+                   if (!message) {
+                       ReplyError(response, 404, "no such message");
+                       return;
+                   }
+                   Reply(response, 200, MessageJson(*message));
+               });
+
+    server.Get(
+        "/v1/messages", [this](const httplib::Request& request, httplib::Response& response) {
+            std::optional<MessageState> state;
+            if (request.has_param("state")) {
+                MessageState parsed = MessageState::Queued;
+                if (!ParseMessageState(request.get_param_value("state"), parsed)) {
+                    ReplyError(response, 400,
+                               "state must be queued, sending, sent, delivered, "
+                               "failed or unknown");
+                    return;
+                }
+                state = parsed;
+            }
+            std::int64_t after = 0;
+            std::int64_t limit = 0;
+            if (!QueryNumber(request, "after", 0, after, response) ||
+                !QueryNumber(request, "limit", kMostListed, limit, response)) {
+                return;
+            }
+            nlohmann::json list = nlohmann::json::array();
+            for (const Message& message : m_store.ListMessages(state, after, ListLimit(limit))) {
+                list.push_back(MessageJson(message));
+            }
+            Reply(response, 200, nlohmann::json{{"messages", list}});
+        });
+
+    server.Get("/v1/inbox", [this](const httplib::Request& request, httplib::Response& response) {
+        std::int64_t since = 0;
+        std::int64_t limit = 0;
+        if (!QueryNumber(request, "since", 0, since, response) ||
+            !QueryNumber(request, "limit", kMostListed, limit, response)) {
+            return;
+        }
+        nlohmann::json list = nlohmann::json::array();
+        for (const InboxMessage& message : m_store.ListInbox(since, ListLimit(limit))) {
+            list.push_back(InboxJson(message));
+        }
+        Reply(response, 200, nlohmann::json{{"messages", list}});
+    });
+
+    server.Delete(R"(/v1/inbox/([^/]+))",
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      std::int64_t id = 0;
+                      if (!ParseNumber(request.matches[1], id) || !m_store.DeleteInboxMessage(id)) {
+                          ReplyError(response, 404, "no such message");
+                          return;
+                      }
+                      response.status = 204;
+                  });
+
+    server.Get("/v1/modems", [this](const httplib::Request&, httplib::Response& response) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const ModemStatus& status : m_board.Snapshot()) {
+            list.push_back(ModemJson(status));
+        }
+        Reply(response, 200, nlohmann::json{{"modems", list}});
+    });
+}
+
+bool CApiServer::Start(const std::string& host, int port) {
+    if (port == 0) {
+        m_nPort = m_pServer->bind_to_any_port(host);
+    } else {
+        m_nPort = m_pServer->bind_to_port(host, port) ? port : -1;
+    }
+    if (m_nPort < 0) {
+        m_log.Error("api: cannot listen on " + host + ":" + std::to_string(port));
+        return false;
+    }
+    m_thread = std::thread([this] { m_pServer->listen_after_bind(); });
+    m_log.Info("api: listening on " + host + ":" + std::to_string(m_nPort));
+    return true;
+}
+
+void CApiServer::Stop() {
+    if (m_thread.joinable()) {
+        m_pServer->stop();
+        m_thread.join();
+    }
+}
+
+}  // namespace atsms::smsd

@@ -1,0 +1,63 @@
+// The HTTP API: JSON over cpp-httplib, every request with "Authorization: Bearer TOKEN".
+//   POST   /v1/messages          queue a message: 201 {"id", "state"}
+//   GET    /v1/messages/{id}     one message
+//   GET    /v1/messages          {"messages": [...]}, ?state=, ?after=ID, ?limit=N
+//   GET    /v1/inbox             {"messages": [...]}, ?since=ID, ?limit=N
+//   DELETE /v1/inbox/{id}        204
+//   GET    /v1/modems            {"modems": [...]}
+// Errors are {"error": TEXT} with 400 (a bad request), 401 (no or a wrong token), 404 (no
+// such message or path) and 413 (a body over the limit).
+#ifndef ATSMS_SMSD_API_H
+#define ATSMS_SMSD_API_H
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "atsmsd/Log.h"
+#include "atsmsd/ModemBoard.h"
+#include "atsmsd/Store.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace atsms::smsd {
+
+// The most entries one listing gives.
+constexpr int kMostListed = 1000;
+
+class CApiServer {
+public:
+    // onQueued is called after a message was queued (to wake the modem workers).
+    CApiServer(IStore& store, CModemBoard& board, CLog& log, std::string token,
+               std::size_t maxBodyBytes, std::function<void()> onQueued);
+    ~CApiServer();
+    CApiServer(const CApiServer&) = delete;
+    CApiServer& operator=(const CApiServer&) = delete;
+
+    // Binds host:port (port 0: any free one) and serves on a thread of its own. False with a
+    // message in the log when the address cannot be bound.
+    bool Start(const std::string& host, int port);
+    // The port bound, after Start.
+    int GetPort() const { return m_nPort; }
+    void Stop();
+
+private:
+    void Routes();
+
+    IStore& m_store;
+    CModemBoard& m_board;
+    CLog& m_log;
+    std::string m_strToken;
+    std::function<void()> m_onQueued;
+    std::unique_ptr<httplib::Server> m_pServer;
+    std::thread m_thread;
+    int m_nPort = 0;
+};
+
+}  // namespace atsms::smsd
+
+#endif

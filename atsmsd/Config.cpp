@@ -1,0 +1,395 @@
+#include "atsmsd/Config.h"
+
+#include <toml++/toml.h>
+
+#include <array>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "atsmsd/Duration.h"
+
+namespace atsms::smsd {
+
+namespace {
+
+constexpr std::array<int, 11> kLineSpeeds = {1200,  2400,   4800,   9600,   19200, 38400,
+                                             57600, 115200, 230400, 460800, 921600};
+
+// Reads the keys of one table, each at most once, and tells which were left unread.
+class CTableReader {
+public:
+    CTableReader(const toml::table& table, std::string prefix, std::string& error)
+        : m_table(table), m_strPrefix(std::move(prefix)), m_strError(error) {}
+
+    std::string Key(const std::string& name) const { return m_strPrefix + name; }
+    // A key read by other means.
+    void Known(const std::string& name) { m_read.insert(name); }
+
+    bool Fail(const std::string& name, const std::string& problem) {
+        m_strError = Key(name) + ": " + problem;
+        return false;
+    }
+
+    bool String(const std::string& name, std::string& out) {
+        m_read.insert(name);
+        const toml::node* node = m_table.get(name);
+        if (node == nullptr) {
+            return true;
+        }
+        const std::optional<std::string> value = node->value_exact<std::string>();
+        if (!value) {
+            return Fail(name, "must be a text in quotes");
+        }
+        out = *value;
+        return true;
+    }
+
+    bool Bool(const std::string& name, bool& out) {
+        m_read.insert(name);
+        const toml::node* node = m_table.get(name);
+        if (node == nullptr) {
+            return true;
+        }
+        const std::optional<bool> value = node->value_exact<bool>();
+        if (!value) {
+            return Fail(name, "must be true or false");
+        }
+        out = *value;
+        return true;
+    }
+
+    bool Integer(const std::string& name, std::int64_t lowest, std::int64_t highest,
+                 std::int64_t& out) {
+        m_read.insert(name);
+        const toml::node* node = m_table.get(name);
+        if (node == nullptr) {
+            return true;
+        }
+        const std::optional<std::int64_t> value = node->value_exact<std::int64_t>();
+        if (!value || *value < lowest || *value > highest) {
+            return Fail(name, "must be a whole number from " + std::to_string(lowest) + " to " +
+                                  std::to_string(highest));
+        }
+        out = *value;
+        return true;
+    }
+
+    // A duration text ("30s", "5m") or a number of seconds.
+    bool Duration(const std::string& name, std::int64_t lowestSeconds, std::int64_t& outMs) {
+        m_read.insert(name);
+        const toml::node* node = m_table.get(name);
+        if (node == nullptr) {
+            return true;
+        }
+        std::int64_t seconds = 0;
+        const std::optional<std::int64_t> number = node->value_exact<std::int64_t>();
+        const std::optional<std::string> text = node->value_exact<std::string>();
+        const bool parsed =
+            number ? (seconds = *number) >= 0 : text && ParseDuration(*text, seconds);
+        if (!parsed || seconds < lowestSeconds) {
+            return Fail(name,
+                        "must be a duration such as \"30s\", \"5m\", \"2h\" or \"1d\"" +
+                            (lowestSeconds > 0 ? ", at least " + std::to_string(lowestSeconds) + "s"
+                                               : std::string()));
+        }
+        outMs = seconds * 1000;
+        return true;
+    }
+
+    // Fails on the first key that no reader asked for.
+    bool NoOtherKeys() {
+        for (const auto& entry : m_table) {
+            const std::string name(entry.first.str());
+            if (m_read.count(name) == 0) {
+                return Fail(name, "unknown key");
+            }
+        }
+        return true;
+    }
+
+private:
+    const toml::table& m_table;
+    std::string m_strPrefix;
+    std::string& m_strError;
+    std::set<std::string> m_read;
+};
+
+const toml::table* SubTable(const toml::table& root, const std::string& name, std::string& error,
+                            bool& ok) {
+    const toml::node* node = root.get(name);
+    if (node == nullptr) {
+        return nullptr;
+    }
+    if (!node->is_table()) {
+        error = name + ": must be a table ([" + name + "])";
+        ok = false;
+        return nullptr;
+    }
+    return node->as_table();
+}
+
+bool ParseApi(const toml::table& table, Config& config, std::string& error) {
+    CTableReader reader(table, "api.", error);
+    std::string listen;
+    std::int64_t maxBody = static_cast<std::int64_t>(config.maxBodyBytes);
+    if (!reader.String("listen", listen) || !reader.String("token_file", config.tokenFile) ||
+        !reader.Integer("max_body", 256, 16 * 1024 * 1024, maxBody) || !reader.NoOtherKeys()) {
+        return false;
+    }
+    config.maxBodyBytes = static_cast<std::size_t>(maxBody);
+    if (!listen.empty() && !ParseListenAddress(listen, config.listenHost, config.listenPort)) {
+        return reader.Fail("listen", "must be \"HOST:PORT\", such as \"127.0.0.1:8080\"");
+    }
+    return true;
+}
+
+bool ParseQueue(const toml::table& table, Config& config, std::string& error) {
+    CTableReader reader(table, "queue.", error);
+    std::int64_t attempts = config.attempts;
+    if (!reader.Integer("attempts", 1, 100, attempts) ||
+        !reader.Duration("retry_delay", 1, config.retryDelayMs) ||
+        !reader.Duration("retry_max_delay", 1, config.retryMaxDelayMs) || !reader.NoOtherKeys()) {
+        return false;
+    }
+    config.attempts = static_cast<int>(attempts);
+    if (config.retryMaxDelayMs < config.retryDelayMs) {
+        return reader.Fail("retry_max_delay", "must not be shorter than queue.retry_delay");
+    }
+    return true;
+}
+
+bool ParseHooks(const toml::table& table, Config& config, std::string& error) {
+    CTableReader reader(table, "hooks.", error);
+    const toml::node* exec = table.get("exec");
+    if (exec != nullptr) {
+        if (const toml::array* words = exec->as_array()) {
+            for (const toml::node& word : *words) {
+                const std::optional<std::string> text = word.value_exact<std::string>();
+                if (!text || text->empty()) {
+                    return reader.Fail("exec",
+                                       "must be a list of texts: the program and its "
+                                       "arguments");
+                }
+                config.execCommand.push_back(*text);
+            }
+        } else if (const std::optional<std::string> program = exec->value_exact<std::string>()) {
+            config.execCommand.push_back(*program);
+        }
+        if (config.execCommand.empty() || config.execCommand.front().empty()) {
+            return reader.Fail("exec", "must name a program: \"PATH\" or [\"PATH\", \"ARG\"]");
+        }
+    }
+    reader.Known("exec");
+    if (!reader.String("webhook", config.webhookUrl) ||
+        !reader.Bool("webhook_remote", config.webhookRemote) ||
+        !reader.Duration("webhook_timeout", 1, config.webhookTimeoutMs) || !reader.NoOtherKeys()) {
+        return false;
+    }
+    if (config.webhookUrl.empty()) {
+        return true;
+    }
+    const std::string http = "http://";
+    const std::string https = "https://";
+    const bool plain = config.webhookUrl.compare(0, http.size(), http) == 0;
+    if (!plain && config.webhookUrl.compare(0, https.size(), https) != 0) {
+        return reader.Fail("webhook", "must be an http:// or https:// URL");
+    }
+    std::string host = config.webhookUrl.substr(plain ? http.size() : https.size());
+    host = host.substr(0, host.find('/'));
+    if (!host.empty() && host.front() == '[') {
+        host = host.substr(1, host.find(']') - 1);
+    } else {
+        host = host.substr(0, host.find(':'));
+    }
+    if (host.empty()) {
+        return reader.Fail("webhook", "has no host");
+    }
+    if (plain && !config.webhookRemote && !IsLoopbackHost(host)) {
+        return reader.Fail("webhook",
+                           "plain http goes only to this machine (127.0.0.1, ::1, "
+                           "localhost) unless hooks.webhook_remote = true");
+    }
+    return true;
+}
+
+bool ParseModem(const toml::table& table, std::size_t index, ModemConfig& modem,
+                std::string& error) {
+    CTableReader reader(table, "modem[" + std::to_string(index + 1) + "].", error);
+    std::int64_t baud = modem.baud;
+    std::int64_t validityMs = 0;
+    std::string encoding = "auto";
+    if (!reader.String("port", modem.port) || !reader.Integer("baud", 1, 4'000'000, baud) ||
+        !reader.String("pin_file", modem.pinFile) || !reader.String("smsc", modem.smsc) ||
+        !reader.Bool("status_report", modem.statusReport) || !reader.Bool("flash", modem.flash) ||
+        !reader.Duration("validity", 0, validityMs) ||
+        !reader.Bool("reject_duplicates", modem.rejectDuplicates) ||
+        !reader.String("encoding", encoding) ||
+        !reader.Duration("poll_interval", 0, modem.pollMs) || !reader.NoOtherKeys()) {
+        return false;
+    }
+    if (modem.port.empty()) {
+        return reader.Fail("port", "is required: the modem's device, such as \"/dev/ttyUSB0\"");
+    }
+    bool known = false;
+    for (int speed : kLineSpeeds) {
+        known = known || speed == baud;
+    }
+    if (!known) {
+        return reader.Fail("baud",
+                           "must be a serial line speed (1200 to 921600, such as 9600 "
+                           "or 115200)");
+    }
+    modem.baud = static_cast<int>(baud);
+    modem.validityMinutes = MinutesRoundedUp(validityMs / 1000);
+    if (encoding == "auto") {
+        modem.encoding = 0;
+    } else if (encoding == "gsm7") {
+        modem.encoding = 1;
+    } else if (encoding == "ucs2") {
+        modem.encoding = 2;
+    } else {
+        return reader.Fail("encoding", "must be \"auto\", \"gsm7\" or \"ucs2\"");
+    }
+    for (std::size_t i = 0; i < modem.smsc.size(); ++i) {
+        const char c = modem.smsc[i];
+        if (!(c >= '0' && c <= '9') && !(c == '+' && i == 0)) {
+            return reader.Fail("smsc", "must be a number, such as \"+491710760000\"");
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsLoopbackHost(const std::string& host) {
+    return host == "localhost" || host == "::1" || host.compare(0, 4, "127.") == 0;
+}
+
+bool ParseListenAddress(const std::string& text, std::string& host, int& port) {
+    std::string hostPart;
+    std::string portPart;
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
+            return false;
+        }
+        hostPart = text.substr(1, close - 1);
+        portPart = text.substr(close + 2);
+    } else {
+        const std::size_t colon = text.rfind(':');
+        if (colon == std::string::npos) {
+            return false;
+        }
+        hostPart = text.substr(0, colon);
+        portPart = text.substr(colon + 1);
+    }
+    if (hostPart.empty() || portPart.empty() || portPart.size() > 5) {
+        return false;
+    }
+    int number = 0;
+    for (char c : portPart) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        number = number * 10 + (c - '0');
+    }
+    if (number > 65535) {
+        return false;
+    }
+    host = hostPart;
+    port = number;
+    return true;
+}
+
+bool ParseConfig(std::string_view text, const std::string& source,
+                 const std::string& stateDirectory, Config& config, std::string& error) {
+    config = Config{};
+    toml::table root;
+    try {
+        root = toml::parse(text, source);
+    } catch (const toml::parse_error& parseError) {
+        std::ostringstream message;
+        message << source << ":" << parseError.source().begin.line << ": "
+                << parseError.description();
+        error = message.str();
+        return false;
+    }
+    const std::string prefix = source + ": ";
+    bool ok = true;
+    for (const auto& entry : root) {
+        const std::string name(entry.first.str());
+        if (name != "api" && name != "database" && name != "queue" && name != "hooks" &&
+            name != "modem") {
+            error = prefix + name +
+                    ": unknown key (the tables are [api], [database], [queue], "
+                    "[hooks] and [[modem]])";
+            return false;
+        }
+    }
+    const toml::table* api = SubTable(root, "api", error, ok);
+    const toml::table* database = SubTable(root, "database", error, ok);
+    const toml::table* queue = SubTable(root, "queue", error, ok);
+    const toml::table* hooks = SubTable(root, "hooks", error, ok);
+    if (!ok) {
+        error = prefix + error;
+        return false;
+    }
+    std::string problem;
+    if ((api != nullptr && !ParseApi(*api, config, problem)) ||
+        (queue != nullptr && !ParseQueue(*queue, config, problem)) ||
+        (hooks != nullptr && !ParseHooks(*hooks, config, problem))) {
+        error = prefix + problem;
+        return false;
+    }
+    if (database != nullptr) {
+        CTableReader reader(*database, "database.", problem);
+        if (!reader.String("path", config.databasePath) || !reader.NoOtherKeys()) {
+            error = prefix + problem;
+            return false;
+        }
+    }
+    if (config.databasePath.empty()) {
+        config.databasePath = stateDirectory + "/atsmsd.db";
+    }
+    if (config.tokenFile.empty()) {
+        error = prefix + "api.token_file: is required: a file whose first line is the token";
+        return false;
+    }
+    if (const toml::node* modems = root.get("modem")) {
+        const toml::array* list = modems->as_array();
+        if (list == nullptr || !list->is_array_of_tables()) {
+            error = prefix + "modem: must be tables, one [[modem]] per modem";
+            return false;
+        }
+        std::set<std::string> ports;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            ModemConfig modem;
+            if (!ParseModem(*list->get(i)->as_table(), i, modem, problem)) {
+                error = prefix + problem;
+                return false;
+            }
+            if (!ports.insert(modem.port).second) {
+                error = prefix + "modem[" + std::to_string(i + 1) + "].port: " + modem.port +
+                        " is named by an earlier [[modem]]";
+                return false;
+            }
+            config.modems.push_back(modem);
+        }
+    }
+    return true;
+}
+
+bool LoadConfig(const std::string& path, const std::string& stateDirectory, Config& config,
+                std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return ParseConfig(text.str(), path, stateDirectory, config, error);
+}
+
+}  // namespace atsms::smsd

@@ -1,0 +1,66 @@
+// The service's configuration, read from a TOML file. Every key is checked: an unknown key,
+// a value of the wrong type or out of range is refused with a message that names the key.
+#ifndef ATSMS_SMSD_CONFIG_H
+#define ATSMS_SMSD_CONFIG_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace atsms::smsd {
+
+// One [[modem]] table: where it is, how to unlock it, and the defaults of the send options
+// for messages it sends.
+struct ModemConfig {
+    std::string port;
+    int baud = 9600;
+    std::string pinFile;  // empty: no PIN
+    std::string smsc;     // empty: the modem's own
+    bool statusReport = false;
+    bool flash = false;
+    int validityMinutes = 0;  // 0: none, the longest
+    bool rejectDuplicates = false;
+    int encoding = 0;  // atsms::SMS_ENCODING_...
+    std::int64_t pollMs = 2000;
+};
+
+struct Config {
+    std::string listenHost = "127.0.0.1";
+    int listenPort = 8080;
+    std::string tokenFile;
+    std::size_t maxBodyBytes = 64 * 1024;
+    std::string databasePath;
+    // Errors that may pass: this many attempts in all, the first pause retryDelayMs, doubled
+    // each time up to retryMaxDelayMs.
+    int attempts = 5;
+    std::int64_t retryDelayMs = 10'000;
+    std::int64_t retryMaxDelayMs = 600'000;
+    // Hooks per received message: a program with its arguments (no shell), a URL to POST to.
+    std::vector<std::string> execCommand;
+    std::string webhookUrl;
+    bool webhookRemote = false;
+    std::int64_t webhookTimeoutMs = 10'000;
+    std::vector<ModemConfig> modems;
+};
+
+// Parses the text of a configuration file named source (for messages); the database lies in
+// stateDirectory unless [database] path says otherwise. False with the message in error.
+bool ParseConfig(std::string_view text, const std::string& source,
+                 const std::string& stateDirectory, Config& config, std::string& error);
+
+// Reads and parses the file.
+bool LoadConfig(const std::string& path, const std::string& stateDirectory, Config& config,
+                std::string& error);
+
+// Whether host names this machine only: localhost, 127.0.0.0/8, ::1.
+bool IsLoopbackHost(const std::string& host);
+
+// Splits "host:port" or "[v6]:port"; false when either part is missing or the port is no
+// number from 0 to 65535.
+bool ParseListenAddress(const std::string& text, std::string& host, int& port);
+
+}  // namespace atsms::smsd
+
+#endif

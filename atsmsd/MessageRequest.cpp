@@ -1,0 +1,133 @@
+#include "atsmsd/MessageRequest.h"
+
+#include <nlohmann/json.hpp>
+
+#include <vector>
+
+#include "atsmsd/Duration.h"
+#include "pdu/TextSplitter.h"
+
+namespace atsms::smsd {
+
+namespace {
+
+constexpr std::size_t kMostDigits = 20;
+
+bool ReadFlag(const nlohmann::json& object, const char* name, std::optional<bool>& out,
+              std::string& error) {
+    const auto field = object.find(name);
+    if (field == object.end() || field->is_null()) {
+        return true;
+    }
+    if (!field->is_boolean()) {
+        error = std::string(name) + " must be true or false";
+        return false;
+    }
+    out = field->get<bool>();
+    return true;
+}
+
+bool ReadValidity(const nlohmann::json& object, std::optional<int>& out, std::string& error) {
+    const auto field = object.find("validity");
+    if (field == object.end() || field->is_null()) {
+        return true;
+    }
+    std::int64_t seconds = -1;
+    if (field->is_number_unsigned()) {
+        seconds = static_cast<std::int64_t>(field->get<std::uint64_t>());
+    } else if (!field->is_string() || !ParseDuration(field->get<std::string>(), seconds)) {
+        seconds = -1;
+    }
+    const int minutes = seconds < 0 ? -1 : MinutesRoundedUp(seconds);
+    if (minutes < kShortestValidityMinutes || minutes > kLongestValidityMinutes) {
+        error =
+            "validity must be a duration from 5m to 63w, such as \"30m\" or \"2d\", or "
+            "seconds";
+        return false;
+    }
+    out = minutes;
+    return true;
+}
+
+}  // namespace
+
+bool IsDestinationNumber(const std::string& number) {
+    const std::size_t start = !number.empty() && number[0] == '+' ? 1 : 0;
+    const std::size_t digits = number.size() - start;
+    if (digits == 0 || digits > kMostDigits) {
+        return false;
+    }
+    for (std::size_t i = start; i < number.size(); ++i) {
+        if (number[i] < '0' || number[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+int CountParts(const std::string& text) {
+    atsms::CodedText coded;
+    if (atsms::CodeText(text, atsms::kEncodingAuto, coded) != atsms::kTextOK) {
+        return 0;
+    }
+    std::vector<atsms::TextPart> parts;
+    if (atsms::SplitText(coded, false, parts) != atsms::kTextOK) {
+        return -1;
+    }
+    return static_cast<int>(parts.size());
+}
+
+bool ParseMessageRequest(const std::string& body, OutgoingRequest& request, std::string& error) {
+    const nlohmann::json object = nlohmann::json::parse(body, nullptr, false);
+    if (object.is_discarded()) {
+        error = "the body is not JSON (or not UTF-8)";
+        return false;
+    }
+    if (!object.is_object()) {
+        error = "the body must be a JSON object";
+        return false;
+    }
+    for (const auto& field : object.items()) {
+        const std::string& name = field.key();
+        if (name != "to" && name != "text" && name != "status_report" && name != "flash" &&
+            name != "validity") {
+            error = "unknown field " + name;
+            return false;
+        }
+    }
+    OutgoingRequest parsed;
+    const auto to = object.find("to");
+    if (to == object.end() || !to->is_string() || to->get<std::string>().empty()) {
+        error = "to: the recipient's number is missing";
+        return false;
+    }
+    parsed.to = to->get<std::string>();
+    if (!IsDestinationNumber(parsed.to)) {
+        error = "to: not a number (digits, with a + in front for an international one)";
+        return false;
+    }
+    const auto text = object.find("text");
+    if (text == object.end() || !text->is_string()) {
+        error = "text: missing";
+        return false;
+    }
+    parsed.text = text->get<std::string>();
+    const int parts = CountParts(parsed.text);
+    if (parts == 0) {
+        error = "text: not UTF-8";
+        return false;
+    }
+    if (parts < 0) {
+        error = "text: longer than 255 parts";
+        return false;
+    }
+    if (!ReadFlag(object, "status_report", parsed.statusReport, error) ||
+        !ReadFlag(object, "flash", parsed.flash, error) ||
+        !ReadValidity(object, parsed.validityMinutes, error)) {
+        return false;
+    }
+    request = parsed;
+    return true;
+}
+
+}  // namespace atsms::smsd

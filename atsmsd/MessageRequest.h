@@ -1,0 +1,30 @@
+// A request to send a message, as the API takes it: a JSON object {"to", "text",
+// "status_report", "flash", "validity"}, checked in full before anything is queued.
+#ifndef ATSMS_SMSD_MESSAGE_REQUEST_H
+#define ATSMS_SMSD_MESSAGE_REQUEST_H
+
+#include <string>
+
+#include "atsmsd/Store.h"
+
+namespace atsms::smsd {
+
+// The shortest and longest validity a message can carry, in minutes: 5 minutes, 63 weeks.
+constexpr int kShortestValidityMinutes = 5;
+constexpr int kLongestValidityMinutes = 63 * 7 * 24 * 60;
+
+// Whether number is a destination: digits, one "+" in front allowed, 1 to 20 digits.
+bool IsDestinationNumber(const std::string& number);
+
+// The parts that text needs (1 to 255), 0 when it is not UTF-8, -1 when it needs more.
+int CountParts(const std::string& text);
+
+// Parses body into request; false with a message for the client in error (malformed JSON,
+// not an object, an unknown field, no recipient, a number that is not one, a text that is
+// not UTF-8 or longer than 255 parts, a flag that is not true or false, a validity that is
+// no duration).
+bool ParseMessageRequest(const std::string& body, OutgoingRequest& request, std::string& error);
+
+}  // namespace atsms::smsd
+
+#endif

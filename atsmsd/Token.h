@@ -1,0 +1,27 @@
+// The API token: read from its file, and compared with what a request offers in a time that
+// does not depend on where the two differ.
+#ifndef ATSMS_SMSD_TOKEN_H
+#define ATSMS_SMSD_TOKEN_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace atsms::smsd {
+
+// A token or PIN file is read up to this many bytes.
+constexpr std::size_t kMaxSecretFileBytes = 4096;
+
+// The file's first line without its line end ("\n" or "\r\n"). False with a message when
+// the file cannot be read, is larger than kMaxSecretFileBytes or its first line is empty.
+bool ReadFirstLine(const std::string& path, std::string& line, std::string& error);
+
+// Whether a and b are equal, looking at every byte of the longer whatever they hold.
+bool EqualInConstantTime(std::string_view a, std::string_view b);
+
+// Whether an Authorization header is "Bearer " followed by the token.
+bool IsBearerToken(std::string_view header, std::string_view token);
+
+}  // namespace atsms::smsd
+
+#endif

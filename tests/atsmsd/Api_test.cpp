@@ -1,0 +1,176 @@
+#include "atsmsd/Api.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "atsmsd/SqliteStore.h"
+
+namespace atsms::smsd {
+namespace {
+
+constexpr const char* kToken = "t0ken-for-tests";
+
+class ApiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_store.Open());
+        m_pServer = std::make_unique<CApiServer>(m_store, m_board, m_log, kToken, 4096,
+                                                 [this] { ++m_nQueued; });
+        ASSERT_TRUE(m_pServer->Start("127.0.0.1", 0));
+        m_pClient = std::make_unique<httplib::Client>("127.0.0.1", m_pServer->GetPort());
+        m_pClient->set_bearer_token_auth(kToken);
+    }
+    void TearDown() override { m_pServer->Stop(); }
+
+    httplib::Result Post(const std::string& body) {
+        return m_pClient->Post("/v1/messages", body, "application/json");
+    }
+
+    static nlohmann::json Body(const httplib::Result& result) {
+        return nlohmann::json::parse(result->body, nullptr, false);
+    }
+
+    CSqliteStore m_store{":memory:"};
+    CModemBoard m_board{{"/dev/a"}};
+    std::ostringstream m_logText;
+    CLog m_log{m_logText, false};
+    std::atomic<int> m_nQueued{0};
+    std::unique_ptr<CApiServer> m_pServer;
+    std::unique_ptr<httplib::Client> m_pClient;
+};
+
+TEST_F(ApiTest, TokenIsRequired) {
+    httplib::Client client("127.0.0.1", m_pServer->GetPort());
+    for (const char* header : {"", "Bearer wrong", "Bearer t0ken-for-test", "Basic dDA="}) {
+        httplib::Headers headers;
+        if (*header != '\0') {
+            headers.emplace("Authorization", header);
+        }
+        for (const char* path : {"/v1/modems", "/v1/messages/1", "/v1/nowhere"}) {
+            const httplib::Result result = client.Get(path, headers);
+            ASSERT_TRUE(result);
+            EXPECT_EQ(result->status, 401) << header << " " << path;
+            EXPECT_EQ(result->get_header_value("WWW-Authenticate"), "Bearer");
+        }
+        const httplib::Result post = client.Post(
+            "/v1/messages", headers, R"({"to":"+4917","text":"x"})", "application/json");
+        ASSERT_TRUE(post);
+        EXPECT_EQ(post->status, 401);
+    }
+    EXPECT_TRUE(m_store.ListMessages(std::nullopt, 0, 10).empty());
+}
+
+TEST_F(ApiTest, QueueAndReadAMessage) {
+    const httplib::Result created = Post(R"({"to":"+491710000001","text":"Grüße","flash":true})");
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->status, 201) << created->body;
+    const nlohmann::json body = Body(created);
+    EXPECT_EQ(body["state"], "queued");
+    const std::int64_t id = body["id"];
+    EXPECT_EQ(m_nQueued.load(), 1);
+
+    const httplib::Result got = m_pClient->Get("/v1/messages/" + std::to_string(id));
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->status, 200);
+    const nlohmann::json message = Body(got);
+    EXPECT_EQ(message["to"], "+491710000001");
+    EXPECT_EQ(message["text"], "Grüße");
+    EXPECT_EQ(message["flash"], true);
+    for (const char* field : {"id", "to", "text", "state", "parts", "references", "error",
+                              "created_at", "sent_at", "delivered_at"}) {
+        EXPECT_TRUE(message.contains(field)) << field;
+    }
+    // The text stays out of the log.
+    EXPECT_EQ(m_logText.str().find("Grüße"), std::string::npos);
+}
+
+TEST_F(ApiTest, BadRequestsQueueNothing) {
+    for (const std::string& body : {std::string("{"), std::string(R"({"text":"x"})"),
+                                    std::string(R"({"to":"x1","text":"x"})"),
+                                    std::string("{\"to\":\"+4917\",\"text\":\"\xC3\x28\"}")}) {
+        const httplib::Result result = Post(body);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 400) << body;
+        EXPECT_TRUE(Body(result).contains("error")) << result->body;
+    }
+    const httplib::Result large =
+        Post(R"({"to":"+4917","text":")" + std::string(5000, 'a') + "\"}");
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->status, 413);
+    EXPECT_TRUE(Body(large).contains("error")) << large->body;
+    EXPECT_TRUE(m_store.ListMessages(std::nullopt, 0, 10).empty());
+    EXPECT_EQ(m_nQueued.load(), 0);
+}
+
+TEST_F(ApiTest, UnknownMessagesAndPaths) {
+    for (const char* path : {"/v1/messages/99", "/v1/messages/abc", "/v1/messages/-1",
+                             "/v1/messages/99999999999999999999", "/v1/nowhere"}) {
+        const httplib::Result result = m_pClient->Get(path);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 404) << path;
+        EXPECT_TRUE(Body(result).contains("error")) << path;
+    }
+    const httplib::Result removed = m_pClient->Delete("/v1/inbox/5");
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->status, 404);
+}
+
+TEST_F(ApiTest, ListsByState) {
+    ASSERT_EQ(Post(R"({"to":"+4917","text":"a"})")->status, 201);
+    ASSERT_EQ(Post(R"({"to":"+4917","text":"b"})")->status, 201);
+    ASSERT_TRUE(m_store.ClaimNextMessage("/dev/a", 1'900'000'000'000));
+    const httplib::Result queued = m_pClient->Get("/v1/messages?state=queued");
+    ASSERT_TRUE(queued);
+    ASSERT_EQ(queued->status, 200);
+    ASSERT_EQ(Body(queued)["messages"].size(), 1u);
+    EXPECT_EQ(Body(queued)["messages"][0]["text"], "b");
+    EXPECT_EQ(Body(m_pClient->Get("/v1/messages"))["messages"].size(), 2u);
+    EXPECT_EQ(m_pClient->Get("/v1/messages?state=lost")->status, 400);
+    EXPECT_EQ(m_pClient->Get("/v1/messages?after=x")->status, 400);
+}
+
+TEST_F(ApiTest, InboxSinceAndDelete) {
+    StoredPart first;
+    StoredPart second;
+    ReceivedPart part;
+    part.modem = "/dev/a";
+    part.sender = "+4930123456";
+    part.text = "one";
+    part.pdu = "P1";
+    ASSERT_TRUE(m_store.StoreReceivedPart(part, {}, 1000, first));
+    part.text = "two";
+    part.pdu = "P2";
+    ASSERT_TRUE(m_store.StoreReceivedPart(part, {}, 1000, second));
+
+    const nlohmann::json all = Body(m_pClient->Get("/v1/inbox"));
+    ASSERT_EQ(all["messages"].size(), 2u);
+    EXPECT_EQ(all["messages"][0]["from"], "+4930123456");
+    const nlohmann::json since =
+        Body(m_pClient->Get("/v1/inbox?since=" + std::to_string(first.inboxId)));
+    ASSERT_EQ(since["messages"].size(), 1u);
+    EXPECT_EQ(since["messages"][0]["text"], "two");
+
+    const httplib::Result removed = m_pClient->Delete("/v1/inbox/" + std::to_string(first.inboxId));
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->status, 204);
+    EXPECT_EQ(Body(m_pClient->Get("/v1/inbox"))["messages"].size(), 1u);
+}
+
+TEST_F(ApiTest, Modems) {
+    m_board.Update("/dev/a", [](ModemStatus& status) {
+        status.connected = true;
+        status.model = "atsms-sim";
+    });
+    const nlohmann::json body = Body(m_pClient->Get("/v1/modems"));
+    ASSERT_EQ(body["modems"].size(), 1u);
+    EXPECT_EQ(body["modems"][0]["port"], "/dev/a");
+    EXPECT_EQ(body["modems"][0]["connected"], true);
+    EXPECT_EQ(body["modems"][0]["model"], "atsms-sim");
+}
+
+}  // namespace
+}  // namespace atsms::smsd

@@ -1,0 +1,171 @@
+#include "atsmsd/Config.h"
+
+#include <gtest/gtest.h>
+
+namespace atsms::smsd {
+namespace {
+
+bool Parse(const std::string& text, Config& config, std::string& error) {
+    return ParseConfig(text, "atsmsd.toml", "/var/lib/atsmsd", config, error);
+}
+
+TEST(ParseConfig, EveryKey) {
+    const std::string text = R"(
+[api]
+listen = "[::1]:9090"
+token_file = "/etc/atsmsd/token"
+max_body = 4096
+
+[database]
+path = "/srv/sms.db"
+
+[queue]
+attempts = 3
+retry_delay = "5s"
+retry_max_delay = "1h"
+
+[hooks]
+exec = ["/usr/local/bin/on-sms", "--quiet"]
+webhook = "http://127.0.0.1:9000/sms"
+webhook_timeout = 3
+
+[[modem]]
+port = "/dev/ttyUSB0"
+baud = 115200
+pin_file = "/etc/atsmsd/pin"
+smsc = "+491710760000"
+status_report = true
+flash = true
+validity = "1d"
+reject_duplicates = true
+encoding = "ucs2"
+poll_interval = "500s"
+
+[[modem]]
+port = "/dev/ttyUSB1"
+)";
+    Config config;
+    std::string error;
+    ASSERT_TRUE(Parse(text, config, error)) << error;
+    EXPECT_EQ(config.listenHost, "::1");
+    EXPECT_EQ(config.listenPort, 9090);
+    EXPECT_EQ(config.tokenFile, "/etc/atsmsd/token");
+    EXPECT_EQ(config.maxBodyBytes, 4096u);
+    EXPECT_EQ(config.databasePath, "/srv/sms.db");
+    EXPECT_EQ(config.attempts, 3);
+    EXPECT_EQ(config.retryDelayMs, 5000);
+    EXPECT_EQ(config.retryMaxDelayMs, 3'600'000);
+    EXPECT_EQ(config.execCommand, (std::vector<std::string>{"/usr/local/bin/on-sms", "--quiet"}));
+    EXPECT_EQ(config.webhookUrl, "http://127.0.0.1:9000/sms");
+    EXPECT_EQ(config.webhookTimeoutMs, 3000);
+    ASSERT_EQ(config.modems.size(), 2u);
+    const ModemConfig& first = config.modems[0];
+    EXPECT_EQ(first.port, "/dev/ttyUSB0");
+    EXPECT_EQ(first.baud, 115200);
+    EXPECT_EQ(first.pinFile, "/etc/atsmsd/pin");
+    EXPECT_EQ(first.smsc, "+491710760000");
+    EXPECT_TRUE(first.statusReport);
+    EXPECT_TRUE(first.flash);
+    EXPECT_EQ(first.validityMinutes, 24 * 60);
+    EXPECT_TRUE(first.rejectDuplicates);
+    EXPECT_EQ(first.encoding, 2);
+    EXPECT_EQ(first.pollMs, 500'000);
+    const ModemConfig& second = config.modems[1];
+    EXPECT_EQ(second.baud, 9600);
+    EXPECT_TRUE(second.pinFile.empty());
+    EXPECT_FALSE(second.statusReport);
+    EXPECT_EQ(second.validityMinutes, 0);
+}
+
+TEST(ParseConfig, Defaults) {
+    Config config;
+    std::string error;
+    ASSERT_TRUE(Parse("[api]\ntoken_file = \"t\"\n", config, error)) << error;
+    EXPECT_EQ(config.listenHost, "127.0.0.1");
+    EXPECT_EQ(config.listenPort, 8080);
+    EXPECT_EQ(config.databasePath, "/var/lib/atsmsd/atsmsd.db");
+    EXPECT_TRUE(config.modems.empty());
+    EXPECT_TRUE(config.execCommand.empty());
+}
+
+TEST(ParseConfig, BadValuesNameTheirKey) {
+    const std::string token = "[api]\ntoken_file = \"t\"\n";
+    struct Case {
+        std::string text;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"[api]\n", "api.token_file"},
+        {token + "listen = \"localhost\"\n", "api.listen"},
+        {token + "listen = \"127.0.0.1:70000\"\n", "api.listen"},
+        {token + "lisen = \"127.0.0.1:1\"\n", "api.lisen"},
+        {token + "max_body = \"big\"\n", "api.max_body"},
+        {token + "[database]\npath = 5\n", "database.path"},
+        {token + "[queue]\nattempts = 0\n", "queue.attempts"},
+        {token + "[queue]\nretry_delay = \"soon\"\n", "queue.retry_delay"},
+        {token + "[queue]\nretry_delay = \"1h\"\nretry_max_delay = \"1m\"\n",
+         "queue.retry_max_delay"},
+        {token + "[hooks]\nexec = []\n", "hooks.exec"},
+        {token + "[hooks]\nexec = [1]\n", "hooks.exec"},
+        {token + "[hooks]\nwebhook = \"http://example.com/x\"\n", "hooks.webhook"},
+        {token + "[hooks]\nwebhook = \"ftp://127.0.0.1/x\"\n", "hooks.webhook"},
+        {token + "[[modem]]\nbaud = 9600\n", "modem[1].port"},
+        {token + "[[modem]]\nport = \"/dev/a\"\n[[modem]]\nport = \"/dev/a\"\n", "modem[2].port"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nbaud = 9601\n", "modem[1].baud"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nbaud = \"9600\"\n", "modem[1].baud"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nstatus_report = \"yes\"\n",
+         "modem[1].status_report"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nsmsc = \"+49 171\"\n", "modem[1].smsc"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nencoding = \"latin1\"\n", "modem[1].encoding"},
+        {token + "[[modem]]\nport = \"/dev/a\"\npin = \"1234\"\n", "modem[1].pin"},
+        {token + "[modem]\nport = \"/dev/a\"\n", "modem"},
+        {token + "[modems]\n", "modems"},
+        {"api = 1\n", "api"},
+    };
+    for (const Case& c : cases) {
+        Config config;
+        std::string error;
+        EXPECT_FALSE(Parse(c.text, config, error)) << c.text;
+        EXPECT_NE(error.find(std::string("atsmsd.toml: ") + c.key + ":"), std::string::npos)
+            << c.text << " -> " << error;
+    }
+}
+
+TEST(ParseConfig, SyntaxErrorsGiveTheLine) {
+    Config config;
+    std::string error;
+    EXPECT_FALSE(Parse("[api]\ntoken_file = \"t\"\nlisten = \n", config, error));
+    EXPECT_EQ(error.rfind("atsmsd.toml:3: ", 0), 0u) << error;
+}
+
+TEST(ParseConfig, RemoteWebhooksWhenAllowedOrEncrypted) {
+    const std::string token = "[api]\ntoken_file = \"t\"\n";
+    for (const std::string hooks :
+         {"webhook = \"https://example.com/sms\"\n",
+          "webhook = \"http://example.com/sms\"\nwebhook_remote = true\n",
+          "webhook = \"http://[::1]:9000/sms\"\n", "webhook = \"http://localhost/sms\"\n"}) {
+        Config config;
+        std::string error;
+        EXPECT_TRUE(Parse(token + "[hooks]\n" + hooks, config, error)) << hooks << error;
+    }
+}
+
+TEST(LoadConfig, MissingFile) {
+    Config config;
+    std::string error;
+    EXPECT_FALSE(LoadConfig("/nonexistent/atsmsd.toml", "/tmp", config, error));
+    EXPECT_NE(error.find("/nonexistent/atsmsd.toml"), std::string::npos);
+}
+
+TEST(IsLoopbackHost, Names) {
+    EXPECT_TRUE(IsLoopbackHost("127.0.0.1"));
+    EXPECT_TRUE(IsLoopbackHost("127.1.2.3"));
+    EXPECT_TRUE(IsLoopbackHost("::1"));
+    EXPECT_TRUE(IsLoopbackHost("localhost"));
+    EXPECT_FALSE(IsLoopbackHost("0.0.0.0"));
+    EXPECT_FALSE(IsLoopbackHost("127example.com"));
+    EXPECT_FALSE(IsLoopbackHost("10.0.0.1"));
+}
+
+}  // namespace
+}  // namespace atsms::smsd

@@ -1,0 +1,28 @@
+#include "atsmsd/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace atsms::smsd {
+namespace {
+
+TEST(Log, OneLinePerEvent) {
+    std::ostringstream out;
+    CLog log(out, false);
+    log.Info("first\nsecond\r");
+    log.Error("third");
+    const std::string text = out.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_NE(text.find(" info first second "), std::string::npos) << text;
+    EXPECT_NE(text.find(" error third\n"), std::string::npos) << text;
+}
+
+TEST(Log, TextsOnlyWhenVerbose) {
+    std::ostringstream out;
+    EXPECT_EQ(CLog(out, false).Text("secret 1234"), "(11 bytes)");
+    EXPECT_EQ(CLog(out, true).Text("Grüße \"x\"\n"), "\"Grüße \\x22x\\x22\\x0A\"");
+}
+
+}  // namespace
+}  // namespace atsms::smsd

@@ -1,0 +1,75 @@
+#include "atsmsd/Token.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace atsms::smsd {
+namespace {
+
+class TokenFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(mkdtemp(m_folder), nullptr); }
+    void TearDown() override {
+        std::remove(Path().c_str());
+        rmdir(m_folder);
+    }
+    std::string Path() const { return std::string(m_folder) + "/token"; }
+    void Write(const std::string& content) { std::ofstream(Path(), std::ios::binary) << content; }
+
+    char m_folder[32] = "/tmp/atsmsd_token_XXXXXX";
+};
+
+TEST_F(TokenFileTest, FirstLineWithoutItsEnd) {
+    const struct {
+        const char* content;
+        const char* token;
+    } cases[] = {{"s3cr3t\n", "s3cr3t"},
+                 {"s3cr3t\r\nsecond\n", "s3cr3t"},
+                 {"s3cr3t", "s3cr3t"},
+                 {" with blanks \n", " with blanks "}};
+    for (const auto& c : cases) {
+        Write(c.content);
+        std::string token;
+        std::string error;
+        ASSERT_TRUE(ReadFirstLine(Path(), token, error)) << error;
+        EXPECT_EQ(token, c.token);
+    }
+}
+
+TEST_F(TokenFileTest, RefusedFiles) {
+    std::string token = "kept";
+    std::string error;
+    EXPECT_FALSE(ReadFirstLine(Path(), token, error));  // not there
+    EXPECT_NE(error.find("cannot be read"), std::string::npos);
+    Write("\nsecond line\n");
+    EXPECT_FALSE(ReadFirstLine(Path(), token, error));
+    EXPECT_NE(error.find("empty"), std::string::npos);
+    Write(std::string(kMaxSecretFileBytes + 1, 'x'));
+    EXPECT_FALSE(ReadFirstLine(Path(), token, error));
+    EXPECT_NE(error.find("larger"), std::string::npos);
+    EXPECT_EQ(token, "kept");
+}
+
+TEST(EqualInConstantTime, ComparesWholeTexts) {
+    EXPECT_TRUE(EqualInConstantTime("abc", "abc"));
+    EXPECT_TRUE(EqualInConstantTime("", ""));
+    EXPECT_FALSE(EqualInConstantTime("abc", "abd"));
+    EXPECT_FALSE(EqualInConstantTime("abc", "ab"));
+    EXPECT_FALSE(EqualInConstantTime("ab", "abc"));
+    EXPECT_FALSE(EqualInConstantTime(std::string("a\0", 2), "a"));
+}
+
+TEST(IsBearerToken, SchemeAndToken) {
+    EXPECT_TRUE(IsBearerToken("Bearer t0k", "t0k"));
+    EXPECT_FALSE(IsBearerToken("Bearer t0k ", "t0k"));
+    EXPECT_FALSE(IsBearerToken("bearer t0k", "t0k"));
+    EXPECT_FALSE(IsBearerToken("Basic t0k", "t0k"));
+    EXPECT_FALSE(IsBearerToken("t0k", "t0k"));
+    EXPECT_FALSE(IsBearerToken("", "t0k"));
+    EXPECT_FALSE(IsBearerToken("Bearer ", "t0k"));
+}
+
+}  // namespace
+}  // namespace atsms::smsd
