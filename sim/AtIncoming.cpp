@@ -67,6 +67,10 @@ std::string AtInterpreter::Indicate(const std::string& line, const std::string& 
         m_aBuffered.push_back(Indication{line, pdu});
         return std::string();
     }
+    if (m_config.indicationsInsideAnswers) {
+        m_strHeld += FrameIndication(Indication{line, pdu});
+        return std::string();
+    }
     return FrameIndication(Indication{line, pdu});
 }
 

@@ -117,6 +117,7 @@ void AtInterpreter::ReceivePromptChar(char c, std::string& out) {
         Reply reply = FinishPrompt();
         m_prompt.reset();
         out += FrameInfo(reply.info);
+        out += TakeHeld();
         out += FrameFinal(reply);
         return;
     }
@@ -156,6 +157,7 @@ void AtInterpreter::Plug() {
     }
     m_bPlugged = true;
     m_aBuffered.clear();
+    m_strHeld.clear();
     m_profile = m_stored;
     m_strCharset = "GSM";
     m_aCnmi.fill(0);
@@ -207,6 +209,7 @@ void AtInterpreter::ExecuteLine(const std::string& line, std::string& out) {
     }
     std::optional<std::vector<AtCommand>> commands = ParseCommandLine(commandLine.substr(2));
     if (!commands) {
+        out += TakeHeld();
         out += FrameFinal(Error());
         return;
     }
@@ -218,11 +221,19 @@ void AtInterpreter::ExecuteLine(const std::string& line, std::string& out) {
             return;  // the rest of the line is not executed
         }
         if (reply.final != Final::Ok) {
+            out += TakeHeld();
             out += FrameFinal(reply);
             return;
         }
     }
+    out += TakeHeld();
     out += FrameFinal(Ok());
+}
+
+std::string AtInterpreter::TakeHeld() {
+    std::string held;
+    held.swap(m_strHeld);
+    return held;
 }
 
 AtInterpreter::Reply AtInterpreter::Execute(const AtCommand& cmd) {

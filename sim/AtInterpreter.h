@@ -57,6 +57,9 @@ struct ModemConfig {
     int meCapacity = 30;           // slots of "ME"; "SM" is the storage handed in
     int srCapacity = 20;           // slots of "SR"
     ReportStorage reportStorage = ReportStorage::WithMessages;
+    // A fault: indications wait for the next answer and come inside it, before its final
+    // result, as some modems send them.
+    bool indicationsInsideAnswers = false;
 };
 
 class AtInterpreter {
@@ -178,6 +181,8 @@ private:
     static constexpr std::size_t kMaxBufferedIndications = 16;
     std::string Indicate(const std::string& line, const std::string& pdu = std::string());
     std::string FrameIndication(const Indication& indication) const;
+    // The indications held for the answer being framed (indicationsInsideAnswers).
+    std::string TakeHeld();
     bool ReportsDirect() const;
     MessageMemory ReportMemory() const;
     StorageView StorageOf(MessageMemory memory);
@@ -285,6 +290,7 @@ private:
     bool m_bPlugged = true;
     std::vector<Indication> m_aBuffered;  // kept while AT+CNMI mode is 0
     std::string m_strAfterAnswer;         // the buffered indications, after the final result
+    std::string m_strHeld;                // indications for the next answer, framed
 };
 
 }  // namespace atsms::sim

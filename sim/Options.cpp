@@ -131,6 +131,8 @@ SIM codes:
 
 Faults:
   --silent                 never answer (commands are still carried out)
+  --indications-in-answers hold +CMTI, +CDSI and +CDS until the next answer and send them
+                           inside it, before its final result
   --delay MS               send every answer MS after it was made
   --slow-line[=US]         a slow line: US microseconds per byte (default 1042, 9600 baud)
   --chunk N                slow line: bytes per chunk (default 8)
@@ -180,6 +182,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args, SimOptions& o, st
         }
         if (name == "--silent") {
             o.line.silent = true;
+            continue;
+        }
+        if (name == "--indications-in-answers") {
+            o.modem.indicationsInsideAnswers = true;
             continue;
         }
         if (name == "--slow-line") {

@@ -186,5 +186,21 @@ TEST(SimAtIncoming, ModeZeroKeepsIndicationsUntilAnotherModeHandsThemOver) {
     EXPECT_EQ(modem.Say("AT+CNMI=1\r"), expected);
 }
 
+TEST(SimAtIncoming, AFaultPutsIndicationsInsideTheNextAnswer) {
+    ModemConfig config;
+    config.indicationsInsideAnswers = true;
+    Modem modem(config);
+    modem.Say("ATE0\r");
+    EXPECT_EQ(modem.Say("AT+CNMI=2,1,0,2,0\r"), kOk);
+    EXPECT_EQ(modem.at.IncomingText("+4930123", "hi"), "");
+    EXPECT_EQ(modem.Say("AT+CSQ\r"), "\r\n+CSQ: 20,99\r\n\r\n+CMTI: \"SM\",1\r\n\r\nOK\r\n");
+    EXPECT_EQ(modem.Say("AT\r"), kOk);
+    // After a send the loopback's indication comes inside the answer to the next command.
+    EXPECT_EQ(modem.Send(kToSelf, 19), "\r\n+CMGS: 1\r\n\r\nOK\r\n");
+    EXPECT_EQ(modem.Say("AT+FOO\r"), "\r\n+CMTI: \"SM\",2\r\n\r\nERROR\r\n");
+    modem.at.IncomingText("+4930123", "again");
+    EXPECT_EQ(modem.Send(kToSelf, 19), "\r\n+CMGS: 2\r\n\r\n+CMTI: \"SM\",3\r\n\r\nOK\r\n");
+}
+
 }  // namespace
 }  // namespace atsms::sim::test
