@@ -7,6 +7,7 @@
 
 #include <atsms/GSMModem.h>
 
+#include "cli/Batch.h"
 #include "cli/Commands.h"
 #include "cli/Duration.h"
 #include "cli/TextFile.h"
@@ -91,7 +92,18 @@ const OptionSpec kTextFile = {"--text-file", "FILE",
                                   }
                                   invocation.textFile = value;
                                   return std::string();
-                              }};
+                              },
+                              1};
+
+const OptionSpec kBatch = {"--batch", "FILE",
+                           [](const std::string& value, Invocation& invocation) {
+                               if (value.empty()) {
+                                   return std::string("option --batch needs a file, or -");
+                               }
+                               invocation.batchFile = value;
+                               return std::string();
+                           },
+                           2};
 
 const OptionSpec kProbe = {"--probe", nullptr, [](const std::string&, Invocation& invocation) {
                                invocation.probe = true;
@@ -124,11 +136,11 @@ const OptionSpec kSpool = {"--spool", "DIR", [](const std::string& value, Invoca
 // The most digits an address field holds.
 constexpr std::size_t kMaxNumberDigits = 20;
 
-// The destination is checked before any modem is prepared: an optional "+" and digits.
-std::string CheckMessage(Invocation& invocation, const EnvironmentLookup&) {
-    const std::string& number = invocation.operands[0];
+// A destination: an optional "+" and digits, at most kMaxNumberDigits of them; "" or what is
+// wrong with it.
+std::string NumberProblem(const std::string& number, const std::string& command) {
     if (number.empty()) {
-        return std::string(invocation.command->name) + " needs a NUMBER that is not empty";
+        return command + " needs a NUMBER that is not empty";
     }
     const std::string digits = number[0] == '+' ? number.substr(1) : number;
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
@@ -138,10 +150,71 @@ std::string CheckMessage(Invocation& invocation, const EnvironmentLookup&) {
         return "NUMBER has " + std::to_string(digits.size()) + " digits; a message address " +
                "holds at most " + std::to_string(kMaxNumberDigits);
     }
-    if (!invocation.textFile.empty()) {
-        if (invocation.operands.size() > 1) {
-            return "give TEXT or --text-file, not both";
+    return std::string();
+}
+
+// The messages of a batch, each checked as send checks its operands.
+std::string CheckBatch(Invocation& invocation) {
+    const std::string source = "--batch " + invocation.batchFile;
+    std::string content;
+    std::string error;
+    if (!ReadTextFile(invocation.batchFile, stdin, content, error)) {
+        return "cannot read " + source + ": " + error;
+    }
+    OutgoingMessage defaults;
+    defaults.statusReport = invocation.statusReport;
+    defaults.flash = invocation.flash;
+    defaults.validityMinutes = invocation.validityMinutes;
+    std::vector<OutgoingMessage> messages;
+    if (!ParseBatch(content, defaults, messages, error)) {
+        return source + " " + error;
+    }
+    if (messages.empty()) {
+        return source + " holds no message";
+    }
+    Invocation one = invocation;
+    for (const OutgoingMessage& message : messages) {
+        one.operands = {message.to, message.text};
+        one.statusReport = message.statusReport;
+        one.flash = message.flash;
+        one.validityMinutes = message.validityMinutes;
+        std::string problem = NumberProblem(message.to, "send");
+        if (problem.empty()) {
+            problem = MessageTextProblem(one);
         }
+        if (!problem.empty()) {
+            return source + " line " + std::to_string(message.line) + ": " + problem;
+        }
+    }
+    invocation.messages = std::move(messages);
+    invocation.listed = true;
+    return std::string();
+}
+
+// The destinations and the text are checked before any modem is prepared. send takes
+// several numbers, with commas between them, or a batch.
+std::string CheckMessage(Invocation& invocation, const EnvironmentLookup&) {
+    const std::string command = invocation.command->name;
+    if (!invocation.batchFile.empty()) {
+        return CheckBatch(invocation);
+    }
+    std::vector<std::string> numbers;
+    const std::string& list = invocation.operands[0];
+    for (std::size_t begin = 0;;) {
+        const std::size_t comma = command == "send" ? list.find(',', begin) : std::string::npos;
+        numbers.push_back(list.substr(begin, comma == std::string::npos ? comma : comma - begin));
+        if (comma == std::string::npos) {
+            break;
+        }
+        begin = comma + 1;
+    }
+    for (const std::string& number : numbers) {
+        const std::string problem = NumberProblem(number, command);
+        if (!problem.empty()) {
+            return problem;
+        }
+    }
+    if (!invocation.textFile.empty()) {
         std::string text;
         std::string error;
         if (!ReadTextFile(invocation.textFile, stdin, text, error)) {
@@ -149,7 +222,21 @@ std::string CheckMessage(Invocation& invocation, const EnvironmentLookup&) {
         }
         invocation.operands.push_back(text);
     }
-    return MessageTextProblem(invocation);
+    const std::string problem = MessageTextProblem(invocation);
+    if (!problem.empty()) {
+        return problem;
+    }
+    for (const std::string& number : numbers) {
+        OutgoingMessage message;
+        message.to = number;
+        message.text = invocation.operands[1];
+        message.statusReport = invocation.statusReport;
+        message.flash = invocation.flash;
+        message.validityMinutes = invocation.validityMinutes;
+        invocation.messages.push_back(std::move(message));
+    }
+    invocation.listed = numbers.size() > 1;
+    return std::string();
 }
 
 std::string CheckRead(Invocation& invocation, const EnvironmentLookup& environment) {
@@ -193,10 +280,16 @@ const std::vector<CommandSpec>& CommandTable() {
          "NUMBER TEXT",
          "send a text message and print its reference",
          true,
-         {kStatusReport, kAttempts, kUnicode, kGsm7, kFlash, kValidity, kTextFile},
+         {kStatusReport, kAttempts, kUnicode, kGsm7, kFlash, kValidity, kTextFile, kBatch},
          "Sends TEXT to NUMBER (national, or international with a leading +; at most\n"
          "20 digits) and prints the message reference that the network assigned, one\n"
          "per part for a long text.\n"
+         "\n"
+         "NUMBER may be several numbers with commas between them, or --batch gives the\n"
+         "messages: all go out over one connection, and each gets a result line of its\n"
+         "own (NUMBER: REFERENCE..., or NUMBER: error CODE: TEXT; with --json\n"
+         "{\"to\":...,\"references\":[...]} or {\"to\":...,\"error\":CODE,\"message\":...});\n"
+         "the exit status is 1 if any of them failed.\n"
          "\n"
          "  --status-report   ask for a delivery status report, one per part; atsms read\n"
          "                    shows it with the same reference\n"
@@ -209,6 +302,10 @@ const std::vector<CommandSpec>& CommandTable() {
          "                    message can carry; default the longest)\n"
          "  --text-file FILE  take TEXT from FILE, or from standard input with -, without\n"
          "                    the line end at its very end\n"
+         "  --batch FILE      send the messages of FILE (- for standard input) instead of\n"
+         "                    NUMBER TEXT: one JSON object per line, {\"to\":NUMBER,\n"
+         "                    \"text\":TEXT}, optionally with \"status_report\" and \"flash\"\n"
+         "                    (true or false) and \"validity\" (\"12h\", or minutes)\n"
          "\n"
          "TEXT is any UTF-8 text. It goes out in the GSM 7-bit alphabet when every\n"
          "character is in it (its extension table included: € [ ] { } \\ ^ ~ | and a\n"

@@ -19,6 +19,9 @@ struct OptionSpec {
     // Takes the option into the invocation (value is empty for a flag); returns what is
     // wrong with the value, or "".
     std::string (*apply)(const std::string& value, Invocation& invocation);
+    // How many of the command's last operands the option stands for (--text-file for TEXT),
+    // so that they are not given as well.
+    std::size_t standsForOperands = 0;
 };
 
 struct CommandSpec {

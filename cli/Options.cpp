@@ -68,6 +68,8 @@ struct Parser {
     bool haveCommand = false;
     bool helpCommand = false;  // "atsms help [COMMAND]"
     std::string commandWord;
+    std::size_t operandsStoodFor = 0;  // by an option such as --text-file
+    std::string standingOption;
 
     void Fail(const std::string& message) {
         if (error.empty()) {
@@ -217,6 +219,13 @@ struct Parser {
             if (!wrong.empty()) {
                 Fail(wrong);
             }
+            if (wrong.empty() && option.standsForOperands > 0) {
+                if (operandsStoodFor > 0 && standingOption != option.name) {
+                    Fail(standingOption + " and " + option.name + " exclude each other");
+                }
+                operandsStoodFor = option.standsForOperands;
+                standingOption = option.name;
+            }
             return true;
         }
         return false;
@@ -274,8 +283,9 @@ struct Parser {
                     value = arg.substr(eq + 1);
                 }
                 if (!GlobalOption(name, value) && !CommandOption(name, value)) {
-                    Fail(haveCommand ? "unknown option " + name + " for " + commandWord
-                                     : "unknown option " + name);
+                    Fail(haveCommand
+                             ? "unknown option " + name + " for " + result.invocation.command->name
+                             : "unknown option " + name);
                 }
                 continue;
             }
@@ -299,22 +309,38 @@ struct Parser {
     void CheckOperands(const EnvironmentLookup& environment) {
         Invocation& inv = result.invocation;
         const CommandSpec& command = *inv.command;
-        const std::size_t count = OperandCount(command);
         const std::string name = command.name;
-        // --text-file stands for the last operand, TEXT, which check then takes in.
-        const bool textFromFile = !inv.textFile.empty() && inv.operands.size() + 1 == count;
-        if (inv.operands.size() != count && !textFromFile) {
-            if (count == 0) {
+        // Options such as --text-file stand for operands, which check then takes in.
+        const std::size_t count =
+            OperandCount(command) - std::min(OperandCount(command), operandsStoodFor);
+        if (inv.operands.size() != count) {
+            // The operand words: those to give, and those the option stands for.
+            std::vector<std::string> words;
+            for (std::size_t at = 0; at < std::string(command.operands).size();) {
+                const std::string all = command.operands;
+                const std::size_t space = std::min(all.find(' ', at), all.size());
+                words.push_back(all.substr(at, space - at));
+                at = space + 1;
+            }
+            std::string given;
+            std::string stoodFor;
+            for (std::size_t i = 0; i < words.size(); ++i) {
+                std::string& part = i < count ? given : stoodFor;
+                part += (part.empty() ? "" : " ") + words[i];
+            }
+            if (inv.operands.size() > count && operandsStoodFor > 0) {
+                Fail("give " + stoodFor + " or " + standingOption + ", not both");
+            } else if (count == 0) {
                 Fail(name + " takes no arguments, not \"" + inv.operands.front() + "\"");
             } else if (inv.operands.size() < count) {
-                Fail(name + " needs " + command.operands);
+                Fail(name + " needs " + given);
             } else {
-                Fail(name + " takes " + command.operands +
-                     ", not more (quote an argument that holds blanks)");
+                Fail(name + " takes " + given + ", not more (quote an argument that holds blanks)");
             }
             return;
         }
-        if (command.check != nullptr) {
+        // A check reads the operands and options, which must be whole for it.
+        if (command.check != nullptr && error.empty()) {
             const std::string wrong = command.check(inv, environment);
             if (!wrong.empty()) {
                 Fail(wrong);

@@ -39,6 +39,16 @@ struct GlobalOptions {
     SecretFiles secretFiles;
 };
 
+// One message of send: to one NUMBER of NUMBER[,NUMBER...], or from one line of --batch.
+struct OutgoingMessage {
+    std::string to;
+    std::string text;
+    bool statusReport = false;
+    bool flash = false;
+    int validityMinutes = -1;  // -1: none (the longest)
+    std::size_t line = 0;      // its line in the batch, 0 when not from one
+};
+
 struct Invocation {
     GlobalOptions global;
     const CommandSpec* command = nullptr;  // a row of CommandTable()
@@ -51,6 +61,12 @@ struct Invocation {
     bool flash = false;
     int validityMinutes = -1;
     std::string textFile;
+    // send: --batch FILE ("-" standard input), and the messages that check took from the
+    // operands or from the batch; listed says that each gets a result line of its own (several
+    // numbers, or a batch) instead of the references of a single message.
+    std::string batchFile;
+    std::vector<OutgoingMessage> messages;
+    bool listed = false;
     int attempts = 1;                 // send
     bool all = false;                 // read
     std::optional<int> watchSeconds;  // read

@@ -1,17 +1,75 @@
-// send NUMBER TEXT [--status-report] [--attempts N] [--unicode] [--gsm7] [--flash]
-// [--validity DURATION] [--text-file FILE]
+// send NUMBER[,NUMBER...] TEXT [--status-report] [--attempts N] [--unicode] [--gsm7] [--flash]
+// [--validity DURATION] [--text-file FILE] [--batch FILE]
 #include <atsms/GSMModem.h>
 
 #include "cli/Commands.h"
 #include "cli/Progress.h"
 #include "cli/Session.h"
+#include "cli/Utf8.h"
 
 namespace atsms::cli {
 
+namespace {
+
+struct Sent {
+    int parts = -1;  // -1: failed
+    JsonList references;
+    std::uint32_t error = 0;
+};
+
+Sent SendOne(CGSMModem& modem, const OutgoingMessage& message, int attempts) {
+    modem.SetSendSMSClass(message.flash ? 0 : -1);
+    modem.SetSendSMSValidity(message.validityMinutes);
+    Sent sent;
+    sent.parts = modem.DoSendSMSUTF8(message.to.c_str(), message.text.c_str(), message.statusReport,
+                                     static_cast<std::uint8_t>(attempts));
+    for (int part = 1; part <= modem.GetSentSMSParts(); ++part) {
+        sent.references.emplace_back(static_cast<std::int64_t>(modem.GetSentSMSReference(part)));
+    }
+    if (sent.parts < 0) {
+        sent.error = modem.GetLastError();
+    }
+    return sent;
+}
+
+const char* SentEncoding(const CGSMModem& modem) {
+    return modem.GetSentSMSEncoding() == SMS_ENCODING_UCS2 ? "ucs2" : "gsm7";
+}
+
+// One message of several: one result line, {"to":...,"references":[...]} or
+// {"to":...,"error":CODE,"message":TEXT}; "NUMBER: REFERENCE..." or "NUMBER: error CODE: TEXT".
+void ShowResult(ModemSession& session, const OutgoingMessage& message, const Sent& sent) {
+    Output& output = session.Out();
+    const std::string text =
+        sent.parts < 0 ? Windows1252ToUtf8(CGSMModem::GetErrorMessage(sent.error)) : std::string();
+    if (output.Json()) {
+        JsonFields fields = {{"to", message.to}, {"references", sent.references}};
+        if (sent.parts < 0) {
+            fields.emplace_back("error", static_cast<std::int64_t>(sent.error));
+            fields.emplace_back("message", text);
+        } else {
+            fields.emplace_back("parts", static_cast<std::int64_t>(sent.parts));
+            fields.emplace_back("encoding", std::string(SentEncoding(session.Modem())));
+        }
+        output.Record(fields);
+    } else if (sent.parts < 0) {
+        output.Value("result", message.to + ": error " + std::to_string(sent.error) + ": " + text);
+    } else {
+        std::string references;
+        for (const JsonValue& reference : sent.references) {
+            references += (references.empty() ? "" : " ") + JsonValueText(reference);
+        }
+        output.Value("result", message.to + ": " + references);
+    }
+    if (sent.parts < 0) {
+        output.ErrorLine(sent.error, session.Hint(sent.error));
+    }
+}
+
+}  // namespace
+
 int RunSend(const Invocation& invocation, const Secrets& secrets, Output& output) {
-    // The check of the command line has taken TEXT in and found that it can be sent.
-    const std::string& number = invocation.operands[0];
-    const std::string& text = invocation.operands[1];
+    // The check of the command line has taken the messages in and found that they can be sent.
     ModemSession session(invocation, secrets, output);
     if (!session.Connect()) {
         return 1;
@@ -19,38 +77,55 @@ int RunSend(const Invocation& invocation, const Secrets& secrets, Output& output
     session.KeepModemServiceCentre();
     CGSMModem& modem = session.Modem();
     modem.SetSendSMSEncoding(invocation.encoding);
-    modem.SetSendSMSClass(invocation.flash ? 0 : -1);
-    modem.SetSendSMSValidity(invocation.validityMinutes);
-    int parts;
-    {
-        Progress progress(session.ShowProgress(),
-                          "sending the message to " + invocation.operands[0]);
-        parts = modem.DoSendSMSUTF8(number.c_str(), text.c_str(), invocation.statusReport,
-                                    static_cast<std::uint8_t>(invocation.attempts));
-    }
-    JsonList references;
-    for (int part = 1; part <= modem.GetSentSMSParts(); ++part) {
-        references.emplace_back(static_cast<std::int64_t>(modem.GetSentSMSReference(part)));
-    }
-    if (parts < 0) {
-        if (!references.empty()) {
-            output.Warning("the message is incomplete: only " + std::to_string(references.size()) +
-                           " of its parts went out (" + JsonValueText(references) + ")");
+    const std::size_t count = invocation.messages.size();
+    if (!invocation.listed) {
+        const OutgoingMessage& message = invocation.messages.front();
+        Sent sent;
+        {
+            Progress progress(session.ShowProgress(), "sending the message to " + message.to);
+            sent = SendOne(modem, message, invocation.attempts);
         }
-        return session.Fail();
+        if (sent.parts < 0) {
+            if (!sent.references.empty()) {
+                output.Warning("the message is incomplete: only " +
+                               std::to_string(sent.references.size()) + " of its parts went out (" +
+                               JsonValueText(sent.references) + ")");
+            }
+            return session.Fail(sent.error);
+        }
+        if (output.Json()) {
+            output.Record({{"reference", sent.references.front()},
+                           {"references", sent.references},
+                           {"parts", static_cast<std::int64_t>(sent.parts)},
+                           {"encoding", std::string(SentEncoding(modem))}});
+        } else {
+            for (const JsonValue& reference : sent.references) {
+                output.Value("reference", reference);
+            }
+        }
+        return 0;
     }
-    const char* encoding = modem.GetSentSMSEncoding() == SMS_ENCODING_UCS2 ? "ucs2" : "gsm7";
-    if (output.Json()) {
-        output.Record({{"reference", references.front()},
-                       {"references", references},
-                       {"parts", static_cast<std::int64_t>(parts)},
-                       {"encoding", std::string(encoding)}});
-    } else {
-        for (const JsonValue& reference : references) {
-            output.Value("reference", reference);
+    std::size_t failed = 0;
+    Progress progress(session.ShowProgress(), "sending");
+    for (std::size_t i = 0; i < count; ++i) {
+        const OutgoingMessage& message = invocation.messages[i];
+        progress.SetActivity("sending message " + std::to_string(i + 1) + " of " +
+                             std::to_string(count) + " to " + message.to);
+        const Sent sent = SendOne(modem, message, invocation.attempts);
+        progress.Clear();
+        ShowResult(session, message, sent);
+        if (sent.parts < 0) {
+            ++failed;
+        }
+        if (output.Failed()) {
+            break;
         }
     }
-    return 0;
+    if (failed > 0) {
+        output.Note(std::to_string(failed) + " of " + std::to_string(count) +
+                    " messages were not sent");
+    }
+    return failed > 0 || output.Failed() ? 1 : 0;
 }
 
 }  // namespace atsms::cli

@@ -515,6 +515,39 @@ case_ports_probe() {
         >/dev/null || fail "a silent modem answers AT"
 }
 
+case_batch() {
+    # Several messages over one connection, the second refused by the network.
+    start_sim --fail-send 2:321
+    printf '%s\n' "{\"to\":\"$OWN\",\"text\":\"first of the batch\"}" \
+        "{\"to\":\"$OWN\",\"text\":\"refused\"}" '' \
+        "{\"to\":\"$OWN\",\"text\":\"третье 😀\",\"status_report\":true}" >"$WORK/batch.jsonl"
+    run batch --json send --batch "$WORK/batch.jsonl"
+    expect_rc 1 "a batch with a refused message"
+    expect_lines batch.out 3
+    line_with batch.out "\"to\":\"$OWN\"" '"references":[1]' '"encoding":"gsm7"' >/dev/null ||
+        fail "no result for the first message"
+    line_with batch.out "\"to\":\"$OWN\"" '"references":[]' '"error":2321' >/dev/null ||
+        fail "no error for the refused message"
+    line_with batch.out "\"to\":\"$OWN\"" '"references":[2]' '"encoding":"ucs2"' >/dev/null ||
+        fail "no result for the third message"
+    expect_in batch.err "error 2321: "
+    # The same from standard input, to several numbers at once, in plain text.
+    echo "{\"to\":\"$OWN\",\"text\":\"from stdin\"}" |
+        "$ATSMS" --port "$PORT" send --batch - >"$WORK/stdin.out" 2>"$WORK/stdin.err"
+    RC=$?
+    expect_rc 0 "send --batch -"
+    expect_in stdin.out "$OWN: 3"
+    run several send "$OWN,$OWN" "twice"
+    expect_rc 0 "send to two numbers"
+    expect_in several.out "$OWN: 4"
+    expect_in several.out "$OWN: 5"
+    run read --json read --all
+    expect_rc 0 read
+    [ "$(grep -o '"text":"[^"]*"' "$WORK/read.out" | tr '\n' '|')" = \
+        '"text":"first of the batch"|"text":"третье 😀"|"text":"from stdin"|"text":"twice"|"text":"twice"|' ] ||
+        fail "the messages that went out did not all come back"
+}
+
 case_usage_errors() {
     local args
     while IFS= read -r args; do

@@ -296,5 +296,42 @@ TEST(Options, EveryCommandHasItsHelp) {
     }
 }
 
+TEST(Options, SendTakesSeveralNumbersEachChecked) {
+    ParseResult r = Parse("send +4917012345,0170,+4930 hello --flash");
+    ASSERT_EQ(r.kind, ParseResult::Kind::Run) << r.text;
+    EXPECT_TRUE(r.invocation.listed);
+    ASSERT_EQ(r.invocation.messages.size(), 3u);
+    EXPECT_EQ(r.invocation.messages[1].to, "0170");
+    EXPECT_EQ(r.invocation.messages[2].text, "hello");
+    EXPECT_TRUE(r.invocation.messages[2].flash);
+
+    r = Parse("send 0170 hello");
+    ASSERT_EQ(r.kind, ParseResult::Kind::Run) << r.text;
+    EXPECT_FALSE(r.invocation.listed);
+    ASSERT_EQ(r.invocation.messages.size(), 1u);
+    EXPECT_EQ(r.invocation.messages[0].to, "0170");
+
+    const struct {
+        const char* line;
+        const char* says;
+    } cases[] = {
+        {"send 0170,+49x hi", "NUMBER \"+49x\" is no telephone number"},
+        {"send 0170, hi", "send needs a NUMBER that is not empty"},
+        {"send ,0170 hi", "send needs a NUMBER that is not empty"},
+        {"pdu encode 0170,0171 hi", "NUMBER \"0170,0171\" is no telephone number"},
+        {"send hi --batch a --text-file b", "--batch and --text-file exclude each other"},
+        {"send 0170 --batch a", "give NUMBER TEXT or --batch, not both"},
+        {"send --batch=", "option --batch needs a file"},
+        {"send --batch /no/such/batch", "cannot read --batch /no/such/batch"},
+        {"send --batch /dev/null", "--batch /dev/null holds no message"},
+        {"pdu encode --batch x", "unknown option --batch for pdu encode"},
+    };
+    for (const auto& c : cases) {
+        const ParseResult bad = Parse(c.line);
+        EXPECT_EQ(bad.kind, ParseResult::Kind::Usage) << c.line;
+        EXPECT_NE(bad.text.find(c.says), std::string::npos) << c.line << " -> " << bad.text;
+    }
+}
+
 }  // namespace
 }  // namespace atsms::cli

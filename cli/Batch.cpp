@@ -1,0 +1,112 @@
+#include "cli/Batch.h"
+
+#include "cli/Duration.h"
+
+#if defined(ATSMS_HAVE_NLOHMANN_JSON)
+#include <nlohmann/json.hpp>
+#endif
+
+namespace atsms::cli {
+
+namespace {
+
+// The longest validity period a message carries: 63 weeks.
+constexpr long kMaxValidityMinutes = 63L * 7 * 24 * 60;
+
+#if defined(ATSMS_HAVE_NLOHMANN_JSON)
+using nlohmann::json;
+
+// One line into message; "" or what is wrong with it.
+std::string ParseLine(const std::string& line, OutgoingMessage& message) {
+    // Without exceptions: a line that is no JSON comes back discarded.
+    const json object = json::parse(line, nullptr, false);
+    if (object.is_discarded() || !object.is_object()) {
+        return "not a JSON object";
+    }
+    bool haveTo = false;
+    bool haveText = false;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string& key = it.key();
+        const json& value = it.value();
+        if (key == "to" || key == "text") {
+            if (!value.is_string()) {
+                return "\"" + key + "\" must be a string";
+            }
+            (key == "to" ? message.to : message.text) = value.get<std::string>();
+            (key == "to" ? haveTo : haveText) = true;
+        } else if (key == "status_report" || key == "flash") {
+            if (!value.is_boolean()) {
+                return "\"" + key + "\" must be true or false";
+            }
+            (key == "flash" ? message.flash : message.statusReport) = value.get<bool>();
+        } else if (key == "validity") {
+            long minutes = 0;
+            const bool ok =
+                value.is_string()
+                    ? ParseDuration(value.get<std::string>(), kMaxValidityMinutes, minutes)
+                    : value.is_number_integer() && value.get<long long>() >= 1 &&
+                          value.get<long long>() <= kMaxValidityMinutes;
+            if (!ok) {
+                return "\"validity\" must be a duration such as \"12h\" or minutes, at most 63 "
+                       "weeks";
+            }
+            message.validityMinutes =
+                static_cast<int>(value.is_string() ? minutes : value.get<long long>());
+        } else {
+            return "unknown field \"" + key + "\"";
+        }
+    }
+    if (!haveTo || !haveText) {
+        return std::string("no \"") + (haveTo ? "text" : "to") + "\"";
+    }
+    return std::string();
+}
+#endif
+
+}  // namespace
+
+bool BatchSupported() {
+#if defined(ATSMS_HAVE_NLOHMANN_JSON)
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool ParseBatch(const std::string& text, const OutgoingMessage& defaults,
+                std::vector<OutgoingMessage>& out, std::string& error) {
+#if defined(ATSMS_HAVE_NLOHMANN_JSON)
+    std::vector<OutgoingMessage> messages;
+    std::size_t number = 0;
+    for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.find('\n', begin);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        ++number;
+        const std::string line = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (line.find_first_not_of(" \t\r") == std::string::npos) {
+            continue;
+        }
+        OutgoingMessage message = defaults;
+        message.line = number;
+        const std::string wrong = ParseLine(line, message);
+        if (!wrong.empty()) {
+            error = "line " + std::to_string(number) + ": " + wrong;
+            return false;
+        }
+        messages.push_back(std::move(message));
+    }
+    out = std::move(messages);
+    return true;
+#else
+    (void)text;
+    (void)defaults;
+    (void)out;
+    error = "this atsms was built without nlohmann-json, which reading a batch needs";
+    return false;
+#endif
+}
+
+}  // namespace atsms::cli
