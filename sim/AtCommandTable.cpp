@@ -45,6 +45,7 @@ const std::map<std::string, AtInterpreter::Handler>& AtInterpreter::Handlers() {
         {"+CREG", &AtInterpreter::DoRegistration},
         {"+CGREG", &AtInterpreter::DoRegistration},
         {"+CGATT", &AtInterpreter::DoAttach},
+        {"+CLIP", &AtInterpreter::DoCallerId},
         {"+CSCS", &AtInterpreter::DoCharacterSet},
         {"+IPR", &AtInterpreter::DoBaudRate},
         {"+CSMS", &AtInterpreter::DoMessageService},

@@ -268,6 +268,26 @@ AtInterpreter::Reply AtInterpreter::DoAttach(const AtCommand& cmd) {
     return Error();
 }
 
+// AT+CLIP: the caller's number with RING; kept, though no call ever comes.
+AtInterpreter::Reply AtInterpreter::DoCallerId(const AtCommand& cmd) {
+    int value = 0;
+    switch (cmd.kind) {
+        case CommandKind::Set:
+            if (!ParseIntIn(cmd.args, 0, 1, value)) {
+                return Cme(kCmeIncorrectParameters);
+            }
+            m_nClip = value;
+            return Ok();
+        case CommandKind::Read:
+            return Ok({"+CLIP: " + std::to_string(m_nClip) + ",1"});
+        case CommandKind::Test:
+            return Ok({"+CLIP: (0,1)"});
+        case CommandKind::Action:
+            break;
+    }
+    return Error();
+}
+
 AtInterpreter::Reply AtInterpreter::DoCharacterSet(const AtCommand& cmd) {
     static const char* const kSets[] = {"GSM", "IRA", "UCS2", "8859-1", "PCCP437", "HEX"};
     switch (cmd.kind) {

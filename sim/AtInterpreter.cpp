@@ -170,6 +170,7 @@ void AtInterpreter::Plug() {
     m_nCgreg = 0;
     m_nFun = 1;
     m_bAttached = true;
+    m_nClip = 0;
     m_sim.PowerOn();
 }
 

@@ -238,6 +238,7 @@ private:
     Reply DoOperator(const AtCommand& cmd);
     Reply DoRegistration(const AtCommand& cmd);
     Reply DoAttach(const AtCommand& cmd);
+    Reply DoCallerId(const AtCommand& cmd);
     Reply DoCharacterSet(const AtCommand& cmd);
     Reply DoBaudRate(const AtCommand& cmd);
     // Short messages.
@@ -278,6 +279,7 @@ private:
     int m_nCreg = 0;
     int m_nCgreg = 0;
     bool m_bAttached = true;
+    int m_nClip = 0;
     int m_nFun = 1;
     Cnmi m_aCnmi{};
     std::array<MessageMemory, CPMS_FIELDS> m_aCpms{MEM_SM, MEM_SM, MEM_SM};
