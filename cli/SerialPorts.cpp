@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#if !defined(_WIN32)
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
@@ -45,6 +46,7 @@ bool IsPresentSerialTty(const fs::path& tty) {
     const fs::path subsystem = fs::weakly_canonical(tty / "device" / "subsystem", error);
     return !(StartsWith(tty.filename().string(), "ttyS") && subsystem.filename() == "platform");
 }
+#endif
 
 }  // namespace
 

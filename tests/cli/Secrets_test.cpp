@@ -127,6 +127,9 @@ TEST_F(SecretsTest, AFileMustHoldOneCodeAsPlainText) {
 }
 
 TEST_F(SecretsTest, AFileThatNeverEndsIsReadOnlyUpToTheBound) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "no /dev/zero";
+#endif
     std::string code;
     std::string error;
     EXPECT_FALSE(ReadSecretFile("/dev/zero", code, error));
