@@ -1,6 +1,7 @@
 // Feeds arbitrary client bytes to the simulator's AT interpreter in pieces (split at 0xFF);
 // between pieces time passes, so that messages on their way and status reports come due,
-// and a 0xFE piece hangs up. Any crash, hang or sanitizer report fails.
+// a 0xFE piece hangs up and a 0xFD piece unplugs the modem or plugs it in again. Any
+// crash, hang or sanitizer report fails.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -37,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.reportDelay = 2s;
     config.loopbackDelay = 1s;
     config.failSends = {{3, 500}};
+    config.meCapacity = 2;
+    config.srCapacity = 2;
     atsms::sim::AtInterpreter at(config, storage, clock);
 
     std::string piece;
@@ -44,13 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (piece == "\xFE") {
             at.Hangup();
             Check(!at.InPduPrompt());
+        } else if (piece == "\xFD") {
+            if (at.Plugged()) {
+                at.Unplug();
+                Check(at.Receive("AT\r").empty());
+            } else {
+                at.Plug();
+            }
         } else {
             at.Receive(piece);
         }
         piece.clear();
         clock.now += 1500ms;
         at.Tick();
-        Check(storage.Used() <= storage.Capacity());
+        for (atsms::sim::MessageMemory m :
+             {atsms::sim::MEM_SM, atsms::sim::MEM_ME, atsms::sim::MEM_SR}) {
+            Check(at.Memory(m).Used() <= at.Memory(m).Capacity());
+        }
     };
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == 0xFF) {
@@ -60,12 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     deliver();
-    // Whatever is still on its way comes due, once the storage has room for it.
+    // Whatever is still on its way comes due, once the storages have room for it.
     at.Hangup();
+    at.Plug();
     for (int round = 0; round < 8 && at.NextEvent().has_value(); ++round) {
         clock.now = std::max(clock.now, *at.NextEvent());
         at.Tick();
-        at.Receive("AT+CMGD=1,4\r");
+        at.Receive("AT+CPMS=\"SM\";+CMGD=1,4;+CPMS=\"ME\";+CMGD=1,4;+CPMS=\"SR\";+CMGD=1,4\r");
     }
     return 0;
 }
