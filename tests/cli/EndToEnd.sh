@@ -461,6 +461,18 @@ case_port_errors() {
     exec 6>&-
     expect_rc 1 "info on a port held by another program"
     expect_in busy.err "is held by another program"
+    # No permission: root may open every device, so the tool runs as nobody when it can.
+    local nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
+        "${nobody[@]}" "$ATSMS" --help >/dev/null 2>&1; then
+        chmod 600 "$PORT"
+        "${nobody[@]}" "$ATSMS" --port "$PORT" info >/dev/null 2>"$WORK/denied.err"
+        RC=$?
+        expect_rc 1 "info as a user without permission"
+        expect_in denied.err "atsms: no permission to use $PORT"
+    else
+        echo "skipped: the check without permission needs root, setpriv and a tool nobody may run" >&2
+    fi
     # An error answer as the modem sent it, beside the catalogue's text.
     run refused at AT+BOGUS
     expect_rc 1 "at AT+BOGUS"
