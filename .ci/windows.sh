@@ -3,7 +3,8 @@
 # them under Wine in a fresh prefix. COM ports are pseudo-terminals mapped into the prefix:
 #   COM13 <-> COM14  a null-modem pair (socat) for the Win32 backend's own tests; above COM9,
 #                    where only the "//./" path form reaches;
-#   COM5             the native modem simulator, for the tool end to end (when both exist).
+#   COM5             the native modem simulator, for the tool and the C example end to end
+#                    (when both exist).
 # Environment: BUILD_MINGW (default build-mingw), NATIVE_BUILD (default build, where the
 # native atsms-sim is looked for).
 set -euo pipefail
@@ -121,6 +122,21 @@ missing_port() {
   [ "$status" = 1 ] && grep -q '^error 1:' "$work/missing.err"
 }
 check missing_port
+
+# The C example built as C99 by the MinGW C compiler against atsms.dll: a text of two parts to
+# the simulator's own number. ASCII only: a Windows program's arguments are in its ANSI code
+# page, while the C interface takes UTF-8.
+c_program() {
+  local out
+  x86_64-w64-mingw32-gcc-posix -std=c99 -Wall -Wextra -Werror -I"$root/include" \
+    "$root/examples/send_and_read.c" -L"$build" -latsms -o "$work/send_and_read.exe" || return 1
+  cp "$build/atsms.dll" "$work/"
+  out=$(wine "$work/send_and_read.exe" COM5 +491710000001 \
+    "$(printf 'A long greeting from C on Windows, %.0s' $(seq 6))" | tr -d '\r') || return 1
+  echo "c program: $out"
+  grep -qE '^sent 2 part\(s\), reference\(s\) [0-9]+ [0-9]+$' <<<"$out"
+}
+check c_program
 
 echo "windows-e2e: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -11,6 +11,8 @@ namespace atsms {
 std::uint32_t ErrorStringId(std::uint32_t code);
 // The string id of a delivery state's text; negative values take the default.
 std::uint32_t DeliveryStatusStringId(int status);
+// The text stored under a string id, static; null when there is none.
+const char* FindCatalogueText(std::uint32_t id);
 // The text stored under a string id; empty when there is none.
 std::string LoadCatalogueString(std::uint32_t id);
 // Number of entries of the string table.

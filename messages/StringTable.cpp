@@ -223,14 +223,16 @@ static_assert(std::size(kStrings) == 188, "the catalogue holds 188 texts");
 
 }  // namespace
 
-std::string LoadCatalogueString(std::uint32_t id) {
+const char* FindCatalogueText(std::uint32_t id) {
     const auto* found = std::lower_bound(
         std::begin(kStrings), std::end(kStrings), id,
         [](const CatalogueEntry& entry, std::uint32_t key) { return entry.id < key; });
-    if (found == std::end(kStrings) || found->id != id) {
-        return std::string();
-    }
-    return std::string(found->text);
+    return found == std::end(kStrings) || found->id != id ? nullptr : found->text;
+}
+
+std::string LoadCatalogueString(std::uint32_t id) {
+    const char* text = FindCatalogueText(id);
+    return text == nullptr ? std::string() : std::string(text);
 }
 
 std::size_t CatalogueSize() {

@@ -33,6 +33,8 @@ constexpr std::uint32_t ERR_PIN_REFUSED = 17;
 constexpr std::uint32_t ERR_NO_PROMPT = 18;
 // A text handed over as UTF-8 is not valid UTF-8.
 constexpr std::uint32_t ERR_INVALID_UTF8 = 19;
+// Memory ran short for a message or a list of the C interface (atsms.h).
+constexpr std::uint32_t ERR_NO_MEMORY = 20;
 constexpr std::uint32_t ERR_CME_BASE = 1000;  // + the "+CME ERROR:" number
 constexpr std::uint32_t ERR_CMS_BASE = 2000;  // + the "+CMS ERROR:" number
 

@@ -1,4 +1,5 @@
-// Symbol export for the atsms library: only CGSMModem leaves the shared library.
+// Symbol export for the atsms library: only CGSMModem and the C interface (atsms_*) leave
+// the shared library. Plain preprocessor, for C and C++ alike.
 #ifndef ATSMS_EXPORT_H
 #define ATSMS_EXPORT_H
 

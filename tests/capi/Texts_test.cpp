@@ -1,0 +1,40 @@
+// The C interface's static texts: outcomes in each code range, delivery states, the version.
+#include <atsms/atsms.h>
+
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <atsms/GSMModem.h>
+
+namespace {
+
+TEST(CapiTexts, ErrorTextsAreTheLibrarysAndStatic) {
+    const unsigned int codes[] = {1, 13, 19, 1010, 2038, 2500, 99, 1999, 0xFFFFFFFFu};
+    for (unsigned int code : codes) {
+        SCOPED_TRACE(code);
+        const char* text = atsms_error_text(code);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::string(text), CGSMModem::GetErrorMessage(code));
+        EXPECT_EQ(atsms_error_text(code), text);  // the same static string every time
+    }
+    EXPECT_STREQ(atsms_error_text(ATSMS_OK), "No error.");
+    EXPECT_STREQ(atsms_error_text(ATSMS_ERR_NO_MEMORY), "Not enough memory.");
+}
+
+TEST(CapiTexts, StatusTextsAreTheLibrarys) {
+    for (int status : {0, 1, 32, 64, 70, 127, -1}) {
+        SCOPED_TRACE(status);
+        ASSERT_NE(atsms_status_text(status), nullptr);
+        EXPECT_EQ(std::string(atsms_status_text(status)), CGSMModem::GetDeliveryStatusText(status));
+    }
+}
+
+TEST(CapiTexts, VersionIsMajorMinorPatch) {
+    const std::string version = atsms_version();
+    ASSERT_EQ(std::count(version.begin(), version.end(), '.'), 2);
+    EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos);
+}
+
+}  // namespace
