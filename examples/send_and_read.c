@@ -21,8 +21,7 @@ int main(int argc, char** argv) {
     const char* pin = getenv("ATSMS_PIN");
 
     if (argc != 2 && argc != 4) {
-        fprintf(stderr, "usage: %s PORT [NUMBER TEXT]   (atsms %s)\n", argv[0],
-                atsms_version());
+        fprintf(stderr, "usage: %s PORT [NUMBER TEXT]   (atsms %s)\n", argv[0], atsms_version());
         return 2;
     }
     modem = atsms_open(argv[1], 115200, &error);
@@ -46,6 +45,30 @@ int main(int argc, char** argv) {
             printf(" %d", references[i]);
         }
         printf("\n");
+    }
+    for (;;) {
+        atsms_message* message = NULL;
+        int got = atsms_read(modem, &message);
+        if (got < 0) {
+            error = atsms_last_error(modem);
+            atsms_close(modem);
+            return fail("read", error);
+        }
+        if (got == 0) {
+            break;
+        }
+        if (atsms_message_type(message) == ATSMS_MESSAGE_STATUS_REPORT) {
+            printf("report on %d: %s\n", atsms_message_reference(message),
+                   atsms_status_text(atsms_message_status(message)));
+        } else if (atsms_message_concat_total(message) > 1) {
+            printf("from %s at %s, part %d of %d: %s\n", atsms_message_number(message),
+                   atsms_message_timestamp(message), atsms_message_concat_part(message),
+                   atsms_message_concat_total(message), atsms_message_text(message));
+        } else {
+            printf("from %s at %s: %s\n", atsms_message_number(message),
+                   atsms_message_timestamp(message), atsms_message_text(message));
+        }
+        atsms_message_free(message);
     }
     atsms_close(modem);
     return 0;

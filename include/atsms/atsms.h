@@ -45,7 +45,7 @@ extern "C" {
 #define ATSMS_ERR_PIN_REFUSED 17u
 #define ATSMS_ERR_NO_PROMPT 18u
 #define ATSMS_ERR_INVALID_UTF8 19u
-/* Memory ran short. */
+/* Memory ran short for a message or a list. */
 #define ATSMS_ERR_NO_MEMORY 20u
 #define ATSMS_ERR_CME_BASE 1000u
 #define ATSMS_ERR_CMS_BASE 2000u
@@ -59,7 +59,21 @@ extern "C" {
 #define ATSMS_SEND_STATUS_REPORT 0x1 /* ask the network for a status report on each part */
 #define ATSMS_SEND_FLASH 0x2         /* message class 0: shown at once, not stored */
 
+/* Kinds of message (atsms_message_type). */
+#define ATSMS_MESSAGE_DELIVER 0       /* a received message */
+#define ATSMS_MESSAGE_SUBMIT 1        /* an outgoing message kept in a storage */
+#define ATSMS_MESSAGE_STATUS_REPORT 2 /* the network's report on a sent message */
+#define ATSMS_MESSAGE_UNREADABLE -1   /* a stored entry that cannot be decoded: see its PDU */
+
+/* Where a stored message stands (atsms_message_stored_status). */
+#define ATSMS_STORED_UNREAD 0
+#define ATSMS_STORED_READ 1
+#define ATSMS_STORED_UNSENT 2
+#define ATSMS_STORED_SENT 3
+
 typedef struct atsms_modem atsms_modem;
+typedef struct atsms_message atsms_message;
+typedef struct atsms_message_list atsms_message_list;
 
 /* Connecting. atsms_open opens port ("/dev/ttyUSB0", "COM3") at baud with 8 data bits, no
  * parity and one stop bit, and checks that a modem answers "AT" (answer-paced). The modem is
@@ -92,6 +106,60 @@ ATSMS_API int atsms_send(atsms_modem* modem, const char* number, const char* tex
                          int* references, int max_references);
 ATSMS_API int atsms_count_parts(atsms_modem* modem, const char* text, int flags);
 ATSMS_API int atsms_sent_parts(const atsms_modem* modem);
+
+/* Receiving. atsms_read takes the next stored message out of the modem (a received message, a
+ * status report, or an outgoing message kept there): it is read and deleted there; one that
+ * cannot be decoded stays stored and is passed over by later reads of the handle. Returns 1
+ * with *message set (free it with atsms_message_free), 0 when there is none (*message NULL),
+ * -1 on failure. */
+ATSMS_API int atsms_read(atsms_modem* modem, atsms_message** message);
+
+/* Stored messages, nothing deleted. atsms_list lists every message of storage ("SM" the SIM,
+ * "ME" the modem, "SR" status reports; NULL the storage the modem uses): their count, with
+ * *list set (free it with atsms_list_free), or -1 and *list NULL. atsms_delete deletes the
+ * message at index of storage (NULL as above). */
+ATSMS_API int atsms_list(atsms_modem* modem, const char* storage, atsms_message_list** list);
+ATSMS_API int atsms_delete(atsms_modem* modem, const char* storage, int index);
+
+ATSMS_API int atsms_list_count(const atsms_message_list* list);
+/* Entry i (from 0), owned by the list; NULL out of range. */
+ATSMS_API const atsms_message* atsms_list_get(const atsms_message_list* list, int i);
+/* Frees the list and its entries; NULL is allowed. */
+ATSMS_API void atsms_list_free(atsms_message_list* list);
+
+/* A message. Strings are never NULL: "" where a message has no such field, -1 for a number
+ * it has not; a NULL message gives "" and -1 throughout. */
+ATSMS_API int atsms_message_type(const atsms_message* message);
+/* The sender of a received message (a number, or a name such as "MyBank"), the recipient of
+ * an outgoing one or of the message a report is about. */
+ATSMS_API const char* atsms_message_number(const atsms_message* message);
+ATSMS_API const char* atsms_message_text(const atsms_message* message);
+/* The service centre's time stamp, ISO 8601 with the zone the message carries
+ * ("2025-08-13T12:45:03+02:00"). */
+ATSMS_API const char* atsms_message_timestamp(const atsms_message* message);
+/* A status report: when the message was delivered or given up (ISO 8601 as above), its
+ * TP-Status (0 delivered; atsms_status_text) and the reference of the message it is about. */
+ATSMS_API const char* atsms_message_discharge_time(const atsms_message* message);
+ATSMS_API int atsms_message_status(const atsms_message* message);
+ATSMS_API int atsms_message_reference(const atsms_message* message);
+/* A part of a concatenated message: its reference, its number (from 1) and the number of
+ * parts. */
+ATSMS_API int atsms_message_concat_reference(const atsms_message* message);
+ATSMS_API int atsms_message_concat_part(const atsms_message* message);
+ATSMS_API int atsms_message_concat_total(const atsms_message* message);
+/* The message class 0 to 3 (0: flash). */
+ATSMS_API int atsms_message_class(const atsms_message* message);
+/* Where the message was stored: the storage ("" when unknown), its index, its stored status
+ * (ATSMS_STORED_). */
+ATSMS_API const char* atsms_message_storage(const atsms_message* message);
+ATSMS_API int atsms_message_index(const atsms_message* message);
+ATSMS_API int atsms_message_stored_status(const atsms_message* message);
+/* An unreadable entry's PDU as the modem gave it, hexadecimal; the PDU of the others too. */
+ATSMS_API const char* atsms_message_pdu(const atsms_message* message);
+/* The message's own copy, to keep beyond its list; NULL when memory is short. */
+ATSMS_API atsms_message* atsms_message_copy(const atsms_message* message);
+/* Frees a message from atsms_read or atsms_message_copy; NULL is allowed. */
+ATSMS_API void atsms_message_free(atsms_message* message);
 
 /* Errors and texts. atsms_last_error gives the code the last call on modem left
  * (ATSMS_ERR_INVALID_ARGUMENT for NULL). The texts are English and static. */

@@ -46,6 +46,20 @@ LONG=$(printf 'Ein langer Gruß aus C, %.0s' $(seq 8))
 grep -qE '^sent 2 part\(s\), reference\(s\) [0-9]+ [0-9]+$' "$WORK/send.out" ||
     fail "send.out lacks the two parts"
 
+# The two parts come back to the own number, with a report for each part; the program takes
+# out what waits after its send, a second run what came later, a third finds nothing.
+"$WORK/send_and_read" "$PORT" >"$WORK/read.out" 2>"$WORK/read.err" || fail "read: exit status $?"
+cat "$WORK/send.out" "$WORK/read.out" >"$WORK/all.out"
+for part in 1 2; do
+    grep -qE "^from \\$OWN at [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}, part $part of 2: " \
+        "$WORK/all.out" || fail "no part $part"
+done
+grep -qF "part 1 of 2: Ein langer Gruß aus C, Ein" "$WORK/all.out" || fail "the text of part 1"
+[ "$(grep -c '^report on [0-9]*: Short message delivered successfully.$' "$WORK/all.out")" = 2 ] ||
+    fail "not two reports"
+"$WORK/send_and_read" "$PORT" >"$WORK/again.out" 2>"$WORK/again.err" || fail "again: status $?"
+[ -s "$WORK/again.out" ] && fail "the messages were not taken out"
+
 # A port without a modem: the library's error text and status 1.
 "$WORK/send_and_read" "$WORK/none" >"$WORK/missing.out" 2>"$WORK/missing.err"
 [ $? = 1 ] || fail "a missing port: status not 1"
