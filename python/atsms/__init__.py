@@ -1,0 +1,8 @@
+"""Send and receive SMS through a GSM modem, over the atsms library's C interface."""
+
+from atsms.errors import AtsmsError
+from atsms.message import Message
+from atsms.modem import Modem
+from atsms.native import version
+
+__all__ = ["AtsmsError", "Message", "Modem", "version"]

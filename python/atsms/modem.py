@@ -1,0 +1,103 @@
+"""A GSM modem on a serial port, over the C interface of the atsms library."""
+
+import ctypes
+
+from atsms import native
+from atsms.errors import AtsmsError
+from atsms.message import Message
+
+
+def _bytes(value):
+    return value.encode("utf-8") if value is not None else None
+
+
+class Modem:
+    """Modem(port, pin=None) opens port ("/dev/ttyUSB0", "COM3") and checks that a modem
+    answers. The modem is prepared (SIM code, PDU mode, service centre) before the first send
+    or read. Every method raises AtsmsError on failure. Close it with close() or a with block.
+    """
+
+    def __init__(self, port, pin=None, *, baud=115200, smsc=None, fixed_pacing=False):
+        error = ctypes.c_uint(0)
+        handle = native.lib.atsms_open(_bytes(port), baud, ctypes.byref(error))
+        if not handle:
+            raise AtsmsError(error.value, "open")
+        self._handle = handle
+        try:
+            if pin is not None:
+                self._check(native.lib.atsms_set_pin(handle, _bytes(pin)), "pin")
+            if smsc is not None:
+                self._check(native.lib.atsms_set_smsc(handle, _bytes(smsc)), "smsc")
+            if fixed_pacing:
+                self._check(native.lib.atsms_set_pacing(handle, native.PACING_FIXED), "pacing")
+        except AtsmsError:
+            self.close()
+            raise
+
+    def close(self):
+        """Hangs up; the object is of no further use."""
+        handle, self._handle = getattr(self, "_handle", None), None
+        if handle:
+            native.lib.atsms_close(handle)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        self.close()
+
+    def _open_handle(self):
+        if not self._handle:
+            raise ValueError("the modem is closed")
+        return self._handle
+
+    def _check(self, result, operation):
+        if result < 0:
+            raise AtsmsError(native.lib.atsms_last_error(self._handle), operation)
+        return result
+
+    def send(self, number, text, status_report=False, flash=False):
+        """Sends text, any length (in concatenated parts when long), to number; the message
+        reference of each part, as a list."""
+        handle = self._open_handle()
+        flags = (native.SEND_STATUS_REPORT if status_report else 0) | (
+            native.SEND_FLASH if flash else 0
+        )
+        references = (ctypes.c_int * native.MOST_PARTS)()
+        parts = native.lib.atsms_send(
+            handle, _bytes(number), _bytes(text), flags, references, native.MOST_PARTS
+        )
+        self._check(parts, "send")
+        return list(references[:parts])
+
+    def read(self):
+        """The next stored message, taken out of the modem (read and deleted there); None
+        when there is none."""
+        handle = self._open_handle()
+        message = ctypes.POINTER(native.MessageHandle)()
+        if self._check(native.lib.atsms_read(handle, ctypes.byref(message)), "read") == 0:
+            return None
+        try:
+            return Message.of(message)
+        finally:
+            native.lib.atsms_message_free(message)
+
+    def list(self, storage=None):
+        """Every message of storage ("SM", "ME", "SR"; None: the one in use), nothing
+        deleted."""
+        handle = self._open_handle()
+        listed = ctypes.POINTER(native.ListHandle)()
+        count = native.lib.atsms_list(handle, _bytes(storage), ctypes.byref(listed))
+        self._check(count, "list")
+        try:
+            return [Message.of(native.lib.atsms_list_get(listed, i)) for i in range(count)]
+        finally:
+            native.lib.atsms_list_free(listed)
+
+    def delete(self, index, storage=None):
+        """Deletes the message at index of storage (None: the one in use)."""
+        handle = self._open_handle()
+        self._check(native.lib.atsms_delete(handle, _bytes(storage), index), "delete")

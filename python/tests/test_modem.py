@@ -1,0 +1,99 @@
+"""The Python package against the simulator: send, read, list, delete and errors."""
+
+import pytest
+
+import atsms
+from conftest import OWN, wait_for
+
+
+@pytest.mark.parametrize("simulator", [("--report-delay", "0")], indirect=True)
+def test_send_read_and_the_reports(simulator):
+    text = "Grüße aus Python, " * 10  # 180 characters: two parts
+    with atsms.Modem(simulator.port) as modem:
+        references = modem.send(OWN, text, status_report=True)
+        assert len(references) == 2 and references[0] != references[1]
+        taken = []
+        wait_for(lambda: taken.extend(iter(modem.read, None)) or len(taken) >= 4)
+        assert modem.read() is None
+
+    parts = sorted((m for m in taken if m.type == atsms.message.DELIVER),
+                   key=lambda m: m.concat_part)
+    assert [m.concat_part for m in parts] == [1, 2]
+    assert all(m.concat_total == 2 and m.number == OWN for m in parts)
+    assert parts[0].text + parts[1].text == text
+    assert "T" in parts[0].timestamp and parts[0].timestamp[-6] in "+-"
+    reports = [m for m in taken if m.type == atsms.message.STATUS_REPORT]
+    assert sorted(m.reference for m in reports) == sorted(references)
+    assert all(m.status == 0 and m.status_text.startswith("Short message delivered")
+               for m in reports)
+
+
+@pytest.mark.parametrize(
+    "simulator", [("--sms", "+4930123456 first", "--sms", "+4930654321 second")], indirect=True
+)
+def test_list_keeps_and_delete_removes(simulator):
+    with atsms.Modem(simulator.port) as modem:
+        listed = modem.list("SM")
+        assert [(m.number, m.text, m.storage) for m in listed] == [
+            ("+4930123456", "first", "SM"),
+            ("+4930654321", "second", "SM"),
+        ]
+        assert len(modem.list()) == 2  # nothing was deleted
+        modem.delete(listed[0].index)
+        assert [m.text for m in modem.list()] == ["second"]
+
+
+@pytest.mark.parametrize("simulator", [("--pin", "1234")], indirect=True)
+def test_a_flash_message_with_the_pin_the_sim_asks_for(simulator):
+    with atsms.Modem(simulator.port, pin="1234") as modem:
+        assert len(modem.send(OWN, "flash", flash=True)) == 1
+        message = wait_for(modem.read)
+        assert message is not None and message.text == "flash"
+        assert message.message_class == 0
+
+
+@pytest.mark.parametrize(
+    "number, text, code",
+    [
+        ("+49ABC", "hello", 16),  # not digits
+        (OWN, "x" * (255 * 153 + 1), 14),  # more than 255 parts
+    ],
+)
+def test_refusals_raise_with_code_and_text(simulator, number, text, code):
+    with atsms.Modem(simulator.port) as modem:
+        with pytest.raises(atsms.AtsmsError) as raised:
+            modem.send(number, text)
+    assert raised.value.code == code
+    assert raised.value.text and raised.value.text in str(raised.value)
+
+
+def test_a_port_without_a_modem(tmp_path):
+    with pytest.raises(atsms.AtsmsError) as raised:
+        atsms.Modem(str(tmp_path / "none"))
+    assert raised.value.code == 1
+    assert raised.value.operation == "open"
+
+
+@pytest.mark.parametrize("simulator", [("--pin", "4321")], indirect=True)
+def test_a_wrong_pin_is_the_sims_refusal(simulator):
+    with atsms.Modem(simulator.port, pin="1111") as modem:
+        with pytest.raises(atsms.AtsmsError) as raised:
+            modem.read()
+        assert raised.value.code == 1016  # "+CME ERROR: 16"
+        assert raised.value.text == "Incorrect password"
+        # Not entered again: the next read fails without trying it.
+        with pytest.raises(atsms.AtsmsError) as again:
+            modem.read()
+        assert again.value.code == 17
+
+
+def test_a_closed_modem_is_of_no_use(simulator):
+    modem = atsms.Modem(simulator.port)
+    modem.close()
+    modem.close()
+    with pytest.raises(ValueError):
+        modem.list()
+
+
+def test_version():
+    assert atsms.version().count(".") == 2
