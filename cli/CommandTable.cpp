@@ -133,6 +133,67 @@ const OptionSpec kSpool = {"--spool", "DIR", [](const std::string& value, Invoca
                                return std::string();
                            }};
 
+const OptionSpec kKeep = {"--keep", nullptr, [](const std::string&, Invocation& invocation) {
+                              invocation.keep = true;
+                              return std::string();
+                          }};
+
+const OptionSpec kListSpool = {"--spool", "DIR",
+                               [](const std::string& value, Invocation& invocation) {
+                                   if (value.empty()) {
+                                       return std::string("option --spool needs a folder");
+                                   }
+                                   invocation.spool = value;
+                                   invocation.listSpool = true;
+                                   return std::string();
+                               }};
+
+const OptionSpec kShowSpool = {"--show-spool", nullptr,
+                               [](const std::string&, Invocation& invocation) {
+                                   invocation.listSpool = true;
+                                   return std::string();
+                               }};
+
+const OptionSpec kStorage = {
+    "--storage", "S", [](const std::string& value, Invocation& invocation) {
+        std::string name;
+        for (const char c : value) {
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            if (!letter && !(c >= '0' && c <= '9')) {
+                name.clear();
+                break;
+            }
+            name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        }
+        if (name.empty() || name.size() > 8) {
+            return "--storage needs a storage name such as SM, ME or SR, not \"" + value + "\"";
+        }
+        invocation.storage = name;
+        return std::string();
+    }};
+
+const OptionSpec kExec = {"--exec", "PROGRAM",
+                          [](const std::string& value, Invocation& invocation) {
+                              if (value.empty()) {
+                                  return std::string("option --exec needs a program");
+                              }
+                              invocation.execProgram = value;
+                              return std::string();
+                          }};
+
+constexpr int kDefaultReportWaitSeconds = 120;
+
+const OptionSpec kWaitReport = {
+    "--wait-report", "[=SECONDS]", [](const std::string& value, Invocation& invocation) {
+        long seconds = kDefaultReportWaitSeconds;
+        if (!value.empty() && !ParseDecimal(value, 1, 86400, seconds)) {
+            return "--wait-report takes a number of seconds, 1 to 86400, not \"" + value + "\"";
+        }
+        invocation.waitReportSeconds = static_cast<int>(seconds);
+        invocation.statusReport = true;
+        return std::string();
+    }};
+
 // The most digits an address field holds.
 constexpr std::size_t kMaxNumberDigits = 20;
 
@@ -248,6 +309,26 @@ std::string CheckRead(Invocation& invocation, const EnvironmentLookup& environme
     return std::string();
 }
 
+std::string CheckDelete(Invocation& invocation, const EnvironmentLookup&) {
+    for (const std::string& operand : invocation.operands) {
+        long index = 0;
+        if (!ParseDecimal(operand, 0, 65535, index)) {
+            return "delete needs an INDEX from 0 to 65535, not \"" + operand + "\"";
+        }
+        invocation.indexes.push_back(static_cast<int>(index));
+    }
+    return std::string();
+}
+
+std::string CheckListen(Invocation& invocation, const EnvironmentLookup& environment) {
+    if (!invocation.execProgram.empty() && invocation.execProgram.find('/') == std::string::npos) {
+        return "--exec needs the path of a program (such as ./handler or /usr/local/bin/handler), "
+               "not \"" +
+               invocation.execProgram + "\"";
+    }
+    return CheckRead(invocation, environment);
+}
+
 std::string CheckAt(Invocation& invocation, const EnvironmentLookup&) {
     if (invocation.operands[0].empty()) {
         return "at needs a COMMAND that is not empty";
@@ -280,7 +361,8 @@ const std::vector<CommandSpec>& CommandTable() {
          "NUMBER TEXT",
          "send a text message and print its reference",
          true,
-         {kStatusReport, kAttempts, kUnicode, kGsm7, kFlash, kValidity, kTextFile, kBatch},
+         {kStatusReport, kAttempts, kUnicode, kGsm7, kFlash, kValidity, kTextFile, kBatch,
+          kWaitReport},
          "Sends TEXT to NUMBER (national, or international with a leading +; at most\n"
          "20 digits) and prints the message reference that the network assigned, one\n"
          "per part for a long text.\n"
@@ -306,6 +388,10 @@ const std::vector<CommandSpec>& CommandTable() {
          "                    NUMBER TEXT: one JSON object per line, {\"to\":NUMBER,\n"
          "                    \"text\":TEXT}, optionally with \"status_report\" and \"flash\"\n"
          "                    (true or false) and \"validity\" (\"12h\", or minutes)\n"
+         "  --wait-report[=SECONDS]  ask for status reports and wait up to SECONDS\n"
+         "                    (default 120) for the report of every part; prints each\n"
+         "                    delivery status, exit status 1 when a part was not\n"
+         "                    delivered or no report came in time\n"
          "\n"
          "TEXT is any UTF-8 text. It goes out in the GSM 7-bit alphabet when every\n"
          "character is in it (its extension table included: € [ ] { } \\ ^ ~ | and a\n"
@@ -322,17 +408,24 @@ const std::vector<CommandSpec>& CommandTable() {
          RunSend},
         {"read",
          "",
-         "read a stored message (it is then deleted in the modem)",
+         "read a received message (deleted in the modem once it is written out)",
          true,
-         {kAll, kWatch, kSpool},
-         "Reads the first message stored in the modem, prints it and deletes it there.\n"
+         {kAll, kWatch, kSpool, kKeep},
+         "Reads the first received message stored in the modem (SIM, phone memory and\n"
+         "status-report storage), prints it and deletes it there once it has been\n"
+         "written out and flushed. Outgoing messages that the modem keeps (unsent,\n"
+         "sent) are left alone. When the output cannot be written, nothing more is\n"
+         "deleted and the exit status is 1. A message that cannot be decoded is shown\n"
+         "as type unreadable with its raw pdu, kept in the spool folder and left\n"
+         "stored; a message the modem refuses to delete is said so and left.\n"
          "A message shows its type (deliver, submit or status-report), number (or the\n"
          "sender's name), text, time stamps, data coding scheme (dcs), class, and, for\n"
          "a status report, its status and the reference of the message it reports on.\n"
          "Data that no text carries (8-bit data) is shown in hexadecimal (data).\n"
          "Nothing is printed when no message is waiting.\n"
          "\n"
-         "  --all             read every stored message\n"
+         "  --all             read every received message\n"
+         "  --keep            delete nothing\n"
          "  --watch SECONDS   keep reading, every SECONDS seconds, until interrupted\n"
          "  --spool DIR       keep parts of long messages in DIR (default: $ATSMS_SPOOL,\n"
          "                    else $XDG_STATE_HOME/atsms/spool, else\n"
@@ -350,6 +443,62 @@ const std::vector<CommandSpec>& CommandTable() {
          "Example: atsms --port /dev/ttyUSB0 --json read --all\n",
          CheckRead,
          RunRead},
+        {"list",
+         "",
+         "list every stored message, nothing deleted",
+         true,
+         {kListSpool, kShowSpool},
+         "Lists every message stored in the storages SM (SIM), ME (phone memory) and\n"
+         "SR (status reports), as far as the modem has them, received and outgoing,\n"
+         "with index, storage and storage_status (unread, read, unsent, sent) beside\n"
+         "the fields read shows. Nothing is deleted.\n"
+         "\n"
+         "  --spool DIR       also list the parts of long messages waiting in DIR\n"
+         "  --show-spool      the same for the spool folder read uses\n"
+         "\n"
+         "Example: atsms --port /dev/ttyUSB0 --json list\n",
+         CheckRead,
+         RunList},
+        {"delete",
+         "INDEX...",
+         "delete stored messages by index",
+         true,
+         {kStorage},
+         "Deletes the messages stored at the given indexes (as list shows them).\n"
+         "\n"
+         "  --storage S       the storage they are in: SM, ME, SR, ... (default: the\n"
+         "                    modem's own choice)\n"
+         "\n"
+         "Exit status 1 when one of them could not be deleted.\n"
+         "\n"
+         "Example: atsms --port /dev/ttyUSB0 delete 3 4 --storage SR\n",
+         CheckDelete,
+         RunDelete},
+        {"listen",
+         "",
+         "hand over each message as it arrives, until interrupted",
+         true,
+         {kExec, kSpool},
+         "Switches the modem's notifications on, hands over what is stored first, then\n"
+         "each new message and status report as soon as the modem announces it (no\n"
+         "polling). Without --exec each message is one line (--json: its object). A\n"
+         "message leaves the modem only once it was handed over; parts of a long\n"
+         "message are joined first, as read does. When the modem goes away it says so\n"
+         "and connects again, waiting longer each time; SIGINT or SIGTERM end it.\n"
+         "\n"
+         "  --exec PROGRAM    run PROGRAM (a path, no arguments, no shell) once per\n"
+         "                    message, with the message as one JSON object on its\n"
+         "                    standard input and ATSMS_TYPE, ATSMS_NUMBER, ATSMS_TEXT,\n"
+         "                    ATSMS_REFERENCE and ATSMS_STATUS in its environment; the\n"
+         "                    message is deleted only when PROGRAM exits with 0, else\n"
+         "                    it is kept and handed over again later\n"
+         "  --spool DIR       where parts of long messages wait, as for read\n"
+         "\n"
+         "A kill at any moment loses nothing: at worst a message is handed over twice.\n"
+         "\n"
+         "Example: atsms --port /dev/ttyUSB0 listen --exec /usr/local/bin/on-sms\n",
+         CheckListen,
+         RunListen},
         {"info",
          "",
          "show the modem's manufacturer, model and operator",

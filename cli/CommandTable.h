@@ -14,8 +14,9 @@ namespace atsms::cli {
 
 // An option of one command.
 struct OptionSpec {
-    const char* name;       // "--attempts"
-    const char* valueName;  // "N" in the usage line; nullptr for a flag
+    const char* name;  // "--attempts"
+    // "N" in the usage line; nullptr for a flag; "[=N]" for a value that may follow "=".
+    const char* valueName;
     // Takes the option into the invocation (value is empty for a flag); returns what is
     // wrong with the value, or "".
     std::string (*apply)(const std::string& value, Invocation& invocation);

@@ -30,6 +30,9 @@ int RunError(const Invocation& invocation, const Secrets& secrets, Output& outpu
 int RunStatus(const Invocation& invocation, const Secrets& secrets, Output& output);
 int RunPduEncode(const Invocation& invocation, const Secrets& secrets, Output& output);
 int RunPduDecode(const Invocation& invocation, const Secrets& secrets, Output& output);
+int RunList(const Invocation& invocation, const Secrets& secrets, Output& output);
+int RunDelete(const Invocation& invocation, const Secrets& secrets, Output& output);
+int RunListen(const Invocation& invocation, const Secrets& secrets, Output& output);
 int RunPorts(const Invocation& invocation, const Secrets& secrets, Output& output);
 
 // An operand on its way to the modem: UTF-8 in, Windows-1252 out. For a message text,

@@ -12,6 +12,10 @@ JsonValue NumberOrNull(int value) {
     return value < 0 ? JsonValue(nullptr) : JsonValue(static_cast<std::int64_t>(value));
 }
 
+JsonValue TextOrNull(const std::string& text) {
+    return text.empty() ? JsonValue(nullptr) : JsonValue(text);
+}
+
 JsonValue ConcatValue(const Concat& c) {
     if (!c.IsPart()) {
         return nullptr;
@@ -23,8 +27,29 @@ JsonValue ConcatValue(const Concat& c) {
 
 }  // namespace
 
+bool IsReceived(const MessageRecord& message) {
+    return message.storedStatus != SMS_STORED_UNSENT && message.storedStatus != SMS_STORED_SENT;
+}
+
+const char* StoredStatusName(int status) {
+    switch (status) {
+        case SMS_STORED_UNREAD:
+            return "unread";
+        case SMS_STORED_READ:
+            return "read";
+        case SMS_STORED_UNSENT:
+            return "unsent";
+        case SMS_STORED_SENT:
+            return "sent";
+        default:
+            return "";
+    }
+}
+
 const char* MessageTypeName(int type) {
     switch (type) {
+        case kUnreadable:
+            return "unreadable";
         case 0:
             return "deliver";
         case 1:
@@ -53,7 +78,12 @@ JsonFields MessageFields(const MessageRecord& m) {
         {"class", NumberOrNull(m.messageClass)},
         {"concat", ConcatValue(m.concat)},
         {"data", m.data.empty() ? JsonValue(nullptr) : JsonValue(m.data)},
+        {"service_centre_time_iso", TextOrNull(m.serviceCentreTimeISO)},
+        {"discharge_time_iso", TextOrNull(m.dischargeTimeISO)},
     };
+    if (m.type == kUnreadable) {
+        fields.emplace_back("pdu", m.pdu);
+    }
     if (!m.parts.empty()) {
         JsonList parts;
         for (const Concat& part : m.parts) {
@@ -61,6 +91,19 @@ JsonFields MessageFields(const MessageRecord& m) {
         }
         fields.emplace_back("parts", std::move(parts));
     }
+    return fields;
+}
+
+}  // namespace atsms::cli
+
+namespace atsms::cli {
+
+JsonFields StoredMessageFields(const MessageRecord& m) {
+    JsonFields fields = MessageFields(m);
+    fields.emplace_back("index", NumberOrNull(m.index));
+    fields.emplace_back("storage", TextOrNull(m.storage));
+    const std::string status = StoredStatusName(m.storedStatus);
+    fields.emplace_back("storage_status", TextOrNull(status));
     return fields;
 }
 

@@ -212,6 +212,9 @@ struct Parser {
                 if (value) {
                     Fail("option " + name + " takes no value");
                 }
+            } else if (option.valueName[0] == '[') {
+                // "[=SECONDS]": a value only in the "--name=VALUE" form.
+                text = value.value_or(std::string());
             } else if (!TakeValue(name, value, text)) {
                 return true;
             }
@@ -313,7 +316,13 @@ struct Parser {
         // Options such as --text-file stand for operands, which check then takes in.
         const std::size_t count =
             OperandCount(command) - std::min(OperandCount(command), operandsStoodFor);
-        if (inv.operands.size() != count) {
+        // "INDEX..." takes one or more.
+        const std::string operands = command.operands;
+        const bool repeated =
+            operands.size() > 3 && operands.compare(operands.size() - 3, 3, "...") == 0;
+        const bool countFits =
+            repeated ? inv.operands.size() >= count : inv.operands.size() == count;
+        if (!countFits) {
             // The operand words: those to give, and those the option stands for.
             std::vector<std::string> words;
             for (std::size_t at = 0; at < std::string(command.operands).size();) {
@@ -484,7 +493,7 @@ std::string CommandHelp(const CommandSpec& command) {
     for (const OptionSpec& option : command.options) {
         usage += std::string(" [") + option.name;
         if (option.valueName != nullptr) {
-            usage += std::string(" ") + option.valueName;
+            usage += (option.valueName[0] == '[' ? "" : " ") + std::string(option.valueName);
         }
         usage += "]";
     }

@@ -73,9 +73,15 @@ struct Invocation {
     // read: where parts of concatenated messages wait for the others; --spool, else
     // ATSMS_SPOOL, else the user's state folder (empty when none is known).
     std::string spool;
-    std::uint32_t errorCode = 0;  // error
-    int statusValue = 0;          // status
-    bool probe = false;           // ports
+    bool keep = false;                     // read: --keep, nothing deleted
+    bool listSpool = false;                // list: --spool shows the parts that wait
+    std::string storage;                   // delete: --storage
+    std::vector<int> indexes;              // delete: the INDEX operands
+    std::string execProgram;               // listen: --exec
+    std::optional<int> waitReportSeconds;  // send: --wait-report[=SECONDS]
+    std::uint32_t errorCode = 0;           // error
+    int statusValue = 0;                   // status
+    bool probe = false;                    // ports
 };
 
 struct ParseResult {

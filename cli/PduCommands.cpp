@@ -88,6 +88,8 @@ int RunPduDecode(const Invocation& invocation, const Secrets&, Output& output) {
         pdu.m_strSenderUTF8.empty() ? Windows1252ToUtf8(pdu.m_strPhoneNumber) : pdu.m_strSenderUTF8;
     message.text = pdu.m_strTextUTF8;
     message.serviceCentreTime = Windows1252ToUtf8(pdu.GetServiceCentreTimestamp());
+    message.serviceCentreTimeISO = pdu.m_strServiceCentreTimestampISO;
+    message.dischargeTimeISO = pdu.m_strDischargeTimeISO;
     message.dischargeTime = Windows1252ToUtf8(pdu.GetDischargeTime());
     message.status = pdu.m_nStatus;
     message.reference = pdu.m_nMessageReference;

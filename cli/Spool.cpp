@@ -228,6 +228,8 @@ std::string SpoolFileText(const MessageRecord& m) {
     line("concat_part", std::to_string(m.concat.part));
     line("concat_total", std::to_string(m.concat.total));
     line("data", m.data);
+    line("service_centre_time_iso", m.serviceCentreTimeISO);
+    line("discharge_time_iso", m.dischargeTimeISO);
     return text;
 }
 
@@ -253,6 +255,10 @@ bool ParseSpoolFileText(const std::string& text, MessageRecord& out) {
             m.dischargeTime = value;
         } else if (name == "data") {
             m.data = value;
+        } else if (name == "service_centre_time_iso") {
+            m.serviceCentreTimeISO = value;
+        } else if (name == "discharge_time_iso") {
+            m.dischargeTimeISO = value;
         } else if (name == "type") {
             ok = ok && ToInt(value, m.type);
         } else if (name == "status") {
@@ -363,6 +369,67 @@ bool Spool::Remove(const MessageRecord& part, std::string& error) {
         }
     }
     return ok;
+}
+
+std::vector<MessageRecord> Spool::AllParts() const {
+    std::vector<MessageRecord> parts;
+    std::error_code code;
+    for (fs::directory_iterator it(m_strDirectory, code), end; !code && it != end;
+         it.increment(code)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= std::strlen(kSuffix) ||
+            name.compare(name.size() - std::strlen(kSuffix), std::string::npos, kSuffix) != 0) {
+            continue;
+        }
+        std::string text;
+        MessageRecord m;
+        if (ReadFile(it->path(), text) && ParseSpoolFileText(text, m) && FileName(m) == name) {
+            parts.push_back(m);
+        }
+    }
+    std::sort(parts.begin(), parts.end(), [](const MessageRecord& a, const MessageRecord& b) {
+        const std::string ka = KeyPrefix(a);
+        const std::string kb = KeyPrefix(b);
+        return ka != kb ? ka < kb : a.concat.part < b.concat.part;
+    });
+    return parts;
+}
+
+std::vector<std::vector<MessageRecord>> Spool::CompleteMessages() const {
+    std::vector<std::vector<MessageRecord>> complete;
+    std::vector<MessageRecord> group;
+    const std::vector<MessageRecord> parts = AllParts();
+    for (std::size_t i = 0; i <= parts.size(); ++i) {
+        if (i == parts.size() ||
+            (!group.empty() && KeyPrefix(group.back()) != KeyPrefix(parts[i]))) {
+            if (!group.empty() && static_cast<int>(group.size()) == group.front().concat.total) {
+                complete.push_back(group);
+            }
+            group.clear();
+        }
+        if (i < parts.size()) {
+            group.push_back(parts[i]);
+        }
+    }
+    return complete;
+}
+
+bool Spool::KeepUnreadable(const MessageRecord& message, std::string& error) {
+    if (m_strDirectory.empty()) {
+        error = "no spool folder is known (set ATSMS_SPOOL or --spool)";
+        return false;
+    }
+    if (!MakeFolder(m_strDirectory, error)) {
+        return false;
+    }
+    // The PDU is hexadecimal as the modem gave it; anything else in it is left out of the name.
+    std::uint32_t hash = 2166136261u;
+    for (const char c : message.pdu) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    const std::string name = "unreadable-" + message.storage + "-" + std::to_string(message.index) +
+                             "-" + std::to_string(hash) + ".pdu";
+    return WriteWhole(m_strDirectory, name, message.pdu + "\n", error);
 }
 
 MessageRecord JoinParts(const std::vector<MessageRecord>& parts) {

@@ -43,6 +43,15 @@ public:
     std::vector<MessageRecord> Parts(const MessageRecord& part) const;
     // Removes them; false with error when one could not be removed.
     bool Remove(const MessageRecord& part, std::string& error);
+    // Every part kept, of every message, ordered by message and part number.
+    std::vector<MessageRecord> AllParts() const;
+    // The messages whose parts are all kept (a run cut short after keeping its last part
+    // left them), each as its parts in order.
+    std::vector<std::vector<MessageRecord>> CompleteMessages() const;
+    // Keeps the raw PDU of a stored message that cannot be decoded, in a file of its own
+    // named by storage, index and PDU, so that it outlives the modem; false with error when
+    // it could not be written.
+    bool KeepUnreadable(const MessageRecord& message, std::string& error);
 
 private:
     std::string m_strDirectory;

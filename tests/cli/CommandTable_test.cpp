@@ -57,7 +57,13 @@ TEST(CommandTable, EachCommandsHelpAndParserFollowItsRow) {
         if (count > 0) {
             EXPECT_EQ(ParseCommandLine(tooFew, nullptr).kind, ParseResult::Kind::Usage) << name;
         }
-        EXPECT_EQ(ParseCommandLine(tooMany, nullptr).kind, ParseResult::Kind::Usage) << name;
+        // "INDEX..." takes any number from one on.
+        const std::string operands = command.operands;
+        if (operands.find("...") == std::string::npos) {
+            EXPECT_EQ(ParseCommandLine(tooMany, nullptr).kind, ParseResult::Kind::Usage) << name;
+        } else {
+            EXPECT_EQ(ParseCommandLine(tooMany, nullptr).kind, ParseResult::Kind::Run) << name;
+        }
         words.push_back("--help");
         const ParseResult r = ParseCommandLine(words, nullptr);
         EXPECT_EQ(r.kind, ParseResult::Kind::Help) << name;
@@ -69,6 +75,7 @@ TEST(CommandTable, OperandCountIsTheNumberOfOperandWords) {
     EXPECT_EQ(OperandCount(*FindCommand("send")), 2u);
     EXPECT_EQ(OperandCount(*FindCommand("read")), 0u);
     EXPECT_EQ(OperandCount(*FindCommand("pdu decode")), 1u);
+    EXPECT_EQ(OperandCount(*FindCommand("delete")), 1u);
 }
 
 }  // namespace

@@ -270,17 +270,17 @@ case_json_fields() {
         >"$WORK/report.out" 2>"$WORK/report.err"
     RC=$?
     expect_rc 0 "pdu decode"
-    [ "$(cat "$WORK/report.out")" = '{"type":"status-report","type_code":2,"number":"+4912345678","text":"","service_centre_time":"2025-08-13 12:45:03","discharge_time":"2025-08-13 12:46:04","status":0,"status_text":"Short message delivered successfully.","reference":42,"dcs":-1,"class":null,"concat":null,"data":null,"first_octet":6,"smsc":"","pid":-1,"udl":-1,"validity":-1}' ] ||
+    [ "$(cat "$WORK/report.out")" = '{"type":"status-report","type_code":2,"number":"+4912345678","text":"","service_centre_time":"2025-08-13 12:45:03","discharge_time":"2025-08-13 12:46:04","status":0,"status_text":"Short message delivered successfully.","reference":42,"dcs":-1,"class":null,"concat":null,"data":null,"service_centre_time_iso":"2025-08-13T12:45:03+02:00","discharge_time_iso":"2025-08-13T12:46:04+02:00","first_octet":6,"smsc":"","pid":-1,"udl":-1,"validity":-1}' ] ||
         fail "status report fields: $(cat "$WORK/report.out")"
     "$ATSMS" --json pdu decode 0004""0A91942143658700005280312154308005E8329BFD06 >"$WORK/deliver.out"
-    [ "$(cat "$WORK/deliver.out")" = '{"type":"deliver","type_code":0,"number":"+4912345678","text":"hello","service_centre_time":"2025-08-13 12:45:03","discharge_time":"","status":-1,"status_text":null,"reference":-1,"dcs":0,"class":null,"concat":null,"data":null,"first_octet":4,"smsc":"","pid":0,"udl":5,"validity":-1}' ] ||
+    [ "$(cat "$WORK/deliver.out")" = '{"type":"deliver","type_code":0,"number":"+4912345678","text":"hello","service_centre_time":"2025-08-13 12:45:03","discharge_time":"","status":-1,"status_text":null,"reference":-1,"dcs":0,"class":null,"concat":null,"data":null,"service_centre_time_iso":"2025-08-13T12:45:03+02:00","discharge_time_iso":null,"first_octet":4,"smsc":"","pid":0,"udl":5,"validity":-1}' ] ||
         fail "deliver fields: $(cat "$WORK/deliver.out")"
     # 8-bit data, which no text carries; a UCS2 flash part from an alphanumeric sender.
     "$ATSMS" --json pdu decode 00040A919421436587000452803121543080030102FF >"$WORK/data.out"
-    [ "$(cat "$WORK/data.out")" = '{"type":"deliver","type_code":0,"number":"+4912345678","text":"","service_centre_time":"2025-08-13 12:45:03","discharge_time":"","status":-1,"status_text":null,"reference":-1,"dcs":4,"class":null,"concat":null,"data":"0102FF","first_octet":4,"smsc":"","pid":0,"udl":3,"validity":-1}' ] ||
+    [ "$(cat "$WORK/data.out")" = '{"type":"deliver","type_code":0,"number":"+4912345678","text":"","service_centre_time":"2025-08-13 12:45:03","discharge_time":"","status":-1,"status_text":null,"reference":-1,"dcs":4,"class":null,"concat":null,"data":"0102FF","service_centre_time_iso":"2025-08-13T12:45:03+02:00","discharge_time_iso":null,"first_octet":4,"smsc":"","pid":0,"udl":3,"validity":-1}' ] ||
         fail "8-bit data fields: $(cat "$WORK/data.out")"
     "$ATSMS" --json pdu decode 00440BD0CDBC30EC5E0300185280312154308016050003AB0201041F04400438043204350442D83DDE00 >"$WORK/part.out"
-    [ "$(cat "$WORK/part.out")" = '{"type":"deliver","type_code":0,"number":"MyBank","text":"Привет😀","service_centre_time":"2025-08-13 12:45:03","discharge_time":"","status":-1,"status_text":null,"reference":-1,"dcs":24,"class":0,"concat":{"reference":171,"part":1,"total":2},"data":null,"first_octet":68,"smsc":"","pid":0,"udl":22,"validity":-1}' ] ||
+    [ "$(cat "$WORK/part.out")" = '{"type":"deliver","type_code":0,"number":"MyBank","text":"Привет😀","service_centre_time":"2025-08-13 12:45:03","discharge_time":"","status":-1,"status_text":null,"reference":-1,"dcs":24,"class":0,"concat":{"reference":171,"part":1,"total":2},"data":null,"service_centre_time_iso":"2025-08-13T12:45:03+02:00","discharge_time_iso":null,"first_octet":68,"smsc":"","pid":0,"udl":22,"validity":-1}' ] ||
         fail "UCS2 part fields: $(cat "$WORK/part.out")"
     [ "$("$ATSMS" --json pdu encode 0123456789 Test)" = \
         '{"part":1,"parts":1,"pdu":"0011000A8110325476980000FF04D4F29C0E","length":17}' ] ||
@@ -394,10 +394,12 @@ EOF
     RC=$?
     expect_rc 1 "read --all >/dev/full"
     expect_in read.err "cannot write the output"
-    # The second message stays stored: reading stops once a message could not be shown.
+    # Both messages stay stored: a message leaves the modem only once it was written out, and
+    # reading stops once one could not be.
     run left --json read --all
     expect_rc 0 "read after the full disk"
-    expect_lines left.out 1
+    expect_lines left.out 2
+    expect_in left.out '"text":"first"'
     expect_in left.out '"text":"second"'
     "$ATSMS" --port "$PORT" send "$OWN" "sent but not shown" >/dev/full 2>"$WORK/send.err"
     RC=$?

@@ -18,7 +18,7 @@ TEST(MessageFields, NamesTheFieldsInOrder) {
               R"({"type":"deliver","type_code":0,"number":"MyBank","text":"Grüße 😀",)"
               R"("service_centre_time":"2025-08-13 12:45:03","discharge_time":"","status":-1,)"
               R"("status_text":null,"reference":-1,"dcs":8,"class":null,"concat":null,)"
-              R"("data":null})");
+              R"("data":null,"service_centre_time_iso":null,"discharge_time_iso":null})");
 }
 
 TEST(MessageFields, ClassConcatDataAndThePartsOfAJoinedMessage) {
@@ -28,7 +28,7 @@ TEST(MessageFields, ClassConcatDataAndThePartsOfAJoinedMessage) {
     m.data = "0102FF";
     m.concat = {300, 2, 3};
     const JsonFields part = MessageFields(m);
-    ASSERT_EQ(part.size(), 13u);
+    ASSERT_EQ(part.size(), 15u);
     EXPECT_EQ(JsonValueText(part[10].second), "0");
     EXPECT_EQ(JsonValueText(part[11].second), R"({"reference":300,"part":2,"total":3})");
     EXPECT_EQ(JsonValueText(part[12].second), R"("0102FF")");
@@ -36,11 +36,53 @@ TEST(MessageFields, ClassConcatDataAndThePartsOfAJoinedMessage) {
     m.concat = {};
     m.parts = {{7, 1, 2}, {7, 2, 2}};
     const JsonFields joined = MessageFields(m);
-    ASSERT_EQ(joined.size(), 14u);
+    ASSERT_EQ(joined.size(), 16u);
     EXPECT_EQ(JsonValueText(joined[11].second), "null");
-    EXPECT_EQ(joined[13].first, "parts");
-    EXPECT_EQ(JsonValueText(joined[13].second),
+    EXPECT_EQ(joined[15].first, "parts");
+    EXPECT_EQ(JsonValueText(joined[15].second),
               R"([{"reference":7,"part":1,"total":2},{"reference":7,"part":2,"total":2}])");
+}
+
+TEST(MessageFields, TimeStampsWithTheirZoneAndWhereTheMessageIsStored) {
+    MessageRecord report;
+    report.type = 2;
+    report.status = 0;
+    report.serviceCentreTimeISO = "2025-08-13T12:45:03+02:00";
+    report.dischargeTimeISO = "2025-08-13T12:46:04-06:00";
+    report.index = 4;
+    report.storage = "SR";
+    report.storedStatus = SMS_STORED_READ;
+    const std::string json = JsonObject(StoredMessageFields(report));
+    EXPECT_NE(json.find(R"("service_centre_time_iso":"2025-08-13T12:45:03+02:00",)"
+                        R"("discharge_time_iso":"2025-08-13T12:46:04-06:00",)"
+                        R"("index":4,"storage":"SR","storage_status":"read"})"),
+              std::string::npos)
+        << json;
+    const struct {
+        int stored;
+        const char* name;
+        bool received;
+    } cases[] = {{SMS_STORED_UNREAD, "\"unread\"", true},
+                 {SMS_STORED_READ, "\"read\"", true},
+                 {SMS_STORED_UNSENT, "\"unsent\"", false},
+                 {SMS_STORED_SENT, "\"sent\"", false},
+                 {-1, "null", true}};
+    for (const auto& c : cases) {
+        report.storedStatus = c.stored;
+        const JsonFields fields = StoredMessageFields(report);
+        EXPECT_EQ(JsonValueText(fields.back().second), c.name);
+        EXPECT_EQ(IsReceived(report), c.received) << c.stored;
+    }
+}
+
+TEST(MessageFields, AnUnreadableMessageCarriesItsRawPdu) {
+    MessageRecord m;
+    m.type = kUnreadable;
+    m.pdu = "0004ZZ";
+    const JsonFields fields = MessageFields(m);
+    EXPECT_EQ(JsonValueText(fields.front().second), R"("unreadable")");
+    EXPECT_EQ(fields.back().first, "pdu");
+    EXPECT_EQ(JsonValueText(fields.back().second), R"("0004ZZ")");
 }
 
 TEST(MessageFields, OnlyAStatusReportHasAStatusText) {
