@@ -1,0 +1,201 @@
+#include "atsmsd/Daemon.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "atsmsd/Api.h"
+#include "atsmsd/Hooks.h"
+#include "atsmsd/ModemWorker.h"
+#include "atsmsd/SqliteStore.h"
+#include "atsmsd/Time.h"
+#include "atsmsd/Token.h"
+#include "atsmsd/Wakeup.h"
+
+namespace atsms::smsd {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: atsmsd --config FILE [--verbose]\n"
+    "The SMS gateway service: a queue of outgoing messages, an inbox, an HTTP API.\n"
+    "  --config FILE  the configuration (TOML)\n"
+    "  --verbose      log message texts as well\n"
+    "  --help         this text\n"
+    "  --version      the version\n";
+
+// Makes the folder that will hold the database when it is missing (one level).
+void MakeDatabaseFolder(const std::string& path, CLog& log) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) {
+        return;
+    }
+    const std::string folder = path.substr(0, slash);
+    if (mkdir(folder.c_str(), 0750) != 0 && errno != EEXIST) {
+        log.Warning("database: cannot make " + folder);
+    }
+}
+
+sigset_t StopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    return signals;
+}
+
+}  // namespace
+
+std::string StateDirectory() {
+    const char* systemd = std::getenv("STATE_DIRECTORY");
+    if (systemd != nullptr && *systemd != '\0') {
+        const std::string all(systemd);
+        return all.substr(0, all.find(':'));
+    }
+    return "/var/lib/atsmsd";
+}
+
+int RunDaemon(const Config& config, CLog& log) {
+    std::string token;
+    std::string error;
+    if (!ReadFirstLine(config.tokenFile, token, error)) {
+        log.Error("api.token_file: " + error);
+        return kExitUsage;
+    }
+    std::vector<std::string> pins;
+    for (std::size_t i = 0; i < config.modems.size(); ++i) {
+        std::string pin;
+        if (!config.modems[i].pinFile.empty() &&
+            !ReadFirstLine(config.modems[i].pinFile, pin, error)) {
+            log.Error("modem[" + std::to_string(i + 1) + "].pin_file: " + error);
+            return kExitUsage;
+        }
+        pins.push_back(pin);
+    }
+
+    MakeDatabaseFolder(config.databasePath, log);
+    CSqliteStore store(config.databasePath);
+    if (!store.Open()) {
+        log.Error("database: " + store.GetLastError());
+        return kExitFailure;
+    }
+    const int interrupted = store.MarkInterruptedSends(NowMs());
+    if (interrupted > 0) {
+        log.Warning("database: " + std::to_string(interrupted) +
+                    " message(s) were being sent when the service stopped; they are unknown "
+                    "and not sent again");
+    }
+    log.Info("database: " + config.databasePath + " (schema " +
+             std::to_string(store.GetSchemaVersion()) + ")");
+
+    std::vector<std::string> ports;
+    for (const ModemConfig& modem : config.modems) {
+        ports.push_back(modem.port);
+    }
+    CModemBoard board(ports);
+    // The stop for every thread, and for the hooks also the news of a received message.
+    CWakeup wakeup;
+
+    WorkerPolicy policy;
+    policy.attempts = config.attempts;
+    policy.retryDelayMs = config.retryDelayMs;
+    policy.retryMaxDelayMs = config.retryMaxDelayMs;
+    policy.hooks.exec = !config.execCommand.empty();
+    policy.hooks.webhook = !config.webhookUrl.empty();
+    std::vector<std::unique_ptr<CModemWorker>> workers;
+    for (std::size_t i = 0; i < config.modems.size(); ++i) {
+        const ModemConfig& modem = config.modems[i];
+        const std::string pin = pins[i];
+        workers.push_back(std::make_unique<CModemWorker>(
+            modem, policy, store, board, log, wakeup,
+            [modem, pin] {
+                return std::make_unique<CModemLink>(modem.port, modem.baud, pin, modem.smsc);
+            },
+            NowMs));
+    }
+
+    HookSettings hooks;
+    hooks.execCommand = config.execCommand;
+    hooks.webhookUrl = config.webhookUrl;
+    hooks.webhookTimeoutMs = config.webhookTimeoutMs;
+    CHookRunner hookRunner(hooks, store, log, wakeup, NowMs);
+
+    CApiServer api(store, board, log, token, config.maxBodyBytes, nullptr);
+    if (!api.Start(config.listenHost, config.listenPort)) {
+        return kExitFailure;
+    }
+    for (auto& worker : workers) {
+        worker->Start();
+    }
+    if (policy.hooks.exec || policy.hooks.webhook) {
+        hookRunner.Start();
+    }
+    log.Info("started with " + std::to_string(workers.size()) + " modem(s)");
+
+    const sigset_t signals = StopSignals();
+    int received = 0;
+    sigwait(&signals, &received);
+    log.Info(std::string("stopping (") +
+             (received == SIGTERM  ? "SIGTERM"
+              : received == SIGINT ? "SIGINT"
+                                   : "SIGHUP") +
+             ")");
+    api.Stop();
+    wakeup.Stop();
+    for (auto& worker : workers) {
+        worker->Join();
+    }
+    hookRunner.Join();
+    log.Info("stopped");
+    return kExitOK;
+}
+
+int DaemonMain(const std::vector<std::string>& args) {
+    std::string configPath;
+    bool verbose = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help") {
+            std::cout << kUsage;
+            return kExitOK;
+        }
+        if (arg == "--version") {
+            std::cout << "atsmsd " << ATSMS_SMSD_VERSION << "\n";
+            return kExitOK;
+        }
+        if (arg == "--verbose") {
+            verbose = true;
+        } else if (arg == "--config" && i + 1 < args.size()) {
+            configPath = args[++i];
+        } else if (arg.compare(0, 9, "--config=") == 0) {
+            configPath = arg.substr(9);
+        } else {
+            std::cerr << "atsmsd: unknown argument " << arg << "\n" << kUsage;
+            return kExitUsage;
+        }
+    }
+    if (configPath.empty()) {
+        std::cerr << "atsmsd: --config FILE is needed\n" << kUsage;
+        return kExitUsage;
+    }
+    Config config;
+    std::string error;
+    if (!LoadConfig(configPath, StateDirectory(), config, error)) {
+        std::cerr << "atsmsd: " << error << "\n";
+        return kExitUsage;
+    }
+    // The stop signals go to sigwait in RunDaemon, and no thread is cut off by one; a hook
+    // that ends early does not end the service.
+    const sigset_t signals = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    CLog log(std::cerr, verbose);
+    return RunDaemon(config, log);
+}
+
+}  // namespace atsms::smsd

@@ -1,0 +1,171 @@
+#include "atsmsd/Hooks.h"
+
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "atsmsd/ApiJson.h"
+#include "atsmsd/SendPolicy.h"
+
+namespace atsms::smsd {
+
+namespace {
+
+constexpr int kMostDuePerRound = 100;
+constexpr std::int64_t kExecTimeoutMs = 60'000;
+constexpr std::int64_t kIdleWaitMs = 500;
+
+}  // namespace
+
+int RunWithInput(const std::vector<std::string>& argv, const std::string& input,
+                 std::int64_t timeoutMs) {
+    if (argv.empty()) {
+        return -1;
+    }
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        return -1;
+    }
+    std::vector<char*> words;
+    for (const std::string& word : argv) {
+        words.push_back(const_cast<char*>(word.c_str()));
+    }
+    words.push_back(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        return -1;
+    }
+    if (child == 0) {
+        dup2(pipeEnds[0], STDIN_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        execvp(words[0], words.data());
+        _exit(127);
+    }
+    close(pipeEnds[0]);
+    // A program that does not read its input ends the write early (EPIPE, SIGPIPE ignored).
+    std::size_t written = 0;
+    while (written < input.size()) {
+        const ssize_t count = write(pipeEnds[1], input.data() + written, input.size() - written);
+        if (count <= 0) {
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    close(pipeEnds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (true) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            break;
+        }
+        if (done < 0 && errno != EINTR) {
+            return -1;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int PostJson(const std::string& url, const std::string& body, std::int64_t timeoutMs) {
+    // scheme://host[:port]/path
+    const std::size_t hostStart = url.find("://");
+    if (hostStart == std::string::npos) {
+        return -1;
+    }
+    const std::size_t pathStart = url.find('/', hostStart + 3);
+    const std::string origin = url.substr(0, pathStart);
+    const std::string path = pathStart == std::string::npos ? "/" : url.substr(pathStart);
+    httplib::Client client(origin);
+    const auto seconds = static_cast<time_t>(timeoutMs / 1000);
+    const auto micros = static_cast<time_t>((timeoutMs % 1000) * 1000);
+    client.set_connection_timeout(seconds, micros);
+    client.set_read_timeout(seconds, micros);
+    client.set_write_timeout(seconds, micros);
+    const httplib::Result result = client.Post(path.c_str(), body, "application/json");
+    if (!result) {
+        return -1;
+    }
+    return result->status;
+}
+
+CHookRunner::CHookRunner(HookSettings settings, IStore& store, CLog& log, CWakeup& wakeup,
+                         std::function<std::int64_t()> now)
+    : m_settings(std::move(settings)),
+      m_store(store),
+      m_log(log),
+      m_wakeup(wakeup),
+      m_now(std::move(now)) {}
+
+CHookRunner::~CHookRunner() {
+    Join();
+}
+
+void CHookRunner::Start() {
+    m_thread = std::thread([this] {
+        while (!m_wakeup.IsStopping()) {
+            RunDue();
+            m_wakeup.Wait(kIdleWaitMs);
+        }
+    });
+}
+
+void CHookRunner::Join() {
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+void CHookRunner::RunDue() {
+    for (const InboxMessage& message : m_store.ListDueHooks(m_now(), kMostDuePerRound)) {
+        if (m_wakeup.IsStopping()) {
+            return;
+        }
+        const std::string json = InboxJson(message).dump();
+        const std::string id = std::to_string(message.id);
+        if (message.exec == HookState::Pending) {
+            const int status = RunWithInput(m_settings.execCommand, json + "\n", kExecTimeoutMs);
+            if (status != 0) {
+                m_log.Warning("hook: " + m_settings.execCommand.front() + " for inbox message " +
+                              id + " ended with " +
+                              (status < 0 ? std::string("no exit status")
+                                          : "status " + std::to_string(status)));
+            }
+            // Run once: running it again might repeat what it did.
+            m_store.SetHookDone(message.id, HookKind::Exec);
+        }
+        if (message.webhook == HookState::Pending && message.webhookNextAt <= m_now()) {
+            const int status = PostJson(m_settings.webhookUrl, json, m_settings.webhookTimeoutMs);
+            if (status >= 200 && status < 300) {
+                m_store.SetHookDone(message.id, HookKind::Webhook);
+                m_log.Info("webhook: inbox message " + id + " delivered");
+            } else {
+                const std::int64_t delay =
+                    RetryDelayMs(message.webhookAttempts + 1, m_settings.retryDelayMs,
+                                 m_settings.retryMaxDelayMs);
+                m_store.SetWebhookRetry(message.id, m_now() + delay);
+                m_log.Warning(
+                    "webhook: inbox message " + id + ": " +
+                    (status < 0 ? std::string("no answer") : "status " + std::to_string(status)) +
+                    "; tried again in " + std::to_string(delay / 1000) + " s");
+            }
+        }
+    }
+}
+
+}  // namespace atsms::smsd

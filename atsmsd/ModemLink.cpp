@@ -1,0 +1,230 @@
+#include "atsmsd/ModemLink.h"
+
+#include <algorithm>
+
+#include "text/Trim.h"
+
+namespace atsms::smsd {
+
+namespace {
+
+constexpr std::uint8_t kCtrlZ = 0x1A;
+
+// The system's serial device, counting the writes that end a PDU.
+class CPduCountingDevice : public atsms::ISerialDevice {
+public:
+    CPduCountingDevice(std::shared_ptr<atsms::ISerialDevice> inner,
+                       std::shared_ptr<std::atomic<long>> count)
+        : m_pInner(std::move(inner)), m_pCount(std::move(count)) {}
+
+    atsms::PortError Open(const atsms::SerialSettings& settings) override {
+        return m_pInner->Open(settings);
+    }
+    bool IsOpen() const override { return m_pInner->IsOpen(); }
+    bool Close() override { return m_pInner->Close(); }
+    bool Write(const std::uint8_t* data, std::size_t count) override {
+        Count(data, count);
+        return m_pInner->Write(data, count);
+    }
+    atsms::WriteResult WriteWithin(const std::uint8_t* data, std::size_t count,
+                                   std::uint32_t timeoutMs) override {
+        Count(data, count);
+        return m_pInner->WriteWithin(data, count, timeoutMs);
+    }
+    atsms::WaitResult WaitForData(std::uint32_t timeoutMs) override {
+        return m_pInner->WaitForData(timeoutMs);
+    }
+    long QueuedBytes() override { return m_pInner->QueuedBytes(); }
+    long ReadQueued(std::uint8_t* buffer, std::size_t max) override {
+        return m_pInner->ReadQueued(buffer, max);
+    }
+
+private:
+    // Counted before the write: a write cut off half-way may still have reached the modem.
+    void Count(const std::uint8_t* data, std::size_t count) {
+        if (std::find(data, data + count, kCtrlZ) != data + count) {
+            ++*m_pCount;
+        }
+    }
+
+    std::shared_ptr<atsms::ISerialDevice> m_pInner;
+    std::shared_ptr<std::atomic<long>> m_pCount;
+};
+
+}  // namespace
+
+std::string OperatorFromAnswer(const std::string& answer) {
+    const std::size_t at = answer.find("+COPS:");
+    if (at == std::string::npos) {
+        return std::string();
+    }
+    const std::size_t end = answer.find_first_of("\r\n", at);
+    const std::string line = answer.substr(at + 6, end == std::string::npos ? end : end - at - 6);
+    // mode, format, operator[, access technology]
+    const std::size_t first = line.find(',');
+    const std::size_t second = first == std::string::npos ? first : line.find(',', first + 1);
+    if (second == std::string::npos) {
+        return std::string();
+    }
+    std::string field = line.substr(second + 1);
+    if (!field.empty() && field[0] == '"') {
+        const std::size_t close = field.find('"', 1);
+        return field.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    }
+    return field.substr(0, field.find(','));
+}
+
+int SignalFromAnswer(const std::string& answer) {
+    const std::size_t at = answer.find("+CSQ:");
+    if (at == std::string::npos) {
+        return -1;
+    }
+    std::size_t i = at + 5;
+    while (i < answer.size() && answer[i] == ' ') {
+        ++i;
+    }
+    int value = -1;
+    while (i < answer.size() && answer[i] >= '0' && answer[i] <= '9' && value < 1000) {
+        value = (value < 0 ? 0 : value * 10) + (answer[i] - '0');
+        ++i;
+    }
+    return value;
+}
+
+CModemLink::CModemLink(std::string port, int baud, std::string pin, std::string smsc)
+    : m_strPort(std::move(port)),
+      m_nBaud(baud),
+      m_strPin(std::move(pin)),
+      m_strSmsc(std::move(smsc)),
+      m_pPdusWritten(std::make_shared<std::atomic<long>>(0)) {}
+
+bool CModemLink::Connect() {
+    auto device =
+        std::make_shared<CPduCountingDevice>(CGSMModem::MakeSystemSerialDevice(), m_pPdusWritten);
+    m_pModem = std::make_unique<CGSMModem>(device, CGSMModem::MakeSystemClock());
+    m_pModem->SetPacing(atsms::PACING_ANSWER);
+    if (!m_strPin.empty()) {
+        m_pModem->SetPIN(m_strPin.c_str());
+    }
+    if (!m_strSmsc.empty()) {
+        m_pModem->SetServiceCenterAddress(m_strSmsc.c_str());
+    }
+    if (!m_pModem->Connect(m_strPort.c_str(), m_nBaud, 8, 0, 0)) {
+        return false;
+    }
+    // The listing prepares the modem first: the reset, the SIM, PDU mode, the service centre.
+    return m_pModem->DoListSMS() >= 0;
+}
+
+void CModemLink::Disconnect() {
+    if (m_pModem) {
+        m_pModem->Disconnect();
+        m_pModem.reset();
+    }
+}
+
+std::uint32_t CModemLink::GetLastError() const {
+    return m_pModem ? m_pModem->GetLastError() : atsms::ERR_COMPORT_NOT_AVAILABLE;
+}
+
+std::string CModemLink::Ask(const char* command) {
+    if (!m_pModem->DoATCommand(command) || m_pModem->DoReadModemAnswer() == ANSWER_NONE) {
+        return std::string();
+    }
+    return m_pModem->GetModemReadBuffer();
+}
+
+void CModemLink::Identify(ModemStatus& status) {
+    if (!m_pModem) {
+        return;
+    }
+    const std::string manufacturer = m_pModem->GetModemManufacturer();
+    const std::string model = m_pModem->GetModemModel();
+    status.manufacturer = std::string(atsms::Trim(manufacturer, atsms::kBlanksAndLineEnds));
+    status.model = std::string(atsms::Trim(model, atsms::kBlanksAndLineEnds));
+    status.operatorName = OperatorFromAnswer(Ask("AT+COPS?\r"));
+    status.signal = SignalFromAnswer(Ask("AT+CSQ\r"));
+}
+
+SendAttempt CModemLink::Send(const std::string& to, const std::string& text,
+                             const SendOptions& options) {
+    SendAttempt attempt;
+    if (!m_pModem) {
+        attempt.error = atsms::ERR_COMPORT_NOT_AVAILABLE;
+        return attempt;
+    }
+    m_pModem->SetSendSMSClass(options.flash ? 0 : -1);
+    m_pModem->SetSendSMSValidity(options.validityMinutes);
+    m_pModem->SetSendSMSRejectDuplicates(options.rejectDuplicates);
+    m_pModem->SetSendSMSEncoding(options.encoding);
+    const long before = m_pPdusWritten->load();
+    // One attempt per part: a part tried again after a time-out might go out twice.
+    attempt.parts = m_pModem->DoSendSMSUTF8(to.c_str(), text.c_str(), options.statusReport, 1);
+    const int accepted = m_pModem->GetSentSMSParts();
+    for (int part = 1; part <= accepted; ++part) {
+        attempt.references.push_back(m_pModem->GetSentSMSReference(part));
+    }
+    if (attempt.parts < 0) {
+        attempt.error = m_pModem->GetLastError();
+        attempt.pduWritten = m_pPdusWritten->load() - before > accepted;
+    }
+    return attempt;
+}
+
+StoredMessage CModemLink::Current() const {
+    StoredMessage message;
+    message.index = m_pModem->GetRecvSMSIndex();
+    message.type = m_pModem->GetRecvSMSMessageType();
+    message.sender = m_pModem->GetRecvSMSSenderUTF8();
+    message.text = m_pModem->GetRecvSMSTextUTF8();
+    message.serviceCentreTime = m_pModem->GetRecvSMSServiceCentreTimestampISO();
+    message.dischargeTime = m_pModem->GetRecvSMSTimestampISO();
+    message.status = m_pModem->GetRecvSMSStatusReport();
+    message.reference = m_pModem->GetRecvSMSReferenceNumber();
+    message.concatReference = m_pModem->GetRecvSMSConcatReference();
+    message.concatPart = m_pModem->GetRecvSMSConcatPart();
+    message.concatTotal = m_pModem->GetRecvSMSConcatTotal();
+    message.pdu = m_pModem->GetRecvSMSPDU();
+    return message;
+}
+
+bool CModemLink::List(std::vector<StoredMessage>& messages) {
+    messages.clear();
+    if (!m_pModem) {
+        return false;
+    }
+    const int count = m_pModem->DoListSMS();
+    if (count < 0) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        const bool decoded = m_pModem->SelectListedSMS(i);
+        StoredMessage message = Current();
+        if (!decoded) {
+            message.type = -1;
+        }
+        messages.push_back(message);
+    }
+    return true;
+}
+
+bool CModemLink::Delete(int index) {
+    return m_pModem && m_pModem->DoDeleteSMSAt(index);
+}
+
+bool CModemLink::EnableNotifications() {
+    return m_pModem && m_pModem->DoEnableNotifications();
+}
+
+int CModemLink::Wait(std::uint32_t ms, StoredMessage& report) {
+    if (!m_pModem) {
+        return -1;
+    }
+    const int result = m_pModem->DoWaitForNotification(ms);
+    if (result == atsms::NOTIFY_REPORT) {
+        report = Current();
+    }
+    return result;
+}
+
+}  // namespace atsms::smsd

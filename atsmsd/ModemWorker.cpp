@@ -1,0 +1,317 @@
+#include "atsmsd/ModemWorker.h"
+
+#include <algorithm>
+
+#include "atsmsd/SendPolicy.h"
+#include "atsmsd/Time.h"
+
+namespace atsms::smsd {
+
+namespace {
+
+// How long the worker waits on the modem at a time before it looks at the queue again.
+constexpr std::uint32_t kWaitSliceMs = 100;
+constexpr int kSendsBetweenWaits = 10;
+
+}  // namespace
+
+SendOptions OptionsFor(const OutgoingRequest& request, const ModemConfig& modem) {
+    SendOptions options;
+    options.statusReport = request.statusReport.value_or(modem.statusReport);
+    options.flash = request.flash.value_or(modem.flash);
+    options.validityMinutes = request.validityMinutes.value_or(modem.validityMinutes);
+    options.rejectDuplicates = modem.rejectDuplicates;
+    options.encoding = modem.encoding;
+    return options;
+}
+
+CModemWorker::CModemWorker(ModemConfig modem, WorkerPolicy policy, IStore& store,
+                           CModemBoard& board, CLog& log, CWakeup& wakeup, LinkFactory makeLink,
+                           Clock now)
+    : m_modem(std::move(modem)),
+      m_policy(policy),
+      m_store(store),
+      m_board(board),
+      m_log(log),
+      m_wakeup(wakeup),
+      m_makeLink(std::move(makeLink)),
+      m_now(std::move(now)) {}
+
+CModemWorker::~CModemWorker() {
+    Join();
+}
+
+void CModemWorker::Start() {
+    m_thread = std::thread([this] { Run(); });
+}
+
+void CModemWorker::Join() {
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+void CModemWorker::Stop(const std::string& reason) {
+    m_bStopped = true;
+    m_bConnected = false;
+    if (m_pLink) {
+        m_pLink->Disconnect();
+    }
+    m_log.Error("modem " + m_modem.port + ": stopped until its configuration changes: " + reason);
+    m_board.Update(m_modem.port, [&reason](ModemStatus& status) {
+        status.connected = false;
+        status.stopped = true;
+        status.stopReason = reason;
+        status.lastError = reason;
+    });
+}
+
+void CModemWorker::Lost(const std::string& why) {
+    m_bConnected = false;
+    if (m_pLink) {
+        m_pLink->Disconnect();
+    }
+    m_log.Warning("modem " + m_modem.port + ": connection lost: " + why);
+    m_board.Update(m_modem.port, [&why](ModemStatus& status) {
+        status.connected = false;
+        status.lastError = why;
+    });
+}
+
+bool CModemWorker::Connect() {
+    if (m_bStopped) {
+        return false;
+    }
+    m_pLink = m_makeLink();
+    if (!m_pLink->Connect()) {
+        const std::uint32_t error = m_pLink->GetLastError();
+        m_pLink->Disconnect();
+        if (IsSimLockError(error)) {
+            Stop(DescribeError(error));
+            return false;
+        }
+        const std::string why = DescribeError(error);
+        m_board.Update(m_modem.port, [&why](ModemStatus& status) {
+            status.connected = false;
+            status.lastError = why;
+        });
+        return false;
+    }
+    ModemStatus identity;
+    m_pLink->Identify(identity);
+    const bool notifications = m_pLink->EnableNotifications();
+    m_bConnected = true;
+    m_bListDue = true;
+    m_board.Update(m_modem.port, [&identity](ModemStatus& status) {
+        status.connected = true;
+        status.manufacturer = identity.manufacturer;
+        status.model = identity.model;
+        status.operatorName = identity.operatorName;
+        status.signal = identity.signal;
+    });
+    m_log.Info("modem " + m_modem.port + ": connected (" + identity.manufacturer + " " +
+               identity.model + (notifications ? ", notifications" : ", polling") + ")");
+    return true;
+}
+
+bool CModemWorker::ReceiveStored() {
+    std::vector<StoredMessage> stored;
+    m_llLastListAt = m_now();
+    m_bListDue = false;
+    if (!m_pLink->List(stored)) {
+        const std::uint32_t error = m_pLink->GetLastError();
+        if (IsConnectionError(error)) {
+            Lost(DescribeError(error));
+            return false;
+        }
+        m_log.Warning("modem " + m_modem.port + ": listing failed: " + DescribeError(error));
+        return true;
+    }
+    for (const StoredMessage& message : stored) {
+        const std::int64_t now = m_now();
+        bool committed = false;
+        if (message.type == 0) {
+            ReceivedPart part;
+            part.modem = m_modem.port;
+            part.sender = message.sender;
+            part.text = message.text;
+            part.serviceCentreTime = message.serviceCentreTime;
+            part.concatReference = message.concatReference;
+            part.concatPart = message.concatPart;
+            part.concatTotal = message.concatTotal;
+            part.pdu = message.pdu;
+            StoredPart result;
+            committed = m_store.StoreReceivedPart(part, m_policy.hooks, now, result);
+            if (!committed) {
+                m_log.Error(
+                    "database: a received message was not stored (it stays on the "
+                    "modem): " +
+                    m_store.GetLastError());
+            } else if (result.inboxId > 0) {
+                m_log.Info("modem " + m_modem.port + ": message from " + message.sender +
+                           " in the inbox as " + std::to_string(result.inboxId) + " " +
+                           m_log.Text(message.text));
+                if (m_policy.hooks.exec || m_policy.hooks.webhook) {
+                    m_wakeup.Notify();
+                }
+            }
+        } else if (message.type == 2) {
+            HandleReport(message);
+            committed = true;
+        } else if (m_passedOver.insert(message.pdu).second) {
+            m_log.Warning("modem " + m_modem.port + ": stored message " +
+                          std::to_string(message.index) +
+                          (message.type == 1 ? " is an outgoing one; left there"
+                                             : " cannot be read; left there"));
+        }
+        // Only what the database holds is deleted from the modem.
+        if (committed && !m_pLink->Delete(message.index)) {
+            const std::uint32_t error = m_pLink->GetLastError();
+            if (IsConnectionError(error)) {
+                Lost(DescribeError(error));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void CModemWorker::HandleReport(const StoredMessage& report) {
+    StatusReport matched;
+    matched.modem = m_modem.port;
+    matched.reference = report.reference;
+    matched.recipient = report.sender;
+    matched.serviceCentreTime = ParseTimestamp(report.serviceCentreTime);
+    matched.dischargeTime = ParseTimestamp(report.dischargeTime);
+    matched.status = report.status;
+    const std::int64_t id = m_store.ApplyStatusReport(matched, m_now());
+    if (id > 0) {
+        m_log.Info("modem " + m_modem.port + ": status report " + std::to_string(report.status) +
+                   " for message " + std::to_string(id) + " (reference " +
+                   std::to_string(report.reference) + ")");
+    } else if (id == 0) {
+        m_log.Warning("modem " + m_modem.port + ": a status report for reference " +
+                      std::to_string(report.reference) + " matches no message");
+    } else {
+        m_log.Error("database: a status report was not stored: " + m_store.GetLastError());
+    }
+}
+
+bool CModemWorker::SendNext() {
+    const std::int64_t now = m_now();
+    const std::optional<Message> message = m_store.ClaimNextMessage(m_modem.port, now);
+    if (!message) {
+        return false;
+    }
+    const SendOptions options = OptionsFor(message->request, m_modem);
+    const std::string id = std::to_string(message->id);
+    m_log.Info("message " + id + ": sending by " + m_modem.port + " to " + message->request.to);
+    const SendAttempt attempt = m_pLink->Send(message->request.to, message->request.text, options);
+    const std::int64_t after = m_now();
+    if (attempt.parts >= 1) {
+        if (!m_store.MarkSent(message->id, attempt.references, options.statusReport, after)) {
+            m_log.Error("database: message " + id +
+                        " went out but is not marked sent: " + m_store.GetLastError());
+        }
+        m_log.Info("message " + id + ": sent in " + std::to_string(attempt.parts) + " part(s)");
+        return true;
+    }
+    const std::string error = DescribeError(attempt.error);
+    const int sent = static_cast<int>(attempt.references.size());
+    switch (JudgeSendFailure(attempt.error, sent, attempt.pduWritten)) {
+        case SendVerdict::Retry:
+            if (message->attempts + 1 >= m_policy.attempts) {
+                m_store.MarkFailed(
+                    message->id,
+                    error + " after " + std::to_string(message->attempts + 1) + " attempts",
+                    attempt.references, options.statusReport, after);
+                m_log.Warning("message " + id + ": failed: " + error);
+            } else {
+                const std::int64_t delay = RetryDelayMs(
+                    message->attempts + 1, m_policy.retryDelayMs, m_policy.retryMaxDelayMs);
+                m_store.Requeue(message->id, error, after + delay);
+                m_log.Warning("message " + id + ": " + error + "; tried again in " +
+                              std::to_string(delay / 1000) + " s");
+            }
+            break;
+        case SendVerdict::Fail:
+            m_store.MarkFailed(
+                message->id,
+                sent > 0 ? error + " after " + std::to_string(sent) + " part(s) went out" : error,
+                attempt.references, options.statusReport, after);
+            m_log.Warning("message " + id + ": failed: " + error);
+            break;
+        case SendVerdict::Unknown:
+            m_store.MarkUnknown(message->id,
+                                error + "; part " + std::to_string(sent + 1) +
+                                    " may have gone out, so the message is not sent again",
+                                attempt.references, options.statusReport, after);
+            m_log.Warning("message " + id + ": unknown: " + error);
+            break;
+        case SendVerdict::StopModem:
+            m_store.Requeue(message->id, error, after);
+            Stop(error);
+            return false;
+    }
+    if (IsConnectionError(attempt.error)) {
+        Lost(error);
+        return false;
+    }
+    return true;
+}
+
+bool CModemWorker::WaitForModem(std::uint32_t ms) {
+    StoredMessage report;
+    const int result = m_pLink->Wait(ms, report);
+    if (result < 0) {
+        Lost(DescribeError(m_pLink->GetLastError()));
+        return false;
+    }
+    if (result == atsms::NOTIFY_MESSAGE || result == atsms::NOTIFY_REPORT_STORED) {
+        m_bListDue = true;
+    } else if (result == atsms::NOTIFY_REPORT) {
+        HandleReport(report);
+    }
+    return true;
+}
+
+void CModemWorker::Run() {
+    std::int64_t reconnectDelay = m_policy.reconnectDelayMs;
+    while (!m_wakeup.IsStopping()) {
+        if (m_bStopped) {
+            m_wakeup.Wait(1000);
+            continue;
+        }
+        if (!m_bConnected) {
+            if (!Connect()) {
+                // The wakeup is shared; a pause is cut short only by the stop.
+                const std::int64_t until = m_now() + reconnectDelay;
+                while (!m_wakeup.IsStopping() && m_now() < until) {
+                    m_wakeup.Wait(std::min<std::int64_t>(until - m_now(), 200));
+                }
+                reconnectDelay = std::min(reconnectDelay * 2, m_policy.reconnectMaxDelayMs);
+                continue;
+            }
+            reconnectDelay = m_policy.reconnectDelayMs;
+        }
+        if (m_bListDue || m_now() - m_llLastListAt >= m_modem.pollMs) {
+            if (!ReceiveStored()) {
+                continue;
+            }
+        }
+        // A few sends at a time, so that a long queue does not hold back what comes in.
+        for (int sent = 0;
+             sent < kSendsBetweenWaits && m_bConnected && !m_wakeup.IsStopping() && SendNext();
+             ++sent) {
+        }
+        if (m_bConnected && !m_wakeup.IsStopping()) {
+            WaitForModem(kWaitSliceMs);
+        }
+    }
+    if (m_pLink) {
+        m_pLink->Disconnect();
+    }
+    m_log.Info("modem " + m_modem.port + ": worker stopped");
+}
+
+}  // namespace atsms::smsd

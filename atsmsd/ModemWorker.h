@@ -1,0 +1,91 @@
+// One modem's worker: its own thread and connection. It connects and prepares the modem
+// (again, with a growing pause, after the modem went away), sends the queued messages one at a
+// time by the crash-safety rules, stores what the modem received before deleting it there,
+// and matches the status reports. A SIM that refuses the PIN stops the worker for good.
+#ifndef ATSMS_SMSD_MODEM_WORKER_H
+#define ATSMS_SMSD_MODEM_WORKER_H
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "atsmsd/Config.h"
+#include "atsmsd/Log.h"
+#include "atsmsd/ModemBoard.h"
+#include "atsmsd/ModemLink.h"
+#include "atsmsd/Store.h"
+#include "atsmsd/Wakeup.h"
+
+namespace atsms::smsd {
+
+struct WorkerPolicy {
+    int attempts = 5;
+    std::int64_t retryDelayMs = 10'000;
+    std::int64_t retryMaxDelayMs = 600'000;
+    std::int64_t reconnectDelayMs = 500;
+    std::int64_t reconnectMaxDelayMs = 10'000;
+    HookPlan hooks;
+};
+
+// The send options of a message: its own, else the modem's defaults.
+SendOptions OptionsFor(const OutgoingRequest& request, const ModemConfig& modem);
+
+class CModemWorker {
+public:
+    using LinkFactory = std::function<std::unique_ptr<IModemLink>()>;
+    using Clock = std::function<std::int64_t()>;
+
+    CModemWorker(ModemConfig modem, WorkerPolicy policy, IStore& store, CModemBoard& board,
+                 CLog& log, CWakeup& wakeup, LinkFactory makeLink, Clock now);
+    ~CModemWorker();
+    CModemWorker(const CModemWorker&) = delete;
+    CModemWorker& operator=(const CModemWorker&) = delete;
+
+    void Start();
+    // Waits for the thread, which ends after the exchange in progress once wakeup stops.
+    void Join();
+
+    // The steps of the thread, one at a time (the tests drive them).
+    // Opens and prepares the modem; false when it could not (or it is stopped).
+    bool Connect();
+    // Stores every received message and matches every status report in the modem's storage,
+    // deleting each from the modem after the database committed it; false when the modem is
+    // gone.
+    bool ReceiveStored();
+    // Sends the next due message, if any; false when there was none or the modem is gone.
+    bool SendNext();
+    // Handles a notification or waits for one up to ms; false when the modem is gone.
+    bool WaitForModem(std::uint32_t ms);
+    bool IsConnected() const { return m_bConnected; }
+    bool IsStopped() const { return m_bStopped; }
+
+private:
+    void Run();
+    void Lost(const std::string& why);
+    void Stop(const std::string& reason);
+    void HandleReport(const StoredMessage& report);
+
+    ModemConfig m_modem;
+    WorkerPolicy m_policy;
+    IStore& m_store;
+    CModemBoard& m_board;
+    CLog& m_log;
+    CWakeup& m_wakeup;
+    LinkFactory m_makeLink;
+    Clock m_now;
+    std::unique_ptr<IModemLink> m_pLink;
+    bool m_bConnected = false;
+    bool m_bStopped = false;
+    bool m_bListDue = true;
+    std::int64_t m_llLastListAt = 0;
+    // Stored messages passed over (unreadable, outgoing), so that each is logged once.
+    std::set<std::string> m_passedOver;
+    std::thread m_thread;
+};
+
+}  // namespace atsms::smsd
+
+#endif

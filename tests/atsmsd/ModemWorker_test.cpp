@@ -1,0 +1,285 @@
+#include "atsmsd/ModemWorker.h"
+
+#include <atsms/ErrorCodes.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <sstream>
+
+#include "atsmsd/SqliteStore.h"
+
+namespace atsms::smsd {
+namespace {
+
+constexpr std::int64_t kStart = 1'800'000'000'000;
+
+// The modem as the worker sees it: scripted connects and sends, a storage of messages.
+struct FakeState {
+    std::deque<bool> connects;  // results of Connect, true when empty
+    std::uint32_t connectError = 0;
+    std::deque<SendAttempt> sends;  // results of Send, in order
+    std::vector<std::string> sentTexts;
+    std::vector<StoredMessage> stored;
+    std::vector<int> deleted;
+    bool listFails = false;
+    std::uint32_t error = 0;
+    int nextReference = 1;
+};
+
+class CFakeLink : public IModemLink {
+public:
+    explicit CFakeLink(FakeState& state) : m_state(state) {}
+    bool Connect() override {
+        if (m_state.connects.empty()) {
+            return true;
+        }
+        const bool result = m_state.connects.front();
+        m_state.connects.pop_front();
+        m_state.error = result ? 0 : m_state.connectError;
+        return result;
+    }
+    void Disconnect() override {}
+    std::uint32_t GetLastError() const override { return m_state.error; }
+    void Identify(ModemStatus& status) override { status.model = "fake"; }
+    SendAttempt Send(const std::string&, const std::string& text, const SendOptions&) override {
+        m_state.sentTexts.push_back(text);
+        if (m_state.sends.empty()) {
+            SendAttempt ok;
+            ok.parts = 1;
+            ok.references = {m_state.nextReference++};
+            return ok;
+        }
+        SendAttempt attempt = m_state.sends.front();
+        m_state.sends.pop_front();
+        m_state.error = attempt.error;
+        return attempt;
+    }
+    bool List(std::vector<StoredMessage>& messages) override {
+        if (m_state.listFails) {
+            m_state.error = atsms::ERR_COMPORT_READ;
+            return false;
+        }
+        messages = m_state.stored;
+        return true;
+    }
+    bool Delete(int index) override {
+        m_state.deleted.push_back(index);
+        return true;
+    }
+    bool EnableNotifications() override { return true; }
+    int Wait(std::uint32_t, StoredMessage&) override { return 0; }
+
+private:
+    FakeState& m_state;
+};
+
+SendAttempt Failure(std::uint32_t error, std::vector<int> references = {}, bool written = false) {
+    SendAttempt attempt;
+    attempt.error = error;
+    attempt.references = std::move(references);
+    attempt.pduWritten = written;
+    return attempt;
+}
+
+class ModemWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_store.Open());
+        m_modem.port = "/dev/a";
+        m_policy.attempts = 3;
+        m_policy.retryDelayMs = 1000;
+        m_policy.retryMaxDelayMs = 4000;
+        m_pWorker = std::make_unique<CModemWorker>(
+            m_modem, m_policy, m_store, m_board, m_log, m_wakeup,
+            [this] { return std::make_unique<CFakeLink>(m_fake); }, [this] { return m_llNow; });
+    }
+
+    std::int64_t Queue(const std::string& text) {
+        OutgoingRequest request;
+        request.to = "+491710000001";
+        request.text = text;
+        request.statusReport = true;
+        return m_store.AddMessage(request, m_llNow);
+    }
+
+    Message Get(std::int64_t id) { return *m_store.GetMessage(id); }
+
+    FakeState m_fake;
+    CSqliteStore m_store{":memory:"};
+    ModemConfig m_modem;
+    WorkerPolicy m_policy;
+    CModemBoard m_board{{"/dev/a"}};
+    std::ostringstream m_logText;
+    CLog m_log{m_logText, false};
+    CWakeup m_wakeup;
+    std::int64_t m_llNow = kStart;
+    std::unique_ptr<CModemWorker> m_pWorker;
+};
+
+TEST_F(ModemWorkerTest, SendsInQueueOrderAndKeepsReferences) {
+    ASSERT_TRUE(m_pWorker->Connect());
+    const std::int64_t first = Queue("one");
+    const std::int64_t second = Queue("two");
+    m_fake.nextReference = 200;
+    EXPECT_TRUE(m_pWorker->SendNext());
+    EXPECT_TRUE(m_pWorker->SendNext());
+    EXPECT_FALSE(m_pWorker->SendNext());
+    EXPECT_EQ(m_fake.sentTexts, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(Get(first).state, MessageState::Sent);
+    EXPECT_EQ(Get(first).sentParts.at(0).reference, 200);
+    EXPECT_EQ(Get(second).sentParts.at(0).reference, 201);
+    EXPECT_TRUE(m_board.Snapshot()[0].connected);
+    EXPECT_EQ(m_board.Snapshot()[0].model, "fake");
+}
+
+TEST_F(ModemWorkerTest, PassingErrorsWaitThenFailAfterTheAttempts) {
+    ASSERT_TRUE(m_pWorker->Connect());
+    const std::int64_t id = Queue("x");
+    m_fake.sends = {Failure(atsms::ERR_CMS_BASE + 38, {}, true),
+                    Failure(atsms::ERR_CMS_BASE + 38, {}, true),
+                    Failure(atsms::ERR_CMS_BASE + 38, {}, true)};
+    EXPECT_TRUE(m_pWorker->SendNext());
+    EXPECT_EQ(Get(id).state, MessageState::Queued);
+    EXPECT_EQ(Get(id).nextAttemptAt, kStart + 1000);
+    EXPECT_FALSE(m_pWorker->SendNext());  // not due yet
+    m_llNow += 1000;
+    EXPECT_TRUE(m_pWorker->SendNext());
+    EXPECT_EQ(Get(id).nextAttemptAt, kStart + 1000 + 2000);
+    m_llNow += 2000;
+    EXPECT_TRUE(m_pWorker->SendNext());
+    const Message failed = Get(id);
+    EXPECT_EQ(failed.state, MessageState::Failed);
+    EXPECT_NE(failed.error.find("+CMS ERROR: 38"), std::string::npos) << failed.error;
+    EXPECT_EQ(m_fake.sentTexts.size(), 3u);
+}
+
+TEST_F(ModemWorkerTest, LastingErrorsFailAtOnce) {
+    ASSERT_TRUE(m_pWorker->Connect());
+    const std::int64_t id = Queue("x");
+    m_fake.sends = {Failure(atsms::ERR_CMS_BASE + 21, {}, true)};
+    EXPECT_TRUE(m_pWorker->SendNext());
+    EXPECT_EQ(Get(id).state, MessageState::Failed);
+    m_llNow += 1'000'000;
+    EXPECT_FALSE(m_pWorker->SendNext());
+    EXPECT_EQ(m_fake.sentTexts.size(), 1u);
+}
+
+TEST_F(ModemWorkerTest, ACutOffSendIsUnknownAndNotSentAgain) {
+    ASSERT_TRUE(m_pWorker->Connect());
+    const std::int64_t id = Queue("x");
+    m_fake.sends = {Failure(atsms::ERR_COMPORT_READ, {7}, true)};
+    EXPECT_FALSE(m_pWorker->SendNext());  // the modem went away
+    EXPECT_FALSE(m_pWorker->IsConnected());
+    const Message unknown = Get(id);
+    EXPECT_EQ(unknown.state, MessageState::Unknown);
+    EXPECT_EQ(unknown.sentParts.size(), 1u);
+    ASSERT_TRUE(m_pWorker->Connect());
+    m_llNow += 1'000'000;
+    EXPECT_FALSE(m_pWorker->SendNext());
+    EXPECT_EQ(m_fake.sentTexts.size(), 1u);
+}
+
+TEST_F(ModemWorkerTest, ARefusedPinStopsTheModem) {
+    m_fake.connects = {false};
+    m_fake.connectError = atsms::ERR_PIN_REFUSED;
+    EXPECT_FALSE(m_pWorker->Connect());
+    EXPECT_TRUE(m_pWorker->IsStopped());
+    const ModemStatus status = m_board.Snapshot()[0];
+    EXPECT_TRUE(status.stopped);
+    EXPECT_FALSE(status.stopReason.empty());
+    // Not tried again, so the SIM loses no more tries.
+    EXPECT_FALSE(m_pWorker->Connect());
+    EXPECT_TRUE(m_fake.connects.empty());
+}
+
+TEST_F(ModemWorkerTest, AnUnreachableModemIsNoStop) {
+    m_fake.connects = {false, true};
+    m_fake.connectError = atsms::ERR_COMPORT_NOT_AVAILABLE;
+    EXPECT_FALSE(m_pWorker->Connect());
+    EXPECT_FALSE(m_pWorker->IsStopped());
+    EXPECT_FALSE(m_board.Snapshot()[0].lastError.empty());
+    EXPECT_TRUE(m_pWorker->Connect());
+}
+
+StoredMessage Deliver(int index, const std::string& text, const std::string& pdu, int part = -1,
+                      int total = -1) {
+    StoredMessage message;
+    message.index = index;
+    message.type = 0;
+    message.sender = "+4930123456";
+    message.text = text;
+    message.serviceCentreTime = "2026-12-24T07:00:00+01:00";
+    message.concatReference = total > 0 ? 9 : -1;
+    message.concatPart = part;
+    message.concatTotal = total;
+    message.pdu = pdu;
+    return message;
+}
+
+TEST_F(ModemWorkerTest, ReceivedMessagesAreStoredThenDeleted) {
+    ASSERT_TRUE(m_pWorker->Connect());
+    StoredMessage unreadable;
+    unreadable.index = 3;
+    unreadable.pdu = "BROKEN";
+    m_fake.stored = {Deliver(1, "Hello ", "A", 1, 2), unreadable, Deliver(4, "world", "B", 2, 2),
+                     Deliver(5, "single", "C")};
+    ASSERT_TRUE(m_pWorker->ReceiveStored());
+    // The unreadable one stays; it holds up nothing.
+    EXPECT_EQ(m_fake.deleted, (std::vector<int>{1, 4, 5}));
+    const std::vector<InboxMessage> inbox = m_store.ListInbox(0, 10);
+    ASSERT_EQ(inbox.size(), 2u);
+    EXPECT_EQ(inbox[0].text, "Hello world");
+    EXPECT_EQ(inbox[1].text, "single");
+    // Listed again (the deletion did not take): stored once.
+    ASSERT_TRUE(m_pWorker->ReceiveStored());
+    EXPECT_EQ(m_store.ListInbox(0, 10).size(), 2u);
+}
+
+TEST_F(ModemWorkerTest, StatusReportsMatchTheSentPart) {
+    ASSERT_TRUE(m_pWorker->Connect());
+    const std::int64_t id = Queue("x");
+    m_fake.nextReference = 42;
+    ASSERT_TRUE(m_pWorker->SendNext());
+    StoredMessage report;
+    report.index = 2;
+    report.type = 2;
+    report.sender = "+491710000001";
+    report.reference = 42;
+    report.status = 0;
+    report.serviceCentreTime = "2026-12-24T07:00:00+01:00";
+    m_fake.stored = {report};
+    ASSERT_TRUE(m_pWorker->ReceiveStored());
+    EXPECT_EQ(Get(id).state, MessageState::Delivered);
+    EXPECT_EQ(m_fake.deleted, (std::vector<int>{2}));
+}
+
+TEST_F(ModemWorkerTest, ALostListingDisconnects) {
+    ASSERT_TRUE(m_pWorker->Connect());
+    m_fake.listFails = true;
+    EXPECT_FALSE(m_pWorker->ReceiveStored());
+    EXPECT_FALSE(m_pWorker->IsConnected());
+    EXPECT_FALSE(m_board.Snapshot()[0].connected);
+}
+
+TEST(OptionsFor, TheMessageOverTheModem) {
+    ModemConfig modem;
+    modem.statusReport = true;
+    modem.validityMinutes = 60;
+    modem.encoding = 2;
+    OutgoingRequest request;
+    SendOptions options = OptionsFor(request, modem);
+    EXPECT_TRUE(options.statusReport);
+    EXPECT_FALSE(options.flash);
+    EXPECT_EQ(options.validityMinutes, 60);
+    EXPECT_EQ(options.encoding, 2);
+    request.statusReport = false;
+    request.flash = true;
+    request.validityMinutes = 5;
+    options = OptionsFor(request, modem);
+    EXPECT_FALSE(options.statusReport);
+    EXPECT_TRUE(options.flash);
+    EXPECT_EQ(options.validityMinutes, 5);
+}
+
+}  // namespace
+}  // namespace atsms::smsd
