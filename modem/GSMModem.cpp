@@ -370,7 +370,7 @@ void CGSMModem::Pause(std::uint32_t ms) {
 }
 
 void CGSMModem::SetAsideWaitingInput() {
-    const std::string waiting = m_pComPort->TakeWaitingInput();
+    const std::string waiting = m_pComPort->TakeWaitingLines();
     if (!waiting.empty()) {
         KeepUnsolicitedLines(atsms::UnsolicitedLinesOf(waiting));
     }

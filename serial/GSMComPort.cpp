@@ -127,6 +127,9 @@ int CGSMComPort::Collect(std::uint32_t timeoutMs, bool untilPrompt) {
     m_bPrompt = false;
     const bool answerPaced = m_nPacing == PACING_ANSWER;
     const std::string echo(m_aWriteBuffer.begin(), m_aWriteBuffer.end());
+    if (answerPaced) {
+        text.swap(m_strUnfinishedLine);
+    }
     _ModemAnswerEnum found = ANSWER_NONE;
     for (bool more = true; more;) {
         if (answerPaced) {
@@ -152,6 +155,9 @@ int CGSMComPort::Collect(std::uint32_t timeoutMs, bool untilPrompt) {
         }
         found = MatchAnswer(text);
         if (untilPrompt && HasPromptLine(text)) {
+            if (answerPaced) {
+                m_strUnfinishedLine = SplitUnfinishedLineAfterPrompt(text);
+            }
             m_bPrompt = true;
             m_bAnswerComplete = true;
             m_nAnswer = found;
@@ -166,9 +172,24 @@ int CGSMComPort::Collect(std::uint32_t timeoutMs, bool untilPrompt) {
     if (found == ANSWER_NONE) {
         return IsHungUp() ? -1 : -2;
     }
+    if (answerPaced && m_bAnswerComplete) {
+        // Whatever follows the final result came on its own; its end comes later.
+        m_strUnfinishedLine = SplitUnfinishedLine(text);
+    }
     m_nAnswer = found;
     m_aAnswer.assign(text.begin(), text.end());
     return static_cast<int>(m_aAnswer.size());
+}
+
+std::string CGSMComPort::SplitUnfinishedLine(std::string& text) {
+    const std::size_t newline = text.rfind('\n');
+    const std::size_t start = newline == std::string::npos ? 0 : newline + 1;
+    if (start == text.size() || text.find('\r', start) != std::string::npos) {
+        return std::string();
+    }
+    std::string line = text.substr(start);
+    text.erase(start);
+    return line;
 }
 
 bool CGSMComPort::AwaitBytes(std::uint32_t startTick, std::uint32_t limitMs) {
@@ -236,6 +257,34 @@ std::string CGSMComPort::TakeWaitingInput() {
              m_aReadBuffer.size() < kMaxWaitingInput);
     std::string text(m_aReadBuffer.begin(), m_aReadBuffer.end());
     m_aReadBuffer.clear();
+    return text;
+}
+
+std::string CGSMComPort::SplitUnfinishedLineAfterPrompt(std::string& text) {
+    std::size_t prompt = 0;
+    while (text.compare(prompt, 1, ">") != 0 || (prompt > 0 && text[prompt - 1] != '\n')) {
+        prompt = text.find('>', prompt + 1);
+        if (prompt == std::string::npos) {
+            return std::string();
+        }
+    }
+    std::size_t after = prompt + 1;
+    if (text.compare(after, 1, " ") == 0) {
+        ++after;
+    }
+    std::string rest = text.substr(after);
+    std::string line = SplitUnfinishedLine(rest);
+    text.erase(text.size() - line.size());
+    return line;
+}
+
+std::string CGSMComPort::TakeWaitingLines() {
+    std::string text = TakeWaitingInput();
+    if (m_nPacing != PACING_ANSWER) {
+        return text;
+    }
+    text.insert(0, m_strUnfinishedLine);
+    m_strUnfinishedLine = SplitUnfinishedLine(text);
     return text;
 }
 

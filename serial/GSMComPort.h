@@ -53,6 +53,11 @@ public:
     // Reads and gives back what the driver has queued now, without waiting; none of it
     // becomes an answer.
     std::string TakeWaitingInput();
+    // Reads what the driver has queued now, as TakeWaitingInput does, for input set aside
+    // before a command. Answer-paced, a last line without its line end (an unsolicited line
+    // that the command cut in two) is held back and begins the next answer, so that its rest
+    // is not taken for one (the "0\r" of "^RSSI:10\r\n" for OK).
+    std::string TakeWaitingLines();
 
     // Finds the answer in a collected text: the code, or ANSWER_NONE when no pattern occurs.
     _ModemAnswerEnum MatchAnswer(const std::string& text) const;
@@ -77,6 +82,11 @@ private:
     // Appends what the driver has queued now to m_aReadBuffer; false when the device
     // cannot be queried.
     bool ReadQueuedNow();
+    // Takes the line at the end of text that has no line end yet (none when the text ends
+    // in "\r", as the numeric results do).
+    static std::string SplitUnfinishedLine(std::string& text);
+    // The same for what follows the prompt at a line start (the prompt itself stays).
+    static std::string SplitUnfinishedLineAfterPrompt(std::string& text);
 
     std::vector<std::uint8_t> m_aAnswer;
     std::vector<std::string> m_aAnswerPatterns;
@@ -85,6 +95,9 @@ private:
     bool m_bPrompt = false;
     int m_nPacing = PACING_FIXED;
     std::vector<std::string> m_aUnsolicitedLines;
+    // Answer-paced: the unfinished line after the last complete answer or at the end of the
+    // input set aside; the next answer begins with it.
+    std::string m_strUnfinishedLine;
 };
 
 }  // namespace atsms

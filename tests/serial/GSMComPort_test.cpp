@@ -443,6 +443,93 @@ INSTANTIATE_TEST_SUITE_P(
                   {"^RSSI:12"}}),
     [](const ::testing::TestParamInfo<PacedCase>& tested) { return tested.param.name; });
 
+// An unsolicited line cut in two by the next command: its first piece came after an
+// answer's final result or in the input set aside before the command, its rest ("0\r\n" of
+// "^RSSI:10") comes before the next command's echo and is no final result.
+struct CutLineCase {
+    const char* name;
+    std::vector<Chunk> firstAnswer;   // to "AT\r"
+    std::string waiting;              // arrives before "ATZ\r" is written
+    std::string setAside;             // what is set aside of it
+    std::vector<Chunk> secondAnswer;  // to "ATZ\r"
+    std::string text;
+    std::uint64_t doneAtMs;
+    std::vector<std::string> unsolicited;
+};
+
+void PrintTo(const CutLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CutLineTable : public AnswerPacedTest, public ::testing::WithParamInterface<CutLineCase> {};
+
+TEST_P(CutLineTable, TheRestOfTheLineIsNoAnswer) {
+    const CutLineCase& c = GetParam();
+    fake->OnChunks("AT\r", c.firstAnswer);
+    Write("AT\r");
+    ASSERT_GE(port.Read(10000), 0);
+    EXPECT_EQ(port.GetAnswer(), ANSWER_OK);
+    fake->DeliverAt(clock->Now(), c.waiting);
+    EXPECT_EQ(port.TakeWaitingLines(), c.setAside);
+    fake->OnChunks("ATZ\r", c.secondAnswer);
+    Write("ATZ\r");
+    const std::uint64_t start = clock->Now();
+    ASSERT_EQ(port.Read(10000), static_cast<int>(c.text.size()));
+    EXPECT_EQ(Answer(), c.text);
+    EXPECT_EQ(port.GetAnswer(), ANSWER_OK);
+    EXPECT_EQ(clock->Now() - start, c.doneAtMs);
+    EXPECT_EQ(port.TakeUnsolicitedLines(), c.unsolicited);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paced, CutLineTable,
+    ::testing::Values(CutLineCase{"AfterTheFinalResult",
+                                  {{1, "AT\r\r\nOK\r\n\r\n^RSSI:1"}},
+                                  "",
+                                  "",
+                                  {{1, "0\r\n"}, {3, "ATZ\r\r\nOK\r\n"}},
+                                  "OK\r\n",
+                                  3,
+                                  {"^RSSI:10"}},
+                      CutLineCase{"InTheInputSetAside",
+                                  {{1, "AT\r\r\nOK\r\n"}},
+                                  "\r\n+CMTI: \"SM\",1",
+                                  "\r\n",
+                                  {{1, "0\r\nATZ\r"}, {3, "\r\nOK\r\n"}},
+                                  "\r\nOK\r\n",
+                                  3,
+                                  {"+CMTI: \"SM\",10"}},
+                      // A numeric result ends in "\r" alone; it is the answer, not held back.
+                      CutLineCase{"NumericResultsStayAnswers",
+                                  {{1, "AT\r0\r"}},
+                                  "",
+                                  "",
+                                  {{1, "ATZ\r0\r"}},
+                                  "0\r",
+                                  1,
+                                  {}}),
+    [](const ::testing::TestParamInfo<CutLineCase>& tested) { return tested.param.name; });
+
+TEST_F(AnswerPacedTest, ALineCutAfterThePromptIsNoResultOfTheSend) {
+    fake->OnChunks("AT+CMGS=18\r", {{4, "AT+CMGS=18\r\r\n> \r\n^RSSI:1"}});
+    Write("AT+CMGS=18\r");
+    ASSERT_GE(port.ReadPrompt(10000), 0);
+    EXPECT_TRUE(port.HasPrompt());
+    EXPECT_EQ(Answer(), "> \r\n");
+    fake->OnChunks("0011\x1a", {{1, "0\r\n0011\r\n"}, {900, "\r\n+CMGS: 41\r\n\r\nOK\r\n"}});
+    Write("0011\x1a");
+    const std::uint64_t start = clock->Now();
+    ASSERT_GE(port.Read(10000), 0);
+    EXPECT_EQ(port.GetAnswer(), ANSWER_CMGS);
+    EXPECT_EQ(clock->Now() - start, 900u);
+    EXPECT_EQ(port.TakeUnsolicitedLines(), std::vector<std::string>{"^RSSI:10"});
+}
+
+TEST_F(GSMComPortTest, FixedPacingSetsAsideAllTheWaitingInput) {
+    fake->DeliverAt(0, "\r\nOK\r\n\r\n^RSSI:1");
+    EXPECT_EQ(port.TakeWaitingLines(), "\r\nOK\r\n\r\n^RSSI:1");
+}
+
 TEST_F(AnswerPacedTest, NothingUntilTheLimitEndsExactlyThere) {
     fake->Silent("AT\r");
     Write("AT\r");
