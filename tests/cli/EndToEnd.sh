@@ -162,6 +162,44 @@ case_slow_chunked_line() {
         fail "the message did not come back"
 }
 
+case_late_answers() {
+    # Every byte from the modem, echo and prompt included, leaves 250 ms late: the tool waits
+    # for the prompt before each part's PDU and for each complete answer, never for a pause.
+    local text
+    text="$(printf '%.0sLate answers, two parts. ' $(seq 7))"
+    start_sim --delay 250 --report-delay 100
+    run send --json send "$OWN" "$text" --status-report
+    expect_rc 0 send
+    expect_in send.out '"parts":2,'
+    local refs
+    refs=$(grep -o '"references":\[[0-9,]*\]' "$WORK/send.out" | grep -o '[0-9][0-9,]*')
+    [ "$refs" = "1,2" ] || fail "not the references 1,2: $refs"
+    ATSMS_SPOOL="$WORK/spool" run read --json read --all
+    expect_rc 0 read
+    line_with read.out '"type":"deliver"' "\"text\":\"$text\"" >/dev/null ||
+        fail "the message is not read back joined"
+    line_with read.out '"type":"status-report"' '"reference":1,' >/dev/null || fail "no report 1"
+    line_with read.out '"type":"status-report"' '"reference":2,' >/dev/null || fail "no report 2"
+}
+
+case_byte_by_byte_with_noise() {
+    # One byte at a time, 0.1 ms apart, with unsolicited lines in between: a reference of three
+    # digits and each final result arrive over several reads, and the noise is no answer.
+    start_sim --slow-line=100 --chunk 1 --first-reference 123 --report-delay 100 \
+        --unsolicited 0.005:^RSSI:10 --unsolicited 0.007:RING
+    run send send "$OWN" "one byte at a time" --status-report
+    expect_rc 0 send
+    [ "$(cat "$WORK/send.out")" = 123 ] || fail "the reference is not 123"
+    sleep 0.3  # the report comes after the send's answer
+    run read --json read --all
+    expect_rc 0 read
+    expect_lines read.out 2
+    line_with read.out '"type":"deliver"' '"text":"one byte at a time"' >/dev/null ||
+        fail "the message did not come back"
+    line_with read.out '"type":"status-report"' '"reference":123,' >/dev/null ||
+        fail "no status report with reference 123"
+}
+
 case_unsolicited_lines() {
     start_sim --unsolicited 1:^RSSI:10 --unsolicited 2:RING --unsolicited '3:+CMTI: "SM",1' \
         --report-delay 200
