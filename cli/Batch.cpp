@@ -10,11 +10,11 @@ namespace atsms::cli {
 
 namespace {
 
-// The longest validity period a message carries: 63 weeks.
-constexpr long kMaxValidityMinutes = 63L * 7 * 24 * 60;
-
 #if defined(ATSMS_HAVE_NLOHMANN_JSON)
 using nlohmann::json;
+
+// The longest validity period a message carries: 63 weeks.
+constexpr long kMaxValidityMinutes = 63L * 7 * 24 * 60;
 
 // One line into message; "" or what is wrong with it.
 std::string ParseLine(const std::string& line, OutgoingMessage& message) {

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the tool's parsers of outside input and its text boundary: the
-// spool's part files, the UTF-8 and Windows-1252 conversions and the JSON string writer.
+// spool's part files, the UTF-8 and Windows-1252 conversions, the JSON string writer and the
+// command line (the input's pieces between NUL bytes as the arguments).
 // Each must hold its promises for any input; a broken one aborts.
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/CommandTable.h"
 #include "cli/Json.h"
 #include "cli/MessageFields.h"
+#include "cli/Options.h"
 #include "cli/Spool.h"
 #include "cli/Utf8.h"
 #include "text/Hex.h"
@@ -221,6 +224,43 @@ void CheckJson(const std::string& input) {
     Check(object == "{" + literal + ":" + literal + ",\"n\":null}");
 }
 
+void CheckCommandLine(const std::string& input) {
+    std::vector<std::string> args(1);
+    for (const char c : input) {
+        if (c == '\0') {
+            args.emplace_back();
+        } else {
+            args.back() += c;
+        }
+    }
+    // Options that name a file are read while the line is checked; standard input among them
+    // would wait for the fuzzer's own input.
+    for (const std::string& arg : args) {
+        if (arg.rfind("--text-file", 0) == 0 || arg.rfind("--batch", 0) == 0) {
+            return;
+        }
+    }
+    const ParseResult result = ParseCommandLine(args, nullptr);
+    switch (result.kind) {
+        case ParseResult::Kind::Run: {
+            const Invocation& invocation = result.invocation;
+            Check(invocation.command != nullptr && !invocation.global.port.empty());
+            Check(invocation.operands.size() == OperandCount(*invocation.command));
+            Check(invocation.listed == (invocation.messages.size() > 1));
+            for (const OutgoingMessage& message : invocation.messages) {
+                Check(!message.to.empty() && message.text == invocation.operands[1]);
+            }
+            break;
+        }
+        case ParseResult::Kind::Help:
+            Check(result.text.rfind("Usage: atsms [GLOBAL OPTIONS] ", 0) == 0);
+            break;
+        case ParseResult::Kind::Usage:
+            Check(!result.text.empty());
+            break;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -228,5 +268,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckSpool(input);
     CheckText(input);
     CheckJson(input);
+    CheckCommandLine(input);
     return 0;
 }
