@@ -1,0 +1,356 @@
+#!/usr/bin/python3
+"""End-to-end tests of atsmsd against atsms-sim simulators, in real time.
+
+Each case starts its own simulators and service in a temporary folder (the API on a free
+loopback port), so that cases run in parallel. Usage: EndToEnd.py CASE, with ATSMSD and
+ATSMS_SIM naming the programs.
+"""
+import http.server
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.error
+import urllib.request
+
+ATSMSD = os.environ["ATSMSD"]
+SIM = os.environ["ATSMS_SIM"]
+TOKEN = "e2e-token-0123456789"
+OWN = "+491710000001"
+# Every process a case starts, ended at its end whatever happened.
+STARTED = []
+
+
+def start(args, **options):
+    process = subprocess.Popen(args, **options)
+    STARTED.append(process)
+    return process
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(what, check, seconds=30.0):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        result = check()
+        if result:
+            return result
+        time.sleep(0.1)
+    fail("timed out waiting for " + what)
+
+
+class Sim:
+    def __init__(self, folder, name, *options):
+        self.link = os.path.join(folder, name)
+        self.control = self.link + ".ctl"
+        self.process = start(
+            [SIM, "--link", self.link, "--control", self.control, "--own-number", OWN,
+             "--report-delay", "200", *options],
+            stdout=subprocess.DEVNULL, stderr=open(self.link + ".err", "w"))
+        wait_for("simulator " + name, lambda: os.path.exists(self.control))
+
+    def send(self, line):
+        with open(self.control, "w") as fifo:
+            fifo.write(line + "\n")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+
+
+class Daemon:
+    def __init__(self, folder, modems, extra="", database=None):
+        self.folder = folder
+        self.config = os.path.join(folder, "atsmsd.toml")
+        token = os.path.join(folder, "token")
+        with open(token, "w") as f:
+            f.write(TOKEN + "\n")
+        text = ('[api]\nlisten = "127.0.0.1:0"\ntoken_file = "%s"\n'
+                '[database]\npath = "%s"\n[queue]\nretry_delay = "1s"\n%s\n'
+                % (token, database or os.path.join(folder, "db", "atsmsd.db"), extra))
+        for modem in modems:
+            text += ('[[modem]]\nport = "%s"\nstatus_report = true\npoll_interval = "1s"\n%s\n'
+                     % (modem if isinstance(modem, str) else modem[0],
+                        "" if isinstance(modem, str) else modem[1]))
+        with open(self.config, "w") as f:
+            f.write(text)
+        self.start()
+
+    def start(self):
+        self.log = os.path.join(self.folder, "atsmsd.%d.err" % time.monotonic_ns())
+        self.process = start([ATSMSD, "--config", self.config],
+                                        stdout=subprocess.DEVNULL, stderr=open(self.log, "w"))
+        line = wait_for("the API", lambda: self.listening())
+        self.port = int(line.rsplit(":", 1)[1])
+
+    def listening(self):
+        if self.process.poll() is not None:
+            fail("atsmsd ended with %d: %s" % (self.process.returncode, open(self.log).read()))
+        for line in open(self.log):
+            if "api: listening on" in line:
+                return line.strip()
+        return None
+
+    def request(self, method, path, body=None, token=TOKEN, raw=None):
+        data = raw if raw is not None else (
+            json.dumps(body).encode() if body is not None else None)
+        request = urllib.request.Request("http://127.0.0.1:%d%s" % (self.port, path),
+                                         data=data, method=method)
+        if token is not None:
+            request.add_header("Authorization", "Bearer " + token)
+        request.add_header("Content-Type", "application/json")
+        try:
+            with urllib.request.urlopen(request, timeout=10) as response:
+                text = response.read()
+                return response.status, json.loads(text) if text else None
+        except urllib.error.HTTPError as error:
+            text = error.read()
+            return error.code, json.loads(text) if text else None
+
+    def post(self, to, text, **options):
+        status, body = self.request("POST", "/v1/messages", dict(to=to, text=text, **options))
+        if status != 201:
+            fail("POST gave %d %s" % (status, body))
+        return body["id"]
+
+    def messages(self):
+        return self.request("GET", "/v1/messages")[1]["messages"]
+
+    def inbox(self):
+        return self.request("GET", "/v1/inbox")[1]["messages"]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            if self.process.wait(30) != 0:
+                fail("atsmsd ended with %d after SIGTERM" % self.process.returncode)
+
+    def kill(self):
+        self.process.kill()
+        self.process.wait(10)
+
+
+def all_in(daemon, states):
+    messages = daemon.messages()
+    return messages if messages and all(m["state"] in states for m in messages) else None
+
+
+TEXTS = ["Привет %d 😀", "Grüße %d – ein Test", "€ and [braces] %d", "日本語のテキスト %d",
+         "Ελληνικά %d", "emoji %d 🎉🎉", "plain text %d", "Ünïcödé %d", "עברית %d", "Tschüss %d"]
+
+
+def case_delivered_and_looped_back(folder):
+    sims = [Sim(folder, "m1"), Sim(folder, "m2")]
+    daemon = Daemon(folder, [s.link for s in sims])
+    texts = [t % i for i, t in enumerate(TEXTS)]
+    ids = [daemon.post(OWN, text, status_report=True) for text in texts]
+    messages = wait_for("10 delivered", lambda: all_in(daemon, {"delivered"}))
+    if sorted(m["id"] for m in messages) != sorted(ids):
+        fail("ids: %s" % messages)
+    for m in messages:
+        if m["delivered_at"] is None or m["sent_at"] is None or len(m["references"]) != 1:
+            fail("delivered message without its fields: %s" % m)
+    inbox = wait_for("10 loopbacks", lambda: len(daemon.inbox()) >= 10 and daemon.inbox())
+    if sorted(m["text"] for m in inbox) != sorted(texts):
+        fail("inbox texts: %s" % [m["text"] for m in inbox])
+    for m in inbox:
+        if m["from"] != OWN or not m["service_centre_time"] or not m["received_at"]:
+            fail("inbox message without its fields: %s" % m)
+    modems = daemon.request("GET", "/v1/modems")[1]["modems"]
+    if len(modems) != 2 or not all(m["connected"] and m["model"] == "atsms-sim" for m in modems):
+        fail("modems: %s" % modems)
+    # Inbox messages can be deleted, and since= gives the later ones.
+    first = inbox[0]["id"]
+    if daemon.request("DELETE", "/v1/inbox/%d" % first)[0] != 204:
+        fail("DELETE refused")
+    if any(m["id"] <= first for m in daemon.request("GET", "/v1/inbox?since=%d" % first)[1]["messages"]):
+        fail("since= gave earlier messages")
+    if len(daemon.inbox()) != 9:
+        fail("DELETE left %d" % len(daemon.inbox()))
+    daemon.stop()
+    for s in sims:
+        s.stop()
+
+
+def case_api_refusals(folder):
+    daemon = Daemon(folder, [])
+    for token in (None, "wrong", TOKEN + "x", ""):
+        for method, path in (("GET", "/v1/messages"), ("GET", "/v1/modems"),
+                             ("POST", "/v1/messages"), ("GET", "/v1/inbox")):
+            status, body = daemon.request(method, path, body={"to": OWN, "text": "x"},
+                                          token=token)
+            if status != 401 or "error" not in body:
+                fail("%s %s with token %r gave %d" % (method, path, token, status))
+    bad = [b"{", b"[]", b'{"text":"x"}', b'{"to":"+49 171","text":"x"}',
+           b'{"to":"' + OWN.encode() + b'","text":"\xc3\x28"}',
+           b'{"to":"' + OWN.encode() + b'"}',
+           ('{"to":"%s","text":"%s"}' % (OWN, "a" * (255 * 153 + 1))).encode(),
+           b'{"to":"' + OWN.encode() + b'","text":"x","validity":"1m"}']
+    for raw in bad:
+        status, body = daemon.request("POST", "/v1/messages", raw=raw)
+        if status not in (400, 413) or "error" not in body:
+            fail("bad request %r gave %d %s" % (raw[:60], status, body))
+    status, body = daemon.request("POST", "/v1/messages", raw=b'{"to":"1","text":"' + b"a" * 100000 + b'"}')
+    if status != 413:
+        fail("an oversized body gave %d" % status)
+    for path in ("/v1/messages/1", "/v1/messages/x", "/v1/elsewhere"):
+        if daemon.request("GET", path)[0] != 404:
+            fail(path + " is no 404")
+    if daemon.messages():
+        fail("a refused request queued something")
+    daemon.stop()
+
+
+def case_restart_keeps_states(folder):
+    sim = Sim(folder, "m1")
+    daemon = Daemon(folder, [sim.link])
+    delivered = daemon.post(OWN, "before the restart", status_report=True)
+    wait_for("delivered", lambda: all_in(daemon, {"delivered"}))
+    wait_for("loopback", lambda: daemon.inbox())
+    daemon.stop()
+    # Queued while the service is down... as far as the database goes, on the next start.
+    sim.send("deliver +4930123456 while it was down")
+    daemon.start()
+    message = daemon.request("GET", "/v1/messages/%d" % delivered)[1]
+    if message["state"] != "delivered" or message["text"] != "before the restart":
+        fail("after the restart: %s" % message)
+    wait_for("the message that came meanwhile",
+             lambda: any(m["text"] == "while it was down" for m in daemon.inbox()))
+    if [m["text"] for m in daemon.inbox()].count("before the restart") != 1:
+        fail("inbox after restart: %s" % daemon.inbox())
+    daemon.stop()
+    sim.stop()
+
+
+def case_kill_in_flight(folder):
+    # A slow modem, so that the kill finds sends in flight and messages queued.
+    sims = [Sim(folder, "m1", "--delay", "150"), Sim(folder, "m2", "--delay", "150")]
+    daemon = Daemon(folder, [s.link for s in sims])
+    texts = ["in flight %d" % i for i in range(16)]
+    ids = [daemon.post(OWN, text, status_report=True) for text in texts]
+    wait_for("a send", lambda: any(m["state"] != "queued" for m in daemon.messages()))
+    time.sleep(0.7)
+    daemon.kill()
+    daemon.start()
+    # A message cut off by the kill is unknown; every other one goes out and is delivered.
+    messages = wait_for("every message settled",
+                        lambda: all_in(daemon, {"delivered", "unknown"}), 60)
+    if sorted(m["id"] for m in messages) != sorted(ids):
+        fail("messages lost: %s" % messages)
+    # Every message that went out came back once; none twice.
+    time.sleep(1.5)
+    inbox = [m["text"] for m in daemon.inbox()]
+    for m in messages:
+        count = inbox.count(m["text"])
+        if count > 1:
+            fail("sent twice: %s" % m)
+        if m["state"] == "delivered" and count != 1:
+            fail("delivered without its loopback: %s (inbox %s)" % (m, inbox))
+    if not any(m["state"] == "delivered" for m in messages):
+        fail("nothing delivered: %s" % messages)
+    print("states after the kill: %s" % sorted(m["state"] for m in messages))
+    daemon.stop()
+    for s in sims:
+        s.stop()
+
+
+def case_unplugged_and_plugged(folder):
+    sim = Sim(folder, "m1")
+    daemon = Daemon(folder, [sim.link])
+    wait_for("connected", lambda: daemon.request("GET", "/v1/modems")[1]["modems"][0]["connected"])
+    sim.send("unplug")
+    wait_for("disconnected",
+             lambda: not daemon.request("GET", "/v1/modems")[1]["modems"][0]["connected"])
+    ids = [daemon.post(OWN, "waiting %d" % i, status_report=True) for i in range(3)]
+    time.sleep(1)
+    if any(m["state"] != "queued" for m in daemon.messages()):
+        fail("sent without a modem: %s" % daemon.messages())
+    sim.send("plug")
+    messages = wait_for("delivered after plugging in", lambda: all_in(daemon, {"delivered"}), 60)
+    if sorted(m["id"] for m in messages) != ids:
+        fail("messages: %s" % messages)
+    daemon.stop()
+    sim.stop()
+
+
+def case_webhook_recovers(folder):
+    posts = []
+
+    class Hook(http.server.BaseHTTPRequestHandler):
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers["Content-Length"]))
+            posts.append(json.loads(body))
+            self.send_response(503 if len(posts) <= 2 else 200)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.HTTPServer(("127.0.0.1", 0), Hook)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    out = os.path.join(folder, "exec.out")
+    sim = Sim(folder, "m1")
+    daemon = Daemon(folder, [sim.link],
+                    '[hooks]\nwebhook = "http://127.0.0.1:%d/sms"\nexec = ["/bin/sh", "-c", '
+                    '"cat >> %s"]\n' % (server.server_port, out))
+    sim.send("deliver +4930123456 Hallo Welt")
+    wait_for("the webhook taken", lambda: len(posts) >= 3, 60)
+    time.sleep(1)
+    if len(posts) != 3 or any(p["text"] != "Hallo Welt" or p["from"] != "+4930123456"
+                              for p in posts):
+        fail("posts: %s" % posts)
+    runs = open(out).read().splitlines()
+    if len(runs) != 1 or json.loads(runs[0])["text"] != "Hallo Welt":
+        fail("exec runs: %s" % runs)
+    server.shutdown()
+    daemon.stop()
+    sim.stop()
+
+
+def case_refused_pin_and_bad_config(folder):
+    sim = Sim(folder, "m1", "--pin", "1234")
+    pin = os.path.join(folder, "pin")
+    with open(pin, "w") as f:
+        f.write("9999\n")
+    daemon = Daemon(folder, [(sim.link, 'pin_file = "%s"' % pin)])
+    modem = wait_for("the modem stopped",
+                     lambda: daemon.request("GET", "/v1/modems")[1]["modems"][0]["stopped"]
+                     and daemon.request("GET", "/v1/modems")[1]["modems"][0])
+    if not modem["stop_reason"] or modem["connected"]:
+        fail("modem: %s" % modem)
+    daemon.stop()
+    sim.stop()
+    bad = os.path.join(folder, "bad.toml")
+    with open(bad, "w") as f:
+        f.write('[api]\ntoken_file = "%s/token"\n[[modem]]\nport = "/dev/x"\nbaud = 12\n' % folder)
+    result = subprocess.run([ATSMSD, "--config", bad], capture_output=True, text=True)
+    if result.returncode != 2 or "modem[1].baud" not in result.stderr:
+        fail("bad configuration: %d %s" % (result.returncode, result.stderr))
+
+
+def main():
+    case = sys.argv[1]
+    folder = tempfile.mkdtemp(prefix="atsmsd_e2e_")
+    try:
+        globals()["case_" + case](folder)
+    finally:
+        for process in STARTED:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+    shutil.rmtree(folder, ignore_errors=True)
+    print("ok " + case)
+
+
+if __name__ == "__main__":
+    main()
