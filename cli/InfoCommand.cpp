@@ -1,5 +1,6 @@
-// info: manufacturer, model and network operator.
+// info: manufacturer, model, network operator, SIM state, storages, signal and registration.
 #include "cli/Commands.h"
+#include "cli/ModemStatus.h"
 #include "cli/Progress.h"
 #include "cli/Session.h"
 #include "cli/Utf8.h"
@@ -45,6 +46,7 @@ int RunInfo(const Invocation& invocation, const Secrets& secrets, Output& output
     std::string manufacturer;
     std::string model;
     JsonValue network = nullptr;
+    JsonFields status;
     bool failed = false;
     {
         Progress progress(session.ShowProgress(), "asking the modem");
@@ -67,15 +69,20 @@ int RunInfo(const Invocation& invocation, const Secrets& secrets, Output& output
                 }
             }
         }
+        if (!failed) {
+            status = ModemStatusFields(modem);
+        }
     }
     if (failed) {
         return session.Fail();
     }
-    output.Record({
+    JsonFields fields = {
         {"manufacturer", Windows1252ToUtf8(Trim(manufacturer, kBlanksAndLineEnds))},
         {"model", Windows1252ToUtf8(Trim(model, kBlanksAndLineEnds))},
         {"operator", network},
-    });
+    };
+    fields.insert(fields.end(), status.begin(), status.end());
+    output.Record(fields);
     return 0;
 }
 

@@ -4,12 +4,22 @@
 
 #include "cli/Commands.h"
 #include "cli/Progress.h"
+#include "cli/ReportWait.h"
 #include "cli/Session.h"
 #include "cli/Utf8.h"
 
 namespace atsms::cli {
 
 namespace {
+
+// The message references of the parts that went out.
+std::vector<int> SentReferences(const CGSMModem& modem) {
+    std::vector<int> references;
+    for (int part = 1; part <= modem.GetSentSMSParts(); ++part) {
+        references.push_back(modem.GetSentSMSReference(part));
+    }
+    return references;
+}
 
 struct Sent {
     int parts = -1;  // -1: failed
@@ -78,6 +88,13 @@ int RunSend(const Invocation& invocation, const Secrets& secrets, Output& output
     CGSMModem& modem = session.Modem();
     modem.SetSendSMSEncoding(invocation.encoding);
     const std::size_t count = invocation.messages.size();
+    // The reports are announced; notifications go on before anything is sent, so that none
+    // is missed.
+    const bool waitReport = invocation.waitReportSeconds.has_value();
+    if (waitReport && !modem.DoEnableNotifications()) {
+        return session.Fail();
+    }
+    std::vector<int> references;
     if (!invocation.listed) {
         const OutgoingMessage& message = invocation.messages.front();
         Sent sent;
@@ -103,6 +120,10 @@ int RunSend(const Invocation& invocation, const Secrets& secrets, Output& output
                 output.Value("reference", reference);
             }
         }
+        if (waitReport && !output.Failed()) {
+            Progress progress(session.ShowProgress(), "waiting for the status reports");
+            return WaitForReports(session, SentReferences(modem), *invocation.waitReportSeconds);
+        }
         return 0;
     }
     std::size_t failed = 0;
@@ -112,6 +133,9 @@ int RunSend(const Invocation& invocation, const Secrets& secrets, Output& output
         progress.SetActivity("sending message " + std::to_string(i + 1) + " of " +
                              std::to_string(count) + " to " + message.to);
         const Sent sent = SendOne(modem, message, invocation.attempts);
+        for (const int reference : SentReferences(modem)) {
+            references.push_back(reference);
+        }
         progress.Clear();
         ShowResult(session, message, sent);
         if (sent.parts < 0) {
@@ -124,6 +148,11 @@ int RunSend(const Invocation& invocation, const Secrets& secrets, Output& output
     if (failed > 0) {
         output.Note(std::to_string(failed) + " of " + std::to_string(count) +
                     " messages were not sent");
+    }
+    if (waitReport && !output.Failed()) {
+        progress.SetActivity("waiting for the status reports");
+        const int reported = WaitForReports(session, references, *invocation.waitReportSeconds);
+        return failed > 0 ? 1 : reported;
     }
     return failed > 0 || output.Failed() ? 1 : 0;
 }
