@@ -20,6 +20,16 @@ bool IsGoneError(DWORD error) {
     }
 }
 
+// How often a wait by polling looks at the receive queue.
+constexpr DWORD kPollSliceMs = 5;
+
+// The characters in the receive queue, or -1 when the driver does not say.
+long CharactersQueued(HANDLE comm) {
+    DWORD errors = 0;
+    COMSTAT status{};
+    return ::ClearCommError(comm, &errors, &status) ? static_cast<long>(status.cbInQue) : -1;
+}
+
 OpenFailure ReasonOfOpenError(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
@@ -320,20 +330,29 @@ WaitResult Win32SerialDevice::WaitForData(std::uint32_t timeoutMs) {
 }
 
 WaitResult Win32SerialDevice::AwaitWaitEvent(HANDLE comm, std::uint32_t timeoutMs) {
+    const DWORD start = ::GetTickCount();
     // A time-out or a stop leaves the wait pending; the next call takes it over.
     const HANDLE handles[2] = {m_ovWait.hEvent, m_hStopEvent};
     switch (::WaitForMultipleObjects(2, handles, FALSE, timeoutMs)) {
         case WAIT_OBJECT_0: {
             DWORD unused = 0;
-            if (::GetOverlappedResult(comm, &m_ovWait, &unused, FALSE)) {
-                m_bWaitPending = false;
+            const bool ended = ::GetOverlappedResult(comm, &m_ovWait, &unused, FALSE) != 0;
+            const DWORD error = ended ? ERROR_SUCCESS : ::GetLastError();
+            if (error == ERROR_IO_INCOMPLETE) {
+                return WaitResult::ResultFailed;
+            }
+            m_bWaitPending = false;
+            if (IsGoneError(error)) {
+                return WaitResult::HungUp;
+            }
+            if ((ended && (m_dwEventMask & EV_RXCHAR) != 0) || CharactersQueued(comm) > 0) {
                 return WaitResult::Received;
             }
-            const DWORD error = ::GetLastError();
-            if (error != ERROR_IO_INCOMPLETE) {
-                m_bWaitPending = false;
-            }
-            return IsGoneError(error) ? WaitResult::HungUp : WaitResult::ResultFailed;
+            // The wait ended without characters, with no event or failed: a driver that
+            // cannot wait for them (Wine on a pseudo-terminal ends every wait at once).
+            // The receive queue tells instead.
+            const DWORD elapsed = ::GetTickCount() - start;
+            return PollForData(comm, elapsed >= timeoutMs ? 0 : timeoutMs - elapsed);
         }
         case WAIT_OBJECT_0 + 1:
             return WaitResult::Stopped;
@@ -341,6 +360,28 @@ WaitResult Win32SerialDevice::AwaitWaitEvent(HANDLE comm, std::uint32_t timeoutM
             return WaitResult::TimedOut;
         default:
             return WaitResult::Failed;
+    }
+}
+
+WaitResult Win32SerialDevice::PollForData(HANDLE comm, std::uint32_t timeoutMs) {
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        const long queued = CharactersQueued(comm);
+        if (queued < 0) {
+            return IsGoneError(::GetLastError()) ? WaitResult::HungUp : WaitResult::Failed;
+        }
+        if (queued > 0) {
+            return WaitResult::Received;
+        }
+        const DWORD elapsed = ::GetTickCount() - start;
+        if (elapsed >= timeoutMs) {
+            return WaitResult::TimedOut;
+        }
+        const DWORD left = timeoutMs - elapsed;
+        if (::WaitForSingleObject(m_hStopEvent, left < kPollSliceMs ? left : kPollSliceMs) ==
+            WAIT_OBJECT_0) {
+            return WaitResult::Stopped;
+        }
     }
 }
 

@@ -53,6 +53,9 @@ private:
     bool CreateEvents();
     // Waits for the end of the wait on m_ovWait, the stop event or the time limit.
     WaitResult AwaitWaitEvent(HANDLE comm, std::uint32_t timeoutMs);
+    // Waits for characters by looking at the receive queue every few milliseconds, for a
+    // wait that the driver ended without an event; the stop event ends it at once.
+    WaitResult PollForData(HANDLE comm, std::uint32_t timeoutMs);
     void SettlePendingWait();
     bool ReleaseLocked();
 

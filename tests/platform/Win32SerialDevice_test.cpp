@@ -186,9 +186,6 @@ TEST_F(Win32Port, LineSettingsTheDriverRefusesFailTheConfiguringStepAndReleaseTh
 }
 
 TEST_F(Win32Port, CloseFromAnotherThreadEndsAWaitAtOnce) {
-    if (RunningUnderWine()) {
-        GTEST_SKIP() << "Wine cancels a pending WaitCommEvent on a pty at once";
-    }
     Win32SerialDevice device;
     ASSERT_EQ(device.Open(Port(m_port)), PORT_ERR_NONE);
     std::atomic<bool> waiting{false};
@@ -348,9 +345,6 @@ TEST_F(Win32PortPair, AWriteThatCannotGoOutInTimeIsCancelledAtItsLimit) {
 }
 
 TEST_F(Win32PortPair, WaitWithNothingArrivingTimesOut) {
-    if (RunningUnderWine()) {
-        GTEST_SKIP() << "Wine cancels a pending WaitCommEvent on a pty at once";
-    }
     const auto start = Clock::now();
     EXPECT_EQ(m_local.WaitForData(300), WaitResult::TimedOut);
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250));
