@@ -25,6 +25,15 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x8
   -DATSMS_WERROR=ON -DATSMS_PEDANTIC=ON
 cmake --build "$build" -j"$(nproc)"
 
+echo "== exports of atsms.dll: CGSMModem and the C interface (atsms_*) only"
+exports=$(x86_64-w64-mingw32-objdump -p "$build/atsms.dll" |
+  sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p')
+if grep -v -e '^_ZNK\?9CGSMModem' -e '^atsms_[a-z_0-9]*$' <<<"$exports"; then
+  echo "atsms.dll exports more than CGSMModem and atsms_*" >&2
+  exit 1
+fi
+grep -qx 'atsms_open' <<<"$exports" || { echo "atsms.dll lacks the C interface" >&2; exit 1; }
+
 # A prefix of our own, removed at the end with everything started here.
 work=$(mktemp -d)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
