@@ -370,6 +370,12 @@ void CGSMModem::Pause(std::uint32_t ms) {
 }
 
 void CGSMModem::SetAsideWaitingInput() {
+    // A line that the wait for notifications left unfinished is finished by what comes now,
+    // so that its rest is not taken for the answer.
+    if (m_pExtras && IsAnswerPaced()) {
+        m_pComPort->HoldUnfinishedLine(m_pExtras->m_strNotificationInput);
+        m_pExtras->m_strNotificationInput.clear();
+    }
     const std::string waiting = m_pComPort->TakeWaitingLines();
     if (!waiting.empty()) {
         KeepUnsolicitedLines(atsms::UnsolicitedLinesOf(waiting));

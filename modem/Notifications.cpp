@@ -65,6 +65,8 @@ int CGSMModem::DoWaitForNotification(std::uint32_t timeoutMs) {
         return -1;
     }
     const std::uint32_t start = TickCount();
+    // An unfinished line after the last answer begins what is waited for.
+    m_pExtras->m_strNotificationInput.insert(0, m_pComPort->TakeUnfinishedLine());
     for (;;) {
         std::vector<std::string>& kept = m_pExtras->m_aUnsolicitedLines;
         for (std::size_t i = 0; i < kept.size(); ++i) {

@@ -278,6 +278,12 @@ std::string CGSMComPort::SplitUnfinishedLineAfterPrompt(std::string& text) {
     return line;
 }
 
+std::string CGSMComPort::TakeUnfinishedLine() {
+    std::string line;
+    line.swap(m_strUnfinishedLine);
+    return line;
+}
+
 std::string CGSMComPort::TakeWaitingLines() {
     std::string text = TakeWaitingInput();
     if (m_nPacing != PACING_ANSWER) {

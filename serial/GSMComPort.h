@@ -58,6 +58,10 @@ public:
     // that the command cut in two) is held back and begins the next answer, so that its rest
     // is not taken for one (the "0\r" of "^RSSI:10\r\n" for OK).
     std::string TakeWaitingLines();
+    // The unfinished line held back for the next answer, handed over and forgotten (for one
+    // who reads what the modem sends on its own), and one handed back to begin it.
+    std::string TakeUnfinishedLine();
+    void HoldUnfinishedLine(const std::string& line) { m_strUnfinishedLine += line; }
 
     // Finds the answer in a collected text: the code, or ANSWER_NONE when no pattern occurs.
     _ModemAnswerEnum MatchAnswer(const std::string& text) const;

@@ -126,6 +126,21 @@ TEST_F(NotificationsTest, ALineCutBetweenWaitsIsJoined) {
     EXPECT_EQ(h.modem.GetNotificationIndex(), 17);
 }
 
+// A line cut where the wait ends or an answer ends is finished by what follows, never
+// taken for a result ("0\r" of "^RSSI:10" is the numeric OK).
+TEST_F(NotificationsTest, ALineCutBetweenAWaitAndACommandIsNoAnswer) {
+    Enable();
+    const std::string read = "AT+CMGR=4\r\r\n+CMGR: 0,,23\r\n" + kDeliver.hex + "\r\n\r\nOK\r\n";
+    h.fake->DeliverAt(h.clock->Now() + 10, "\r\n+CMTI: \"SM\",4\r\n\r\n^RSSI:1");
+    EXPECT_EQ(h.modem.DoWaitForNotification(1000), atsms::NOTIFY_MESSAGE);
+    h.fake->OnChunks("AT+CMGR=4\r", {{1, "0\r\n"}, {3, read + "\r\n+CMTI: \"SM\",5"}});
+    ASSERT_EQ(h.modem.DoReadSMSAt(4), 0);
+    EXPECT_EQ(h.modem.GetRecvSMSTextUTF8(), "hello");
+    h.fake->DeliverAt(h.clock->Now() + 10, "\r\n");
+    EXPECT_EQ(h.modem.DoWaitForNotification(1000), atsms::NOTIFY_MESSAGE);
+    EXPECT_EQ(h.modem.GetNotificationIndex(), 5);
+}
+
 TEST_F(NotificationsTest, DirectReportIsDecodedAndAcknowledgedUnderService1) {
     const struct {
         int service;
