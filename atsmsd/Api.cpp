@@ -69,6 +69,8 @@ CApiServer::CApiServer(IStore& store, CModemBoard& board, CLog& log, std::string
       m_onQueued(std::move(onQueued)),
       m_pServer(std::make_unique<httplib::Server>()) {
     m_pServer->set_payload_max_length(maxBodyBytes);
+    // Answers leave at once, not after the client's delayed acknowledgement.
+    m_pServer->set_tcp_nodelay(true);
     Routes();
 }
 

@@ -10,7 +10,7 @@ namespace atsms::smsd {
 namespace {
 
 // How long the worker waits on the modem at a time before it looks at the queue again.
-constexpr std::uint32_t kWaitSliceMs = 100;
+constexpr std::uint32_t kWaitSliceMs = 25;
 constexpr int kSendsBetweenWaits = 10;
 
 }  // namespace
