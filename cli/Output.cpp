@@ -139,11 +139,13 @@ void Output::ErrorLine(std::uint32_t code, const std::string& hint) {
     }
 }
 
-int Output::LibraryError(std::uint32_t code, const std::string& hint) {
+int Output::LibraryError(std::uint32_t code, const std::string& hint, const JsonFields& extra) {
     ErrorLine(code, hint);
     if (m_json) {
         const std::string text = Windows1252ToUtf8(CGSMModem::GetErrorMessage(code));
-        Line(m_out, JsonObject({{"error", static_cast<std::int64_t>(code)}, {"message", text}}));
+        JsonFields fields = {{"error", static_cast<std::int64_t>(code)}, {"message", text}};
+        fields.insert(fields.end(), extra.begin(), extra.end());
+        Line(m_out, JsonObject(fields));
     }
     return 1;
 }

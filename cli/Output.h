@@ -26,7 +26,9 @@ public:
 
     // "error CODE: TEXT" with the library's text, a hint line when there is one, and
     // {"error":CODE,"message":TEXT} on stdout with --json. Returns the exit status, 1.
-    int LibraryError(std::uint32_t code, const std::string& hint = std::string());
+    // More fields of the JSON object follow in extra.
+    int LibraryError(std::uint32_t code, const std::string& hint = std::string(),
+                     const JsonFields& extra = JsonFields());
     // The stderr part of LibraryError alone, for a result that carries the error itself.
     void ErrorLine(std::uint32_t code, const std::string& hint = std::string());
     // A failure without a library code: "atsms: TEXT", {"error":null,"message":TEXT}.

@@ -149,7 +149,15 @@ int ModemSession::Fail() {
 }
 
 int ModemSession::Fail(std::uint32_t code) {
-    return m_output.LibraryError(code, Hint(code));
+    // An error answer goes with the --json result as the modem sent it.
+    JsonFields extra;
+    if (code == ERR_MODEM_ANSWER_ERROR) {
+        const std::string answer = AnswerAsSent(m_modem.GetModemReadBuffer());
+        if (!answer.empty()) {
+            extra.emplace_back("answer", answer);
+        }
+    }
+    return m_output.LibraryError(code, Hint(code), extra);
 }
 
 std::string ModemSession::Hint(std::uint32_t code) {

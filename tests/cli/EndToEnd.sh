@@ -518,6 +518,13 @@ case_port_errors() {
     expect_rc 1 "at AT+BOGUS"
     expect_in refused.err "error 5: GSM modem answer: ERRORCRLF"
     expect_in refused.err "atsms: the modem answered: ERROR"
+    kill "$SIM_PID"
+    wait "$SIM_PID" 2>/dev/null
+    printf 'AT+CGMI\tNOT READY\\nERROR\n' >"$WORK/refuse.overrides"
+    start_sim --overrides "$WORK/refuse.overrides"
+    run info --json info
+    expect_rc 1 "info on a modem that refuses AT+CGMI"
+    expect_in info.out '{"error":5,"message":"GSM modem answer: ERRORCRLF","answer":"NOT READY | ERROR"}'
 }
 
 case_hang_up() {
