@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include <atsms/Platform.h>
+#include <atsms/Version.h>
 
 #include <algorithm>
 #include <climits>
@@ -65,6 +66,7 @@ struct Parser {
     ParseResult result;
     std::string error;
     bool help = false;
+    bool version = false;
     bool haveCommand = false;
     bool helpCommand = false;  // "atsms help [COMMAND]"
     std::string commandWord;
@@ -278,6 +280,10 @@ struct Parser {
                 help = true;
                 continue;
             }
+            if (!operandsOnly && arg == "--version") {
+                version = true;
+                continue;
+            }
             if (!operandsOnly && arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
                 const std::size_t eq = arg.find('=');
                 const std::string name = arg.substr(0, eq);
@@ -395,6 +401,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args,
         }
         return result;
     }
+    if (parser.version) {
+        result.kind = ParseResult::Kind::Version;
+        result.text = VersionText();
+        return result;
+    }
     if (!parser.haveCommand) {
         parser.Fail("no command given");
     } else {
@@ -477,12 +488,17 @@ std::string GeneralHelp() {
            "                           GSM alphabet cannot carry goes out in UCS2; send\n"
            "                           --gsm7 refuses it instead\n"
            "  -h, --help               show this help; atsms COMMAND --help for a command\n"
+           "  --version                show the version of atsms\n"
            "\n"
            "SIM codes are never given on the command line, where the process list shows them.\n"
            "A PIN, PIN2 or new PIN has 4 to 8 digits, a PUK or PUK2 8; a code file holds the\n"
            "code as plain text on its first line and should be readable only by you.\n"
            "Exit status: 0 success, 1 the operation failed (\"error CODE: TEXT\" on stderr) or\n"
            "its output could not be written, 2 usage error.\n";
+}
+
+std::string VersionText() {
+    return "atsms " ATSMS_VERSION_STRING "\n";
 }
 
 std::string CommandHelp(const CommandSpec& command) {

@@ -85,10 +85,10 @@ struct Invocation {
 };
 
 struct ParseResult {
-    enum class Kind { Run, Help, Usage };
+    enum class Kind { Run, Help, Version, Usage };
     Kind kind = Kind::Usage;
     Invocation invocation;
-    std::string text;  // the help text, or what is wrong with the command line
+    std::string text;  // the help or version text, or what is wrong with the command line
 };
 
 // Looks an environment variable up; empty values count as unset.
@@ -99,6 +99,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args,
                              const EnvironmentLookup& environment);
 
 std::string GeneralHelp();
+// "atsms VERSION" and a newline.
+std::string VersionText();
 // The usage line with the command's options, then its help.
 std::string CommandHelp(const CommandSpec& command);
 

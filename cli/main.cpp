@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const ParseResult parsed = ParseCommandLine(args, ProcessEnvironment);
     Output output(parsed.invocation.global.json, stdout, stderr);
-    if (parsed.kind == ParseResult::Kind::Help) {
+    if (parsed.kind == ParseResult::Kind::Help || parsed.kind == ParseResult::Kind::Version) {
         output.Text(parsed.text);
         return output.Finish(0);
     }

@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atsms/Version.h>
+
 #include <csignal>
 #include <fstream>
 #include <iostream>
@@ -117,7 +119,7 @@ int main(int argc, char** argv) {
             std::cout << HelpText();
             return 0;
         case ParseResult::Version:
-            std::cout << "atsms-sim 0.1.0\n";
+            std::cout << "atsms-sim " ATSMS_VERSION_STRING "\n";
             return 0;
         case ParseResult::Error:
             std::cerr << "atsms-sim: " << error << "\n";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <sstream>
 
 namespace atsms::cli {
@@ -331,6 +332,28 @@ TEST(Options, SendTakesSeveralNumbersEachChecked) {
         EXPECT_EQ(bad.kind, ParseResult::Kind::Usage) << c.line;
         EXPECT_NE(bad.text.find(c.says), std::string::npos) << c.line << " -> " << bad.text;
     }
+}
+
+TEST(Options, VersionAnywhereOnTheLineUnlessHelpOrAfterTheOperandsMark) {
+    const struct {
+        const char* line;
+        ParseResult::Kind kind;
+    } cases[] = {
+        {"--version", ParseResult::Kind::Version},
+        {"send +491701234567 hello --version", ParseResult::Kind::Version},
+        {"--port /dev/ttyUSB0 --version info", ParseResult::Kind::Version},
+        // Mistakes elsewhere on the line do not hide the version.
+        {"--bogus --version", ParseResult::Kind::Version},
+        {"--version --help", ParseResult::Kind::Help},
+        {"send +491701234567 -- --version", ParseResult::Kind::Run},
+    };
+    for (const auto& c : cases) {
+        const ParseResult r = Parse(c.line);
+        EXPECT_EQ(r.kind, c.kind) << c.line << " -> " << r.text;
+    }
+    const std::string text = Parse("--version").text;
+    EXPECT_TRUE(std::regex_match(text, std::regex("atsms [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << text;
+    EXPECT_NE(GeneralHelp().find("--version"), std::string::npos);
 }
 
 }  // namespace
