@@ -80,8 +80,11 @@ if [ -x "$BUILD/atsmsd/atsmsd" ]; then
     grep -qxF "$line" "$unit" || fail "the unit lacks $line"
   done
   dpkg-deb --ctrl-tarfile "$tools_deb" | tar -t | grep -qx ./postinst || fail "no postinst for the user"
+  # systemd's own check, with the program where the extracted package has it.
   if command -v systemd-analyze >/dev/null; then
-    systemd-analyze verify --man=no --root="$root" /usr/lib/systemd/system/atsmsd.service ||
+    mkdir "$tmp/unit"
+    sed "s|^ExecStart=/usr/bin/|ExecStart=$root/usr/bin/|" "$unit" >"$tmp/unit/atsmsd.service"
+    systemd-analyze verify --man=no "$tmp/unit/atsmsd.service" ||
       fail "systemd-analyze verify refuses the unit"
   fi
 fi
