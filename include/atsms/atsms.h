@@ -63,7 +63,7 @@ extern "C" {
 #define ATSMS_MESSAGE_DELIVER 0       /* a received message */
 #define ATSMS_MESSAGE_SUBMIT 1        /* an outgoing message kept in a storage */
 #define ATSMS_MESSAGE_STATUS_REPORT 2 /* the network's report on a sent message */
-#define ATSMS_MESSAGE_UNREADABLE -1   /* a stored entry that cannot be decoded: see its PDU */
+#define ATSMS_MESSAGE_UNREADABLE (-1) /* a stored entry that cannot be decoded: see its PDU */
 
 /* Where a stored message stands (atsms_message_stored_status). */
 #define ATSMS_STORED_UNREAD 0

@@ -16,13 +16,13 @@ def test_send_read_and_the_reports(simulator):
         wait_for(lambda: taken.extend(iter(modem.read, None)) or len(taken) >= 4)
         assert modem.read() is None
 
-    parts = sorted((m for m in taken if m.type == atsms.message.DELIVER),
+    parts = sorted((m for m in taken if m.type == atsms.DELIVER),
                    key=lambda m: m.concat_part)
     assert [m.concat_part for m in parts] == [1, 2]
     assert all(m.concat_total == 2 and m.number == OWN for m in parts)
     assert parts[0].text + parts[1].text == text
     assert "T" in parts[0].timestamp and parts[0].timestamp[-6] in "+-"
-    reports = [m for m in taken if m.type == atsms.message.STATUS_REPORT]
+    reports = [m for m in taken if m.type == atsms.STATUS_REPORT]
     assert sorted(m.reference for m in reports) == sorted(references)
     assert all(m.status == 0 and m.status_text.startswith("Short message delivered")
                for m in reports)
