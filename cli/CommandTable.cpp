@@ -138,18 +138,12 @@ const OptionSpec kKeep = {"--keep", nullptr, [](const std::string&, Invocation& 
                               return std::string();
                           }};
 
-const OptionSpec kListSpool = {"--spool", "DIR",
+// list --spool[=DIR]: the folder read uses unless DIR names another.
+const OptionSpec kListSpool = {"--spool", "[=DIR]",
                                [](const std::string& value, Invocation& invocation) {
-                                   if (value.empty()) {
-                                       return std::string("option --spool needs a folder");
+                                   if (!value.empty()) {
+                                       invocation.spool = value;
                                    }
-                                   invocation.spool = value;
-                                   invocation.listSpool = true;
-                                   return std::string();
-                               }};
-
-const OptionSpec kShowSpool = {"--show-spool", nullptr,
-                               [](const std::string&, Invocation& invocation) {
                                    invocation.listSpool = true;
                                    return std::string();
                                }};
@@ -447,14 +441,14 @@ const std::vector<CommandSpec>& CommandTable() {
          "",
          "list every stored message, nothing deleted",
          true,
-         {kListSpool, kShowSpool},
+         {kListSpool},
          "Lists every message stored in the storages SM (SIM), ME (phone memory) and\n"
          "SR (status reports), as far as the modem has them, received and outgoing,\n"
          "with index, storage and storage_status (unread, read, unsent, sent) beside\n"
          "the fields read shows. Nothing is deleted.\n"
          "\n"
-         "  --spool DIR       also list the parts of long messages waiting in DIR\n"
-         "  --show-spool      the same for the spool folder read uses\n"
+         "  --spool[=DIR]     also list the parts of long messages waiting in the spool\n"
+         "                    folder (storage spool): read's, or DIR\n"
          "\n"
          "Example: atsms --port /dev/ttyUSB0 --json list\n",
          CheckRead,

@@ -275,6 +275,10 @@ case_concatenated_across_runs() {
     expect_not_in first.err "no message waiting"
     [ "$(ls "$WORK/spool" | wc -l)" -eq 2 ] || fail "the spool does not hold the two parts"
     [ "$(stat -c %a "$WORK/spool")" = 700 ] || fail "the spool is not private"
+    run waiting --json list --spool="$WORK/spool"
+    expect_rc 0 "list --spool"
+    [ "$(grep -c '"storage":"spool"' "$WORK/waiting.out")" -eq 2 ] ||
+        fail "list --spool does not show the two waiting parts"
     echo "deliver-long size=22 parts=2 Bäckerei-Ω $text" >"$WORK/control"
     sleep 0.5
     run second read --all --spool "$WORK/spool"
@@ -552,6 +556,94 @@ case_hang_up() {
     expect_in watch.err "error 1: COM Port is not available."
     expect_in watch.err "was lost: the device hung up"
     expect_not_in watch.err "--timeout"
+}
+
+case_read_leaves_outgoing() {
+    # A phone's draft and sent message (stored SMS-SUBMITs) stay; the received message and the
+    # status report in the SR storage are read and go.
+    export ATSMS_SPOOL="$WORK/spool"
+    local submit=0011050A8110325476980000AA04D4F29C0E
+    start_sim --report-storage SR --store "pdu ME 2 $submit" --store "pdu ME 3 $submit" \
+        --sms "+4911111 received" --store "report 7 0"
+    run all --json read --all
+    expect_rc 0 "read --all"
+    expect_lines all.out 2
+    expect_in all.out '"text":"received"'
+    grep -q '"type":"status-report".*"reference":7' "$WORK/all.out" ||
+        fail "the SR report was not read"
+    run left --json list
+    expect_rc 0 "list"
+    expect_lines left.out 2
+    expect_in left.out '"storage":"ME","storage_status":"unsent"'
+    expect_in left.out '"storage":"ME","storage_status":"sent"'
+    # A direct report ("+CDS:", never stored) reaches send --wait-report.
+    kill "$SIM_PID"
+    wait "$SIM_PID" 2>/dev/null
+    start_sim --report-storage direct --report-delay 300
+    run wait --json send "$OWN" "ping" --wait-report=20
+    expect_rc 0 "send --wait-report with a direct report"
+    expect_in wait.out '"delivered":true'
+}
+
+case_listen_exec() {
+    # listen --exec: what is stored first, then each new message; a handler that fails once
+    # gets the message again; a kill -9 and an unplugged modem lose nothing.
+    export ATSMS_SPOOL="$WORK/spool"
+    local link="$WORK/modem"
+    start_sim --link "$link" --control "$WORK/control" --sms "+4911111 stored before"
+    {
+        echo '#!/bin/sh'
+        echo 'input=$(cat)'
+        echo "if [ \"\$ATSMS_TEXT\" = 'fail once' ] && [ ! -e '$WORK/failed' ]; then"
+        echo "    touch '$WORK/failed'"
+        echo '    exit 1'
+        echo 'fi'
+        echo "printf '%s|%s|%s\\n' \"\$ATSMS_TYPE\" \"\$ATSMS_NUMBER\" \"\$ATSMS_TEXT\" >>'$WORK/got'"
+        echo "printf '%s\\n' \"\$input\" >>'$WORK/got.json'"
+    } >"$WORK/handler"
+    chmod +x "$WORK/handler"
+    local listener
+    start_listener() {
+        "$ATSMS" --port "$link" listen --exec "$WORK/handler" >>"$WORK/listen.out" \
+            2>>"$WORK/listen.err" &
+        listener=$!
+    }
+    # await TEXT [TENTHS]: until the handler has taken TEXT.
+    await() {
+        for _ in $(seq "${2:-100}"); do
+            grep -qF -- "|$1" "$WORK/got" 2>/dev/null && return 0
+            sleep 0.1
+        done
+        fail "the handler did not get: $1"
+    }
+    start_listener
+    await "stored before"
+    echo 'deliver +4922222 fail once' >"$WORK/control"
+    await "fail once"
+    [ -e "$WORK/failed" ] || fail "the handler did not fail first"
+    echo 'deliver +4933333 quick' >"$WORK/control"
+    await "quick" 10
+    kill -9 "$listener"
+    wait "$listener" 2>/dev/null
+    echo 'deliver +4944444 while away' >"$WORK/control"
+    start_listener
+    await "while away"
+    echo unplug >"$WORK/control"
+    sleep 0.5
+    echo 'deliver +4955555 after plug' >"$WORK/control"
+    echo plug >"$WORK/control"
+    await "after plug" 200
+    expect_in listen.err "the modem went away"
+    kill -TERM "$listener"
+    wait "$listener"
+    RC=$?
+    expect_rc 0 "listen after SIGTERM"
+    grep -q '"text":"quick"' "$WORK/got.json" || fail "the handler lacks the JSON object"
+    grep -qF 'deliver|+4933333|quick' "$WORK/got" || fail "the environment lacks the fields"
+    PORT=$link
+    run left list
+    expect_rc 0 "list after listen"
+    expect_lines left.out 0
 }
 
 case_ports_probe() {
