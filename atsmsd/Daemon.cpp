@@ -117,6 +117,7 @@ int RunDaemon(const Config& config, CLog& log) {
                 return std::make_unique<CModemLink>(modem.port, modem.baud, pin, modem.smsc);
             },
             NowMs));
+        workers.back()->SetPinFingerprint(SecretFileFingerprint(modem.pinFile));
     }
 
     HookSettings hooks;

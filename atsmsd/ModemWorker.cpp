@@ -82,12 +82,22 @@ bool CModemWorker::Connect() {
     if (m_bStopped) {
         return false;
     }
+    if (!m_bRefusalChecked) {
+        m_bRefusalChecked = true;
+        if (const std::optional<std::string> refusal =
+                m_store.GetModemRefusal(m_modem.port, m_strPinFingerprint)) {
+            Stop(*refusal + " (before; the PIN file must change for another try)");
+            return false;
+        }
+    }
     m_pLink = m_makeLink();
     if (!m_pLink->Connect()) {
         const std::uint32_t error = m_pLink->GetLastError();
         m_pLink->Disconnect();
         if (IsSimLockError(error)) {
-            Stop(DescribeError(error));
+            const std::string reason = DescribeError(error);
+            m_store.SetModemRefusal(m_modem.port, m_strPinFingerprint, reason, m_now());
+            Stop(reason);
             return false;
         }
         const std::string why = DescribeError(error);

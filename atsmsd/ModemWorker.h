@@ -44,6 +44,12 @@ public:
     CModemWorker(const CModemWorker&) = delete;
     CModemWorker& operator=(const CModemWorker&) = delete;
 
+    // What names the PIN's configuration (SecretFileFingerprint): a refusal of the PIN is
+    // remembered in the database with it, and a worker whose fingerprint was refused before
+    // stops without entering the PIN.
+    void SetPinFingerprint(std::string fingerprint) {
+        m_strPinFingerprint = std::move(fingerprint);
+    }
     void Start();
     // Waits for the thread, which ends after the exchange in progress once wakeup stops.
     void Join();
@@ -80,6 +86,8 @@ private:
     bool m_bConnected = false;
     bool m_bStopped = false;
     bool m_bListDue = true;
+    bool m_bRefusalChecked = false;
+    std::string m_strPinFingerprint;
     std::int64_t m_llLastListAt = 0;
     // Stored messages passed over (unreadable, outgoing), so that each is logged once.
     std::set<std::string> m_passedOver;

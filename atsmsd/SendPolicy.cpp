@@ -38,9 +38,12 @@ bool IsConnectionError(std::uint32_t error) {
 }
 
 bool IsSimLockError(std::uint32_t error) {
+    // "+CME ERROR: 16" is the SIM's answer to a wrong PIN, 11 and 12 its requests for the PIN
+    // and the PUK.
     return error == atsms::ERR_PIN_REFUSED || error == atsms::ERR_PIN_EMPTY ||
            error == atsms::ERR_ENTER_PUK || error == atsms::ERR_ENTER_PIN2 ||
-           error == atsms::ERR_ENTER_PUK2;
+           error == atsms::ERR_ENTER_PUK2 || error == atsms::ERR_CME_BASE + 11 ||
+           error == atsms::ERR_CME_BASE + 12 || error == atsms::ERR_CME_BASE + 16;
 }
 
 SendVerdict JudgeSendFailure(std::uint32_t error, int partsSent, bool pduWritten) {

@@ -23,7 +23,8 @@ SendVerdict JudgeSendFailure(std::uint32_t error, int partsSent, bool pduWritten
 // Whether the error says the modem is gone or its line broke (the port must be opened again).
 bool IsConnectionError(std::uint32_t error);
 
-// Whether the error is the modem's refusal of a SIM code or the lack of one.
+// Whether the error is the SIM's refusal of its PIN or the lack of one: the modem must not be
+// given the same PIN again.
 bool IsSimLockError(std::uint32_t error);
 
 // The pause before attempt number attempt + 1 (attempt from 1): first, then doubled, at most

@@ -68,6 +68,13 @@ CREATE TABLE received_pdus(
   stored_at INTEGER NOT NULL,
   PRIMARY KEY(modem, pdu));
 )sql",
+    R"sql(
+CREATE TABLE modem_refusals(
+  modem TEXT PRIMARY KEY,
+  fingerprint TEXT NOT NULL,
+  reason TEXT NOT NULL,
+  refused_at INTEGER NOT NULL);
+)sql",
 };
 
 constexpr int kUpgradeCount = static_cast<int>(sizeof(kUpgrades) / sizeof(kUpgrades[0]));
@@ -632,6 +639,32 @@ bool CSqliteStore::SetWebhookRetry(std::int64_t id, std::int64_t nextAt) {
     update.Bind(1, nextAt);
     update.Bind(2, id);
     return update.Run();
+}
+
+bool CSqliteStore::SetModemRefusal(const std::string& modem, const std::string& fingerprint,
+                                   const std::string& reason, std::int64_t now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CSqliteStatement upsert(m_db,
+                            "INSERT OR REPLACE INTO modem_refusals(modem, fingerprint, reason, "
+                            "refused_at) VALUES(?, ?, ?, ?)");
+    upsert.Bind(1, modem);
+    upsert.Bind(2, fingerprint);
+    upsert.Bind(3, reason);
+    upsert.Bind(4, now);
+    return upsert.Run();
+}
+
+std::optional<std::string> CSqliteStore::GetModemRefusal(const std::string& modem,
+                                                         const std::string& fingerprint) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CSqliteStatement select(
+        m_db, "SELECT reason FROM modem_refusals WHERE modem = ? AND fingerprint = ?");
+    select.Bind(1, modem);
+    select.Bind(2, fingerprint);
+    if (!select.Step()) {
+        return std::nullopt;
+    }
+    return select.GetText(0);
 }
 
 }  // namespace atsms::smsd

@@ -165,6 +165,14 @@ public:
     virtual std::vector<InboxMessage> ListDueHooks(std::int64_t now, int limit) = 0;
     virtual bool SetHookDone(std::int64_t id, HookKind kind) = 0;
     virtual bool SetWebhookRetry(std::int64_t id, std::int64_t nextAt) = 0;
+
+    // A SIM that refused a modem's PIN, remembered across restarts so that the same PIN is not
+    // entered again: fingerprint names the configuration it refused (not the PIN itself).
+    // GetModemRefusal gives the reason when the refusal was of this fingerprint.
+    virtual bool SetModemRefusal(const std::string& modem, const std::string& fingerprint,
+                                 const std::string& reason, std::int64_t now) = 0;
+    virtual std::optional<std::string> GetModemRefusal(const std::string& modem,
+                                                       const std::string& fingerprint) = 0;
 };
 
 }  // namespace atsms::smsd

@@ -1,5 +1,7 @@
 #include "atsmsd/Token.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -30,6 +32,18 @@ bool ReadFirstLine(const std::string& path, std::string& line, std::string& erro
     }
     line = first;
     return true;
+}
+
+std::string SecretFileFingerprint(const std::string& path) {
+    if (path.empty()) {
+        return std::string();
+    }
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return path;
+    }
+    return path + ":" + std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) +
+           "." + std::to_string(info.st_mtim.tv_nsec) + ":" + std::to_string(info.st_ino);
 }
 
 bool EqualInConstantTime(std::string_view a, std::string_view b) {

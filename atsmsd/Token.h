@@ -16,6 +16,10 @@ constexpr std::size_t kMaxSecretFileBytes = 4096;
 // the file cannot be read, is larger than kMaxSecretFileBytes or its first line is empty.
 bool ReadFirstLine(const std::string& path, std::string& line, std::string& error);
 
+// What names a secret file's present content without holding it: its path, size and time of
+// change ("" for no file); it changes when the file is written again.
+std::string SecretFileFingerprint(const std::string& path);
+
 // Whether a and b are equal, looking at every byte of the longer whatever they hold.
 bool EqualInConstantTime(std::string_view a, std::string_view b);
 

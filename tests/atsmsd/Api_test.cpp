@@ -84,7 +84,8 @@ TEST_F(ApiTest, QueueAndReadAMessage) {
                               "created_at", "sent_at", "delivered_at"}) {
         EXPECT_TRUE(message.contains(field)) << field;
     }
-    // The text stays out of the log.
+    // The text stays out of the log (read once the server's threads are done with it).
+    m_pServer->Stop();
     EXPECT_EQ(m_logText.str().find("Grüße"), std::string::npos);
 }
 

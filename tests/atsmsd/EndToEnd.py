@@ -318,7 +318,8 @@ def case_webhook_recovers(folder):
 
 
 def case_refused_pin_and_bad_config(folder):
-    sim = Sim(folder, "m1", "--pin", "1234")
+    transcript = os.path.join(folder, "transcript")
+    sim = Sim(folder, "m1", "--pin", "1234", "--transcript", transcript)
     pin = os.path.join(folder, "pin")
     with open(pin, "w") as f:
         f.write("9999\n")
@@ -328,8 +329,16 @@ def case_refused_pin_and_bad_config(folder):
                      and daemon.request("GET", "/v1/modems")[1]["modems"][0])
     if not modem["stop_reason"] or modem["connected"]:
         fail("modem: %s" % modem)
+    # Started again with the same PIN file, the service does not give the SIM the PIN again.
+    daemon.stop()
+    daemon.start()
+    wait_for("the modem stopped again",
+             lambda: daemon.request("GET", "/v1/modems")[1]["modems"][0]["stopped"])
     daemon.stop()
     sim.stop()
+    entries = open(transcript, errors="replace").read().count("<< AT+CPIN=9999")
+    if entries != 1:
+        fail("the wrong PIN was entered %d times" % entries)
     bad = os.path.join(folder, "bad.toml")
     with open(bad, "w") as f:
         f.write('[api]\ntoken_file = "%s/token"\n[[modem]]\nport = "/dev/x"\nbaud = 12\n' % folder)

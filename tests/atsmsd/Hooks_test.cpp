@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -27,6 +28,7 @@ protected:
         ASSERT_NE(mkdtemp(m_folder), nullptr);
         ASSERT_TRUE(m_store.Open());
         m_server.Post("/sms", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_lastBody = request.body;
             ++m_nPosts;
             response.status = m_nStatus.load();
@@ -62,6 +64,12 @@ protected:
     int m_nPort = 0;
     std::atomic<int> m_nStatus{200};
     std::atomic<int> m_nPosts{0};
+    // Written by the server's thread, read by the test's.
+    std::string LastBody() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lastBody;
+    }
+    std::mutex m_mutex;
     std::string m_lastBody;
     std::int64_t m_llNow = 1'800'000'000'000;
     int m_nPdus = 0;
@@ -100,7 +108,7 @@ TEST_F(HooksTest, ExecRunsOnceAndWebhookUntilItIsTaken) {
     m_nStatus = 500;
     runner.RunDue();
     EXPECT_EQ(m_nPosts.load(), 1);
-    const nlohmann::json posted = nlohmann::json::parse(m_lastBody);
+    const nlohmann::json posted = nlohmann::json::parse(LastBody());
     EXPECT_EQ(posted["id"], id);
     EXPECT_EQ(posted["text"], "Grüße");
     EXPECT_EQ(nlohmann::json::parse(ReadFile(out))["from"], "+4930123456");

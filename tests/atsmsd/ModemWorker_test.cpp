@@ -192,6 +192,30 @@ TEST_F(ModemWorkerTest, ARefusedPinStopsTheModem) {
     EXPECT_TRUE(m_fake.connects.empty());
 }
 
+TEST_F(ModemWorkerTest, AWrongPinIsRememberedAcrossStarts) {
+    m_fake.connects = {false};
+    m_fake.connectError = atsms::ERR_CME_BASE + 16;  // the SIM's answer to a wrong PIN
+    m_pWorker->SetPinFingerprint("pin:1");
+    EXPECT_FALSE(m_pWorker->Connect());
+    EXPECT_TRUE(m_pWorker->IsStopped());
+    ASSERT_TRUE(m_store.GetModemRefusal("/dev/a", "pin:1"));
+
+    // A worker of the next start, with the same PIN file, does not even connect.
+    m_fake.connects = {true};
+    auto connected = [this](const std::string& fingerprint) {
+        CModemWorker worker(
+            m_modem, m_policy, m_store, m_board, m_log, m_wakeup,
+            [this] { return std::make_unique<CFakeLink>(m_fake); }, [this] { return m_llNow; });
+        worker.SetPinFingerprint(fingerprint);
+        return worker.Connect();
+    };
+    EXPECT_FALSE(connected("pin:1"));
+    EXPECT_EQ(m_fake.connects.size(), 1u);
+    // A PIN file written again is tried.
+    EXPECT_TRUE(connected("pin:2"));
+    EXPECT_TRUE(m_fake.connects.empty());
+}
+
 TEST_F(ModemWorkerTest, AnUnreachableModemIsNoStop) {
     m_fake.connects = {false, true};
     m_fake.connectError = atsms::ERR_COMPORT_NOT_AVAILABLE;

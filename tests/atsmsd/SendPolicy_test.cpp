@@ -54,6 +54,7 @@ TEST(JudgeSendFailure, ByErrorClass) {
         {atsms::ERR_PIN_REFUSED, 0, false, SendVerdict::StopModem},
         {atsms::ERR_PIN_EMPTY, 0, false, SendVerdict::StopModem},
         {atsms::ERR_ENTER_PUK, 0, false, SendVerdict::StopModem},
+        {atsms::ERR_CME_BASE + 16, 0, false, SendVerdict::StopModem},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(JudgeSendFailure(c.error, c.partsSent, c.pduWritten), c.verdict)

@@ -282,6 +282,44 @@ TEST_F(SqliteStoreTest, HooksAreDueUntilDone) {
     EXPECT_TRUE(m_store.ListDueHooks(kNow + 1'000'000, 10).empty());
 }
 
+TEST_F(SqliteStoreTest, ModemRefusalsByFingerprint) {
+    EXPECT_FALSE(m_store.GetModemRefusal("/dev/a", "pin:4:100"));
+    ASSERT_TRUE(m_store.SetModemRefusal("/dev/a", "pin:4:100", "+CME ERROR: 16", kNow));
+    EXPECT_EQ(m_store.GetModemRefusal("/dev/a", "pin:4:100"),
+              std::optional<std::string>("+CME ERROR: 16"));
+    EXPECT_FALSE(m_store.GetModemRefusal("/dev/a", "pin:4:200"));
+    EXPECT_FALSE(m_store.GetModemRefusal("/dev/b", "pin:4:100"));
+    ASSERT_TRUE(m_store.SetModemRefusal("/dev/a", "pin:4:200", "again", kNow));
+    EXPECT_FALSE(m_store.GetModemRefusal("/dev/a", "pin:4:100"));
+}
+
+TEST(SqliteStoreFile, OlderSchemaIsUpgraded) {
+    char folder[] = "/tmp/atsmsd_store_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/atsmsd.db";
+    std::int64_t id = 0;
+    {
+        CSqliteStore store(path);
+        ASSERT_TRUE(store.Open());
+        id = store.AddMessage(Request("+491710000001"), kNow);
+    }
+    {
+        // The file as version 1 left it.
+        CSqliteDatabase db;
+        ASSERT_TRUE(db.Open(path));
+        ASSERT_TRUE(db.Execute("DROP TABLE modem_refusals; UPDATE schema_version SET version = 1"));
+    }
+    CSqliteStore store(path);
+    ASSERT_TRUE(store.Open()) << store.GetLastError();
+    EXPECT_EQ(store.GetSchemaVersion(), kSqliteSchemaVersion);
+    EXPECT_TRUE(store.SetModemRefusal("/dev/a", "f", "r", kNow)) << store.GetLastError();
+    ASSERT_TRUE(store.GetMessage(id));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::remove((path + suffix).c_str());
+    }
+    rmdir(folder);
+}
+
 TEST(SqliteStoreFile, StatesAndSchemaSurviveReopening) {
     char folder[] = "/tmp/atsmsd_store_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);

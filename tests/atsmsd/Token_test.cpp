@@ -52,6 +52,18 @@ TEST_F(TokenFileTest, RefusedFiles) {
     EXPECT_EQ(token, "kept");
 }
 
+TEST_F(TokenFileTest, FingerprintFollowsTheFile) {
+    EXPECT_EQ(SecretFileFingerprint(""), "");
+    Write("1234\n");
+    const std::string first = SecretFileFingerprint(Path());
+    EXPECT_EQ(first.rfind(Path(), 0), 0u);
+    EXPECT_EQ(first.find("1234"), std::string::npos);
+    EXPECT_EQ(SecretFileFingerprint(Path()), first);
+    std::remove(Path().c_str());
+    Write("98765\n");
+    EXPECT_NE(SecretFileFingerprint(Path()), first);
+}
+
 TEST(EqualInConstantTime, ComparesWholeTexts) {
     EXPECT_TRUE(EqualInConstantTime("abc", "abc"));
     EXPECT_TRUE(EqualInConstantTime("", ""));
