@@ -11,7 +11,8 @@
 #            a few seconds)
 #   --check  exit status 1 when a goal is missed (else only a failed command gives 1)
 # Environment: ATSMS and ATSMS_SIM (else BUILD-DIR/cli/atsms and BUILD-DIR/sim/atsms-sim,
-# BUILD-DIR defaults to build), GAMMU (default gammu), RUNS (runs per figure, default 5).
+# BUILD-DIR defaults to build), GAMMU (default gammu), PYTHON (default /usr/bin/python3, which
+# runs and times each command), RUNS (runs per figure, default 7).
 set -euo pipefail
 
 quick=0
@@ -22,7 +23,7 @@ for arg in "$@"; do
     --quick) quick=1 ;;
     --check) check=1 ;;
     -h | --help)
-        sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     -*)
@@ -36,7 +37,8 @@ done
 atsms=${ATSMS:-$build/cli/atsms}
 sim=${ATSMS_SIM:-$build/sim/atsms-sim}
 gammu=${GAMMU:-gammu}
-runs=${RUNS:-5}
+python=${PYTHON:-/usr/bin/python3}
+runs=${RUNS:-7}
 gammu_runs=3
 wait_ms=500  # how late every answer comes in the waiting figure
 if [ "$quick" = 1 ]; then
@@ -61,6 +63,7 @@ cleanup() {
 trap cleanup EXIT
 
 stop_sim() {
+    exec 9<&-
     if [ -n "$sim_pid" ]; then
         kill "$sim_pid" 2>/dev/null || true
         wait "$sim_pid" 2>/dev/null || true
@@ -76,7 +79,13 @@ start_sim() {
     sim_pid=$!
     for _ in $(seq 200); do
         port=$(head -n 1 "$work/sim.out")
-        [ -n "$port" ] && return 0
+        if [ -n "$port" ]; then
+            # Held open between the runs, as a serial line is always there: the simulator
+            # then answers at once instead of looking for a new client every 20 ms.
+            exec 9<>"$port"
+            sleep 0.05
+            return 0
+        fi
         sleep 0.02
     done
     echo "pacing.sh: the simulator did not start" >&2
@@ -85,19 +94,35 @@ start_sim() {
 }
 
 # timed NAME COMMAND...: runs COMMAND once; appends its wall and CPU (user plus system)
-# milliseconds to NAME.wall and NAME.cpu.
+# milliseconds to NAME.wall and NAME.cpu, to the microsecond (the child's resource usage).
 timed() {
     local name=$1
     shift
-    local TIMEFORMAT='%3R %3U %3S' times
-    if ! times=$({ time "$@" >"$work/$name.stdout" 2>"$work/$name.stderr"; } 2>&1); then
+    if ! "$python" - "$work/$name" "$@" <<'PY' 9<&-; then
+import os, sys, time
+base, argv = sys.argv[1], sys.argv[2:]
+start = time.monotonic()
+pid = os.fork()
+if pid == 0:
+    try:
+        os.dup2(os.open(os.devnull, os.O_RDONLY), 0)
+        os.dup2(os.open(base + ".stdout", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644), 1)
+        os.dup2(os.open(base + ".stderr", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644), 2)
+        os.execvp(argv[0], argv)
+    finally:
+        os._exit(127)
+_, status, usage = os.wait4(pid, 0)
+wall = (time.monotonic() - start) * 1000
+with open(base + ".wall", "a") as out:
+    out.write("%.3f\n" % wall)
+with open(base + ".cpu", "a") as out:
+    out.write("%.3f\n" % ((usage.ru_utime + usage.ru_stime) * 1000))
+sys.exit(0 if os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0 else 1)
+PY
         echo "pacing.sh: $name failed: $*" >&2
         cat "$work/$name.stdout" "$work/$name.stderr" >&2
         exit 1
     fi
-    read -r real user sys <<<"$times"
-    awk -v r="$real" 'BEGIN { printf "%.3f\n", r * 1000 }' >>"$work/$name.wall"
-    awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f\n", (u + s) * 1000 }' >>"$work/$name.cpu"
 }
 
 # median NAME.KIND
@@ -128,10 +153,21 @@ verdict() {
 
 send=(send "$number" "$text")
 
-# A short message with the preparation, one tool run each, answer-paced and fixed.
+# A short message with the preparation, one tool run each, answer-paced (beside a batch of
+# 20 in one connection, run by run, so that both see the same load) and fixed.
+have_batch=0
+if "$atsms" help send 2>/dev/null | grep -q -- --batch; then
+    have_batch=1
+    for i in $(seq 20); do
+        printf '{"to":"%s","text":"%s %d"}\n' "$number" "$text" "$i"
+    done >"$work/batch.jsonl"
+fi
 start_sim
 for _ in $(seq "$runs"); do
     timed answer "$atsms" --port "$port" "${send[@]}"
+    if [ "$have_batch" = 1 ]; then
+        timed batch "$atsms" --port "$port" send --batch "$work/batch.jsonl"
+    fi
 done
 if [ "$quick" = 0 ]; then
     timed fixed "$atsms" --port "$port" --pacing fixed "${send[@]}"
@@ -147,17 +183,6 @@ if [ "$quick" = 0 ] && command -v "$gammu" >/dev/null; then
     done
 fi
 
-# A batch of 20 in one connection.
-have_batch=0
-if "$atsms" help send 2>/dev/null | grep -q -- --batch; then
-    have_batch=1
-    for i in $(seq 20); do
-        printf '{"to":"%s","text":"%s %d"}\n' "$number" "$text" "$i"
-    done >"$work/batch.jsonl"
-    for _ in $(seq "$runs"); do
-        timed batch "$atsms" --port "$port" send --batch "$work/batch.jsonl"
-    done
-fi
 
 # At 9600 baud: each run on a fresh simulator, so that its transcript holds that run only.
 : >"$work/slow.bytes"
@@ -186,7 +211,7 @@ late_cpu=$(median late.cpu)
 echo "atsms against atsms-sim on a pseudo-terminal, runs per figure: $runs" \
     "($(date -u +%F), $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg))"
 printf '%-52s %10s %8s\n' "" "wall ms" "CPU ms"
-row() { printf '%-52s %10.1f %8.1f\n' "$1" "$2" "$3"; }
+row() { printf '%-52s %10.1f %8.2f\n' "$1" "$2" "$3"; }
 row "send with the preparation, answer-paced" "$answer_wall" "$answer_cpu"
 if [ "$quick" = 0 ]; then
     row "send with the preparation, fixed pauses (1 run)" "$(median fixed.wall)" \
@@ -213,8 +238,10 @@ if [ "$have_gammu" = 1 ]; then
 fi
 if [ "$have_batch" = 1 ]; then
     ratio=$(calc "%.2f" "$(median batch.wall) / $answer_wall")
-    printf 'batch of 20 / one send: %s (goal: little more than one send, at most 2) %s\n' \
-        "$ratio" "$(verdict "$ratio <= 2")"
+    further=$(calc "%.3f" "($(median batch.wall) - $answer_wall) / 19")
+    printf 'batch of 20 / one send: %s, / 20 sends one by one: %s; each further message %s ms (goal: start and preparation paid once, each further message under 1 ms) %s\n' \
+        "$ratio" "$(calc "%.2f" "$(median batch.wall) / (20 * $answer_wall)")" "$further" \
+        "$(verdict "$further < 1")"
     per_send=$(calc "%.3f" "($(median batch.cpu) - $answer_cpu) / 19")
     printf 'CPU of each further send in the batch: %s ms (goal: well under 1 ms) %s\n' \
         "$per_send" "$(verdict "$per_send < 0.5")"
@@ -225,7 +252,7 @@ ratio=$(calc "%.2f" "$slow_wall / $slow_line_ms")
 printf '9600 baud: %.0f ms for the %s bytes from the modem, which need %s ms: %sx (goal: at most 1.5x) %s\n' \
     "$slow_wall" "$slow_bytes" "$slow_line_ms" "$ratio" "$(verdict "$ratio <= 1.5")"
 share=$(calc "%.2f" "100 * $late_cpu / $late_wall")
-printf 'CPU while answers are late: %.0f ms in %.0f ms, %s%% (goal: no busy waiting, under 1%%) %s\n' \
+printf 'CPU while answers are late: %.1f ms in %.0f ms, %s%% (goal: no busy waiting, under 1%%) %s\n' \
     "$late_cpu" "$late_wall" "$share" "$(verdict "$share < 1")"
 
 if [ "$check" = 1 ] && [ "$missed" = 1 ]; then
