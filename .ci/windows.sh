@@ -33,6 +33,8 @@ if grep -v -e '^_ZNK\?9CGSMModem' -e '^atsms_[a-z_0-9]*$' <<<"$exports"; then
   exit 1
 fi
 grep -qx 'atsms_open' <<<"$exports" || { echo "atsms.dll lacks the C interface" >&2; exit 1; }
+# The module-definition file for other toolchains names the same exports.
+grep -q '^ *atsms_open\b' "$build/atsms.def" || { echo "atsms.def lacks atsms_open" >&2; exit 1; }
 
 # A prefix of our own, removed at the end with everything started here.
 work=$(mktemp -d)
