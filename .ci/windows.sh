@@ -108,6 +108,26 @@ check() {
   fi
 }
 
+# The C example built as C99 by the MinGW C compiler against atsms.dll: a text of two parts to
+# the simulator's own number, and the parts read back. ASCII only: a Windows program's
+# arguments are in its ANSI code page, while the C interface takes UTF-8. It runs first: the
+# tool's read --all leaves another storage chosen in the simulator, where atsms_read looks.
+c_program() {
+  local out
+  x86_64-w64-mingw32-gcc-posix -std=c99 -Wall -Wextra -Werror -I"$root/include" \
+    "$root/examples/send_and_read.c" -L"$build" -latsms -o "$work/send_and_read.exe" || return 1
+  cp "$build/atsms.dll" "$work/"
+  out=$(wine "$work/send_and_read.exe" COM5 +491710000001 \
+    "$(printf 'A long greeting from C on Windows, %.0s' $(seq 6))" | tr -d '\r') || return 1
+  echo "c program: $out"
+  grep -qE '^sent 2 part\(s\), reference\(s\) [0-9]+ [0-9]+$' <<<"$out" || return 1
+  # The parts come back to the own number; what the send's run did not take out, a second does.
+  out+=$'\n'$(wine "$work/send_and_read.exe" COM5 | tr -d '\r') || return 1
+  grep -q '^from +491710000001 at .*, part 1 of 2: A long greeting from C on Windows, A' <<<"$out" &&
+    grep -q '^from +491710000001 at .*, part 2 of 2: ' <<<"$out"
+}
+check c_program
+
 # A send with a status report, and the report for its reference read back.
 send_and_read_report() {
   local out ref
@@ -133,25 +153,6 @@ missing_port() {
   [ "$status" = 1 ] && grep -q '^error 1:' "$work/missing.err"
 }
 check missing_port
-
-# The C example built as C99 by the MinGW C compiler against atsms.dll: a text of two parts to
-# the simulator's own number, and the parts read back. ASCII only: a Windows program's
-# arguments are in its ANSI code page, while the C interface takes UTF-8.
-c_program() {
-  local out
-  x86_64-w64-mingw32-gcc-posix -std=c99 -Wall -Wextra -Werror -I"$root/include" \
-    "$root/examples/send_and_read.c" -L"$build" -latsms -o "$work/send_and_read.exe" || return 1
-  cp "$build/atsms.dll" "$work/"
-  out=$(wine "$work/send_and_read.exe" COM5 +491710000001 \
-    "$(printf 'A long greeting from C on Windows, %.0s' $(seq 6))" | tr -d '\r') || return 1
-  echo "c program: $out"
-  grep -qE '^sent 2 part\(s\), reference\(s\) [0-9]+ [0-9]+$' <<<"$out" || return 1
-  # The parts come back to the own number; what the send's run did not take out, a second does.
-  out+=$'\n'$(wine "$work/send_and_read.exe" COM5 | tr -d '\r') || return 1
-  grep -q '^from +491710000001 at .*, part 1 of 2: A long greeting from C on Windows, A' <<<"$out" &&
-    grep -q '^from +491710000001 at .*, part 2 of 2: ' <<<"$out"
-}
-check c_program
 
 echo "windows-e2e: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -1,5 +1,5 @@
-// The C interface: taking the next message out of the modem, listing a storage, deleting by
-// index.
+// The C interface: choosing a storage, taking the next message out of the modem, listing a
+// storage, deleting by index.
 #include <atsms/atsms.h>
 
 #include <memory>
@@ -33,6 +33,15 @@ bool SelectStorage(atsms_modem& handle, const char* storage) {
 }  // namespace
 
 extern "C" {
+
+int atsms_select_storage(atsms_modem* modem, const char* storage) {
+    return atsms::capi::Guarded(modem, [storage](atsms_modem& handle) {
+        if (storage == nullptr) {
+            return atsms::capi::Fail(&handle, ATSMS_ERR_INVALID_ARGUMENT);
+        }
+        return SelectStorage(handle, storage) ? 0 : -1;
+    });
+}
 
 int atsms_read(atsms_modem* modem, atsms_message** message) {
     if (message != nullptr) {

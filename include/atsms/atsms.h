@@ -107,6 +107,12 @@ ATSMS_API int atsms_send(atsms_modem* modem, const char* number, const char* tex
 ATSMS_API int atsms_count_parts(atsms_modem* modem, const char* text, int flags);
 ATSMS_API int atsms_sent_parts(const atsms_modem* modem);
 
+/* Storages. atsms_select_storage chooses where atsms_read looks, and where atsms_list and
+ * atsms_delete do when they get NULL ("SM" the SIM, "ME" the modem, "MT" both, "SR" status
+ * reports). Without it the modem's own choice stands, which a modem may keep from an earlier
+ * program. */
+ATSMS_API int atsms_select_storage(atsms_modem* modem, const char* storage);
+
 /* Receiving. atsms_read takes the next stored message out of the modem (a received message, a
  * status report, or an outgoing message kept there): it is read and deleted there; one that
  * cannot be decoded stays stored and is passed over by later reads of the handle. Returns 1
@@ -114,10 +120,9 @@ ATSMS_API int atsms_sent_parts(const atsms_modem* modem);
  * -1 on failure. */
 ATSMS_API int atsms_read(atsms_modem* modem, atsms_message** message);
 
-/* Stored messages, nothing deleted. atsms_list lists every message of storage ("SM" the SIM,
- * "ME" the modem, "SR" status reports; NULL the storage the modem uses): their count, with
- * *list set (free it with atsms_list_free), or -1 and *list NULL. atsms_delete deletes the
- * message at index of storage (NULL as above). */
+/* Stored messages, nothing deleted. atsms_list lists every message of storage (as above; NULL
+ * the storage chosen last): their count, with *list set (free it with atsms_list_free), or -1
+ * and *list NULL. atsms_delete deletes the message at index of storage (NULL as above). */
 ATSMS_API int atsms_list(atsms_modem* modem, const char* storage, atsms_message_list** list);
 ATSMS_API int atsms_delete(atsms_modem* modem, const char* storage, int index);
 

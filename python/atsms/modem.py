@@ -73,6 +73,12 @@ class Modem:
         self._check(parts, "send")
         return list(references[:parts])
 
+    def select_storage(self, storage):
+        """Chooses where read() looks, and list() and delete() without a storage ("SM", "ME",
+        "MT", "SR"); until then the modem's own choice stands."""
+        handle = self._open_handle()
+        self._check(native.lib.atsms_select_storage(handle, _bytes(storage)), "select storage")
+
     def read(self):
         """The next stored message, taken out of the modem (read and deleted there); None
         when there is none."""
@@ -86,8 +92,8 @@ class Modem:
             native.lib.atsms_message_free(message)
 
     def list(self, storage=None):
-        """Every message of storage ("SM", "ME", "SR"; None: the one in use), nothing
-        deleted."""
+        """Every message of storage ("SM", "ME", "MT", "SR"; None: the one chosen last),
+        nothing deleted."""
         handle = self._open_handle()
         listed = ctypes.POINTER(native.ListHandle)()
         count = native.lib.atsms_list(handle, _bytes(storage), ctypes.byref(listed))
@@ -98,6 +104,6 @@ class Modem:
             native.lib.atsms_list_free(listed)
 
     def delete(self, index, storage=None):
-        """Deletes the message at index of storage (None: the one in use)."""
+        """Deletes the message at index of storage (None: the one chosen last)."""
         handle = self._open_handle()
         self._check(native.lib.atsms_delete(handle, _bytes(storage), index), "delete")

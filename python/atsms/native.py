@@ -58,6 +58,7 @@ _PROTOTYPES = {
     ),
     "atsms_count_parts": (_c_int, [_modem_p, _c_char_p, _c_int]),
     "atsms_sent_parts": (_c_int, [_modem_p]),
+    "atsms_select_storage": (_c_int, [_modem_p, _c_char_p]),
     "atsms_read": (_c_int, [_modem_p, ctypes.POINTER(_message_p)]),
     "atsms_list": (_c_int, [_modem_p, _c_char_p, ctypes.POINTER(_list_p)]),
     "atsms_delete": (_c_int, [_modem_p, _c_char_p, _c_int]),

@@ -29,6 +29,21 @@ def test_send_read_and_the_reports(simulator):
 
 
 @pytest.mark.parametrize(
+    "simulator", [("--report-storage", "SR", "--report-delay", "0")], indirect=True
+)
+def test_read_looks_in_the_chosen_storage(simulator):
+    with atsms.Modem(simulator.port) as modem:
+        (reference,) = modem.send("+4930123456", "report me", status_report=True)
+        modem.select_storage("SR")
+        report = wait_for(modem.read)
+        assert report is not None and report.type == atsms.STATUS_REPORT
+        assert (report.reference, report.storage) == (reference, "SR")
+        with pytest.raises(atsms.AtsmsError) as raised:
+            modem.select_storage("S\"M")
+        assert raised.value.code == 16
+
+
+@pytest.mark.parametrize(
     "simulator", [("--sms", "+4930123456 first", "--sms", "+4930654321 second")], indirect=True
 )
 def test_list_keeps_and_delete_removes(simulator):

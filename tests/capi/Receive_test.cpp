@@ -145,6 +145,26 @@ TEST_F(CapiReceiveTest, DeleteByIndexInTheChosenStorage) {
     ExpectPlayed(dialogue);
 }
 
+TEST_F(CapiReceiveTest, ReadLooksInTheChosenStorage) {
+    const Dialogue dialogue =
+        Preparation() + Dialogue{{"AT+CPMS=\"SR\"\r", "+CPMS: 1,20,1,20,1,20\r\n\r\nOK\r\n"},
+                                 {"AT+CMGL=4\r", Entry(2, 0, kStatusReport) + "\r\nOK\r\n"},
+                                 {"AT+CMGR=2\r", ReadAnswer(kStatusReport, 0)},
+                                 {"AT+CMGD=2\r", "OK\r\n"}};
+    Script(*h.fake, dialogue);
+    atsms_message* message = nullptr;
+
+    EXPECT_EQ(atsms_select_storage(h.handle, "SR"), 0);
+    ASSERT_EQ(atsms_read(h.handle, &message), 1);
+
+    ExpectPlayed(dialogue);
+    EXPECT_EQ(atsms_message_type(message), ATSMS_MESSAGE_STATUS_REPORT);
+    EXPECT_STREQ(atsms_message_storage(message), "SR");
+    atsms_message_free(message);
+    EXPECT_EQ(atsms_select_storage(h.handle, nullptr), -1);
+    EXPECT_EQ(atsms_last_error(h.handle), ATSMS_ERR_INVALID_ARGUMENT);
+}
+
 TEST_F(CapiReceiveTest, MissingArgumentsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(atsms_read(h.handle, nullptr), -1);
     EXPECT_EQ(atsms_last_error(h.handle), ATSMS_ERR_INVALID_ARGUMENT);
@@ -173,6 +193,7 @@ TEST(CapiMessage, NullHandlesMessagesAndListsGiveEmptyValues) {
     EXPECT_EQ(atsms_list(nullptr, nullptr, &list), -1);
     EXPECT_EQ(list, nullptr);
     EXPECT_EQ(atsms_delete(nullptr, nullptr, 1), -1);
+    EXPECT_EQ(atsms_select_storage(nullptr, "SM"), -1);
 
     EXPECT_EQ(atsms_message_type(nullptr), -1);
     EXPECT_STREQ(atsms_message_number(nullptr), "");
