@@ -1,5 +1,7 @@
 #include "atsmsd/ReportMatching.h"
 
+#include <atsms/GSMModem.h>
+
 #include <cstddef>
 
 namespace atsms::smsd {
@@ -57,6 +59,13 @@ bool IsFinalStatus(int status) {
 
 bool IsDeliveredStatus(int status) {
     return status >= 0 && status < 0x20;
+}
+
+std::string UndeliveredError(int part, int status) {
+    std::string error =
+        "part " + std::to_string(part) + " not delivered: status " + std::to_string(status);
+    const std::string text = CGSMModem::GetDeliveryStatusText(status);
+    return text.empty() ? error : error + " (" + text + ")";
 }
 
 int ChooseReportCandidate(const std::vector<ReportCandidate>& candidates,

@@ -20,6 +20,10 @@ bool IsSameNumber(const std::string& a, const std::string& b);
 bool IsFinalStatus(int status);
 bool IsDeliveredStatus(int status);
 
+// The error of a message whose part was not delivered: "part 2 not delivered: status 70
+// (...)", with the text of the status.
+std::string UndeliveredError(int part, int status);
+
 struct ReportCandidate {
     std::int64_t messageId = 0;
     int part = 0;

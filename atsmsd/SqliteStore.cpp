@@ -459,9 +459,17 @@ std::int64_t CSqliteStore::ApplyStatusReport(const StatusReport& report, std::in
                                 "UPDATE messages SET state = ?, error = ?, delivered_at = ? "
                                 "WHERE id = ?");
         finish.Bind(1, std::string(failures == 0 ? "delivered" : "failed"));
-        finish.Bind(2, failures == 0
-                           ? std::string()
-                           : "part " + std::to_string(firstFailed) + " was not delivered");
+        std::string error;
+        if (failures > 0) {
+            CSqliteStatement failed(m_db,
+                                    "SELECT status FROM message_parts WHERE message_id = ? AND "
+                                    "part = ?");
+            failed.Bind(1, candidate.messageId);
+            failed.Bind(2, firstFailed);
+            error = UndeliveredError(static_cast<int>(firstFailed),
+                                     failed.Step() ? static_cast<int>(failed.GetInt(0)) : -1);
+        }
+        finish.Bind(2, error);
         finish.Bind(3, failures == 0 ? lastReport : std::int64_t{0});
         finish.Bind(4, candidate.messageId);
         if (!finish.Run()) {

@@ -145,7 +145,8 @@ def all_in(daemon, states):
 
 
 TEXTS = ["Привет %d 😀", "Grüße %d – ein Test", "€ and [braces] %d", "日本語のテキスト %d",
-         "Ελληνικά %d", "emoji %d 🎉🎉", "plain text %d", "Ünïcödé %d", "עברית %d", "Tschüss %d"]
+         "Ελληνικά %d", "emoji %d 🎉🎉", "plain text %d", "Ünïcödé %d", "עברית %d",
+         "Tschüss %d, a long one in three parts: " + "Привет, мир! " * 12]
 
 
 def case_delivered_and_looped_back(folder):
@@ -157,7 +158,9 @@ def case_delivered_and_looped_back(folder):
     if sorted(m["id"] for m in messages) != sorted(ids):
         fail("ids: %s" % messages)
     for m in messages:
-        if m["delivered_at"] is None or m["sent_at"] is None or len(m["references"]) != 1:
+        parts = 3 if m["text"] == texts[-1] else 1
+        if (m["delivered_at"] is None or m["sent_at"] is None or m["parts"] != parts
+                or len(m["references"]) != parts or m["reports"] != [0] * parts):
             fail("delivered message without its fields: %s" % m)
     inbox = wait_for("10 loopbacks", lambda: len(daemon.inbox()) >= 10 and daemon.inbox())
     if sorted(m["text"] for m in inbox) != sorted(texts):

@@ -43,6 +43,12 @@ TEST(ReportStatus, FinalAndDelivered) {
     }
 }
 
+TEST(UndeliveredError, PartStatusAndText) {
+    const std::string error = UndeliveredError(2, 70);
+    EXPECT_EQ(error.rfind("part 2 not delivered: status 70", 0), 0u) << error;
+    EXPECT_GT(error.size(), std::string("part 2 not delivered: status 70").size()) << error;
+}
+
 TEST(ChooseReportCandidate, TheRecipientAndTheClosestTime) {
     const std::vector<ReportCandidate> candidates = {
         {1, 1, "+491710000001", 1000},

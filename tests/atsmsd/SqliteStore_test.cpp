@@ -174,6 +174,10 @@ TEST_F(SqliteStoreTest, ReportStatusDecidesTheState) {
                   id);
         EXPECT_EQ(StateOf(id), c.state) << c.status;
     }
+    EXPECT_EQ(m_store.ListMessages(std::nullopt, 0, 10)[2].error.rfind("part 1 not delivered: "
+                                                                       "status 70",
+                                                                       0),
+              0u);
     // A temporary status is followed by the final one.
     ASSERT_EQ(m_store.ApplyStatusReport(Report("A", 2, "+491710000001", kNow, 0), kNow),
               m_store.ListMessages(std::nullopt, 0, 10)[1].id);
