@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the modem object as the modem's answers: every command written
 // receives the next piece of the input (pieces end at 0xFF), under each of the two pacings. Covers
 // the answer reader, the error-number parsing, the listing and read-header parsing and the decoder
-// behind them.
+// behind them, the storages, the listing without deleting and the notifications.
 #include <atsms/GSMModem.h>
 
 #include <cstddef>
@@ -76,6 +76,17 @@ void Play(const std::vector<std::string>& pieces, int pacing) {
     (void)modem.DoSendSMS("+4912345678", "fuzz", true, 2);
     for (int i = 0; i < 3; ++i) {
         (void)modem.DoReadSMS();
+    }
+    (void)modem.GetSMSStorages();
+    (void)modem.DoSelectSMSStorage("SR");
+    const int listed = modem.DoListSMS();
+    for (int i = 0; i < listed && i < 8; ++i) {
+        (void)modem.SelectListedSMS(i);
+    }
+    (void)modem.DoReadSMSAt(1);
+    (void)modem.DoEnableNotifications();
+    for (int i = 0; i < 3; ++i) {
+        (void)modem.DoWaitForNotification(100);
     }
     (void)CGSMModem::GetErrorMessage(modem.GetLastError());
     (void)CGSMModem::GetDeliveryStatusText(modem.GetRecvSMSStatusReport());
