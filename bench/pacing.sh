@@ -183,7 +183,6 @@ if [ "$quick" = 0 ] && command -v "$gammu" >/dev/null; then
     done
 fi
 
-
 # At 9600 baud: each run on a fresh simulator, so that its transcript holds that run only.
 : >"$work/slow.bytes"
 for _ in $(seq "$runs"); do

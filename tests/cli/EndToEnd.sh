@@ -183,21 +183,33 @@ case_late_answers() {
 }
 
 case_byte_by_byte_with_noise() {
-    # One byte at a time, 0.1 ms apart, with unsolicited lines in between: a reference of three
-    # digits and each final result arrive over several reads, and the noise is no answer.
+    # One byte at a time, 0.1 ms apart, with unsolicited lines in between: references of three
+    # digits and each final result arrive over several reads, and the noise is no answer; a
+    # single send, then a batch from standard input over one connection.
     start_sim --slow-line=100 --chunk 1 --first-reference 123 --report-delay 100 \
         --unsolicited 0.005:^RSSI:10 --unsolicited 0.007:RING
     run send send "$OWN" "one byte at a time" --status-report
     expect_rc 0 send
     [ "$(cat "$WORK/send.out")" = 123 ] || fail "the reference is not 123"
-    sleep 0.3  # the report comes after the send's answer
+    printf '%s\n' "{\"to\":\"$OWN\",\"text\":\"batch one\"}" \
+        "{\"to\":\"$OWN\",\"text\":\"batch two\",\"status_report\":true}" |
+        "$ATSMS" --port "$PORT" send --batch - >"$WORK/batch.out" 2>"$WORK/batch.err"
+    RC=$?
+    expect_rc 0 "send --batch -"
+    [ "$(cat "$WORK/batch.out")" = "$OWN: 124"$'\n'"$OWN: 125" ] ||
+        fail "not the references 124 and 125"
+    sleep 0.3  # the reports come after the sends' answers
     run read --json read --all
     expect_rc 0 read
-    expect_lines read.out 2
-    line_with read.out '"type":"deliver"' '"text":"one byte at a time"' >/dev/null ||
-        fail "the message did not come back"
-    line_with read.out '"type":"status-report"' '"reference":123,' >/dev/null ||
-        fail "no status report with reference 123"
+    expect_lines read.out 5
+    [ "$(grep '"type":"deliver"' "$WORK/read.out" | grep -o '"text":"[^"]*"' | tr '\n' '|')" = \
+        '"text":"one byte at a time"|"text":"batch one"|"text":"batch two"|' ] ||
+        fail "the messages did not all come back"
+    local ref
+    for ref in 123 125; do
+        line_with read.out '"type":"status-report"' "\"reference\":$ref," >/dev/null ||
+            fail "no status report with reference $ref"
+    done
 }
 
 case_unsolicited_lines() {
