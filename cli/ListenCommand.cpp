@@ -50,6 +50,10 @@ void Pause(std::chrono::milliseconds duration) {
 
 // A wait for a notification ends this often to see whether a stop came.
 constexpr std::uint32_t kWaitSliceMs = 250;
+// After this long without a notification the modem is asked "AT": a modem that holds its
+// indications until the next answer hands them over then, and one that went silent without
+// hanging up is noticed.
+constexpr std::chrono::milliseconds kQuietCheck{5000};
 constexpr std::chrono::milliseconds kFirstBackoff{1000};
 constexpr std::chrono::milliseconds kMaxReconnectBackoff{30000};
 constexpr std::chrono::milliseconds kMaxRetryBackoff{300000};
@@ -164,6 +168,7 @@ int RunListen(const Invocation& invocation, const Secrets& secrets, Output& outp
         std::chrono::milliseconds retryBackoff = kFirstBackoff;
         Clock::time_point retryAt = Clock::time_point::max();
         bool gone = false;
+        Clock::time_point lastHeard = Clock::now();
         // Everything stored first, then what is announced.
         bool sweep = true;
         while (!g_stop && !gone) {
@@ -181,7 +186,21 @@ int RunListen(const Invocation& invocation, const Secrets& secrets, Output& outp
                     }
                 }
             } else {
+                if (Clock::now() - lastHeard >= kQuietCheck) {
+                    lastHeard = Clock::now();
+                    if (!modem.DoATCommand("AT\r") || modem.DoReadModemAnswer() != ANSWER_OK) {
+                        if (!g_stop) {
+                            output.Warning("the modem does not answer any more");
+                            session.Fail();
+                        }
+                        gone = true;
+                        break;
+                    }
+                }
                 const int notification = modem.DoWaitForNotification(kWaitSliceMs);
+                if (notification != NOTIFY_NONE) {
+                    lastHeard = Clock::now();
+                }
                 if (notification < 0) {
                     if (!g_stop) {
                         output.Warning("the modem went away");

@@ -658,6 +658,33 @@ case_listen_exec() {
     expect_lines left.out 0
 }
 
+case_listen_held_indications() {
+    # A modem that holds its indications until the next answer: the check of a quiet line
+    # brings them. A PIN the SIM refused ends listen at once, entered only once.
+    export ATSMS_SPOOL="$WORK/spool"
+    start_sim --control "$WORK/control" --indications-in-answers
+    "$ATSMS" --port "$PORT" --json listen >"$WORK/held.out" 2>"$WORK/held.err" &
+    local listener=$!
+    sleep 0.5
+    echo 'deliver +4922222 held back' >"$WORK/control"
+    for _ in $(seq 150); do
+        grep -qF '"text":"held back"' "$WORK/held.out" && break
+        sleep 0.1
+    done
+    kill -TERM "$listener"
+    wait "$listener"
+    RC=$?
+    expect_rc 0 "listen after SIGTERM"
+    expect_in held.out '"text":"held back"'
+    kill "$SIM_PID"
+    wait "$SIM_PID" 2>/dev/null
+    start_sim --pin 1234 --transcript "$WORK/sim.transcript"
+    ATSMS_PIN=9999 run refused listen
+    expect_rc 1 "listen with a wrong PIN"
+    [ "$(grep -c '<< AT+CPIN=9999' "$WORK/sim.transcript")" -eq 1 ] ||
+        fail "the refused PIN was entered more than once"
+}
+
 case_ports_probe() {
     # The simulator's terminal is no serial device of the machine; --port adds it.
     start_sim
