@@ -1,5 +1,6 @@
 """Fixtures: a simulator of its own for each test, on a pseudo-terminal, and the package
-loaded over the library that ATSMS_LIBRARY names (the build's, by default)."""
+loaded over the library that ATSMS_LIBRARY names (the build's when it is not set; set but
+empty, the one the system loader finds by its SONAME)."""
 
 import os
 import pathlib
