@@ -98,11 +98,15 @@ std::optional<JsonFields> SignalOf(const std::string& answer) {
     if (fields.size() < 2 || !Number(fields[0], rssi) || !Number(fields[1], ber)) {
         return std::nullopt;
     }
-    const JsonValue dbm =
-        rssi <= 31 ? JsonValue(static_cast<std::int64_t>(-113 + 2 * rssi)) : JsonValue(nullptr);
-    return JsonFields{{"rssi", static_cast<std::int64_t>(rssi)},
-                      {"dbm", dbm},
+    // dbm is null for 99 (not known); set in place, since GCC 12 under -fsanitize=thread
+    // takes a copied variant for uninitialised.
+    JsonFields signal{{"rssi", static_cast<std::int64_t>(rssi)},
+                      {"dbm", nullptr},
                       {"ber", static_cast<std::int64_t>(ber)}};
+    if (rssi <= 31) {
+        signal[1].second = static_cast<std::int64_t>(-113 + 2 * rssi);
+    }
+    return signal;
 }
 
 std::optional<std::string> RegistrationOf(const std::string& answer) {
