@@ -67,6 +67,7 @@ nlohmann::json InboxJson(const InboxMessage& message) {
         {"received_at", TimeOrNull(message.receivedAt)},
         {"service_centre_time", TextOrNull(message.serviceCentreTime)},
         {"parts", message.parts},
+        {"missing_parts", message.missingParts},
         {"modem", message.modem},
     };
 }

@@ -14,7 +14,8 @@ namespace atsms::smsd {
 // (UTC) or null, options null when left to the modem.
 nlohmann::json MessageJson(const Message& message);
 
-// {"id", "from", "text", "received_at", "service_centre_time", "parts", "modem"}.
+// {"id", "from", "text", "received_at", "service_centre_time", "parts", "missing_parts",
+// "modem"}.
 nlohmann::json InboxJson(const InboxMessage& message);
 
 // {"port", "connected", "manufacturer", "model", "operator", "signal", "last_error",

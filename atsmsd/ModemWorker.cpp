@@ -12,6 +12,9 @@ namespace {
 // How long the worker waits on the modem at a time before it looks at the queue again.
 constexpr std::uint32_t kWaitSliceMs = 25;
 constexpr int kSendsBetweenWaits = 10;
+// The parts of a long message wait this long for the rest; then it goes into the inbox as far
+// as it came, rather than never.
+constexpr std::int64_t kIncompleteAfterMs = 24LL * 3600 * 1000;
 
 }  // namespace
 
@@ -182,6 +185,13 @@ bool CModemWorker::ReceiveStored() {
                 return false;
             }
         }
+    }
+    const std::int64_t now = m_now();
+    const int incomplete =
+        m_store.CompleteStaleParts(now - kIncompleteAfterMs, m_policy.hooks, now);
+    if (incomplete > 0) {
+        m_log.Warning("inbox: " + std::to_string(incomplete) +
+                      " long message(s) stored without the parts that never came");
     }
     return true;
 }

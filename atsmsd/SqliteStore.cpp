@@ -75,6 +75,9 @@ CREATE TABLE modem_refusals(
   reason TEXT NOT NULL,
   refused_at INTEGER NOT NULL);
 )sql",
+    R"sql(
+ALTER TABLE inbox ADD COLUMN missing_parts INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 
 constexpr int kUpgradeCount = static_cast<int>(sizeof(kUpgrades) / sizeof(kUpgrades[0]));
@@ -90,7 +93,7 @@ constexpr const char* kMessageColumns =
 
 constexpr const char* kInboxColumns =
     "SELECT id, modem, sender, text, received_at, service_centre_time, parts, exec_state, "
-    "webhook_state, webhook_attempts, webhook_next_at FROM inbox ";
+    "webhook_state, webhook_attempts, webhook_next_at, missing_parts FROM inbox ";
 
 // Options left to the modem are kept as -1.
 std::optional<bool> OptionalFlag(std::int64_t value) {
@@ -147,6 +150,7 @@ InboxMessage InboxFromRow(const CSqliteStatement& row) {
     message.webhook = HookStateFrom(row.GetInt(8));
     message.webhookAttempts = static_cast<int>(row.GetInt(9));
     message.webhookNextAt = row.GetInt(10);
+    message.missingParts = static_cast<int>(row.GetInt(11));
     return message;
 }
 
@@ -560,19 +564,7 @@ bool CSqliteStore::StoreReceivedPart(const ReceivedPart& part, const HookPlan& h
             return false;
         }
     }
-    CSqliteStatement insert(m_db,
-                            "INSERT INTO inbox(modem, sender, text, received_at, "
-                            "service_centre_time, parts, exec_state, webhook_state) VALUES(?, ?, "
-                            "?, ?, ?, ?, ?, ?)");
-    insert.Bind(1, part.modem);
-    insert.Bind(2, part.sender);
-    insert.Bind(3, text);
-    insert.Bind(4, now);
-    insert.Bind(5, serviceCentreTime);
-    insert.Bind(6, std::int64_t{parts});
-    insert.Bind(7, HookStateValue(hooks.exec));
-    insert.Bind(8, HookStateValue(hooks.webhook));
-    if (!insert.Run()) {
+    if (!InsertInbox(part, text, serviceCentreTime, parts, 0, hooks, now)) {
         return false;
     }
     const std::int64_t id = m_db.GetLastInsertId();
@@ -581,6 +573,84 @@ bool CSqliteStore::StoreReceivedPart(const ReceivedPart& part, const HookPlan& h
     }
     result.inboxId = id;
     return true;
+}
+
+bool CSqliteStore::InsertInbox(const ReceivedPart& part, const std::string& text,
+                               const std::string& serviceCentreTime, int parts, int missingParts,
+                               const HookPlan& hooks, std::int64_t now) {
+    CSqliteStatement insert(m_db,
+                            "INSERT INTO inbox(modem, sender, text, received_at, "
+                            "service_centre_time, parts, exec_state, webhook_state, "
+                            "missing_parts) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.Bind(1, part.modem);
+    insert.Bind(2, part.sender);
+    insert.Bind(3, text);
+    insert.Bind(4, now);
+    insert.Bind(5, serviceCentreTime);
+    insert.Bind(6, std::int64_t{parts});
+    insert.Bind(7, HookStateValue(hooks.exec));
+    insert.Bind(8, HookStateValue(hooks.webhook));
+    insert.Bind(9, std::int64_t{missingParts});
+    return insert.Run();
+}
+
+int CSqliteStore::CompleteStaleParts(std::int64_t olderThan, const HookPlan& hooks,
+                                     std::int64_t now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CSqliteTransaction transaction(m_db);
+    CSqliteStatement stale(m_db,
+                           "SELECT modem, sender, concat_reference, total FROM inbox_parts GROUP "
+                           "BY modem, sender, concat_reference, total HAVING MIN(received_at) < "
+                           "?");
+    stale.Bind(1, olderThan);
+    std::vector<ReceivedPart> groups;
+    while (stale.Step()) {
+        ReceivedPart group;
+        group.modem = stale.GetText(0);
+        group.sender = stale.GetText(1);
+        group.concatReference = static_cast<int>(stale.GetInt(2));
+        group.concatTotal = static_cast<int>(stale.GetInt(3));
+        groups.push_back(group);
+    }
+    if (!transaction.IsActive() || stale.Failed()) {
+        return -1;
+    }
+    for (const ReceivedPart& group : groups) {
+        CSqliteStatement gather(m_db,
+                                "SELECT text, service_centre_time FROM inbox_parts WHERE modem = "
+                                "? AND sender = ? AND concat_reference = ? AND total = ? ORDER "
+                                "BY part");
+        gather.Bind(1, group.modem);
+        gather.Bind(2, group.sender);
+        gather.Bind(3, std::int64_t{group.concatReference});
+        gather.Bind(4, std::int64_t{group.concatTotal});
+        std::string text;
+        std::string serviceCentreTime;
+        int count = 0;
+        while (gather.Step()) {
+            text += gather.GetText(0);
+            if (count++ == 0) {
+                serviceCentreTime = gather.GetText(1);
+            }
+        }
+        CSqliteStatement drop(m_db,
+                              "DELETE FROM inbox_parts WHERE modem = ? AND sender = ? AND "
+                              "concat_reference = ? AND total = ?");
+        drop.Bind(1, group.modem);
+        drop.Bind(2, group.sender);
+        drop.Bind(3, std::int64_t{group.concatReference});
+        drop.Bind(4, std::int64_t{group.concatTotal});
+        if (gather.Failed() ||
+            !InsertInbox(group, text, serviceCentreTime, group.concatTotal,
+                         group.concatTotal - count, hooks, now) ||
+            !drop.Run()) {
+            return -1;
+        }
+    }
+    if (!transaction.Commit()) {
+        return -1;
+    }
+    return static_cast<int>(groups.size());
 }
 
 std::vector<InboxMessage> CSqliteStore::ReadInbox(CSqliteStatement& statement) {

@@ -13,7 +13,7 @@
 namespace atsms::smsd {
 
 // The schema version that this program writes.
-constexpr int kSqliteSchemaVersion = 2;
+constexpr int kSqliteSchemaVersion = 3;
 
 class CSqliteStore : public IStore {
 public:
@@ -41,6 +41,8 @@ public:
 
     bool StoreReceivedPart(const ReceivedPart& part, const HookPlan& hooks, std::int64_t now,
                            StoredPart& result) override;
+    int CompleteStaleParts(std::int64_t olderThan, const HookPlan& hooks,
+                           std::int64_t now) override;
     std::optional<InboxMessage> GetInboxMessage(std::int64_t id) override;
     std::vector<InboxMessage> ListInbox(std::int64_t sinceId, int limit) override;
     bool DeleteInboxMessage(std::int64_t id) override;
@@ -61,6 +63,9 @@ private:
                       const std::vector<int>& references, bool statusReport, std::int64_t now);
     bool InsertParts(std::int64_t id, const std::string& modem, const std::vector<int>& references);
     std::vector<InboxMessage> ReadInbox(CSqliteStatement& statement);
+    bool InsertInbox(const ReceivedPart& part, const std::string& text,
+                     const std::string& serviceCentreTime, int parts, int missingParts,
+                     const HookPlan& hooks, std::int64_t now);
 
     std::string m_strPath;
     mutable std::mutex m_mutex;

@@ -94,6 +94,7 @@ struct InboxMessage {
     std::int64_t receivedAt = 0;
     std::string serviceCentreTime;
     int parts = 1;
+    int missingParts = 0;  // of a long message whose other parts never came
     HookState exec = HookState::None;
     HookState webhook = HookState::None;
     int webhookAttempts = 0;
@@ -158,6 +159,11 @@ public:
     // missing) in one transaction; only then may it be deleted from the modem.
     virtual bool StoreReceivedPart(const ReceivedPart& part, const HookPlan& hooks,
                                    std::int64_t now, StoredPart& result) = 0;
+    // The parts of long messages whose first part came before olderThan and whose others
+    // never came: each such message goes into the inbox as far as it came. The count of
+    // messages, or -1.
+    virtual int CompleteStaleParts(std::int64_t olderThan, const HookPlan& hooks,
+                                   std::int64_t now) = 0;
     virtual std::optional<InboxMessage> GetInboxMessage(std::int64_t id) = 0;
     virtual std::vector<InboxMessage> ListInbox(std::int64_t sinceId, int limit) = 0;
     virtual bool DeleteInboxMessage(std::int64_t id) = 0;

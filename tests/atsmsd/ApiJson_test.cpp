@@ -41,6 +41,7 @@ TEST(InboxJson, Fields) {
     EXPECT_EQ(json["service_centre_time"], "2026-12-24T07:30:45+01:00");
     EXPECT_TRUE(json["received_at"].is_null());
     EXPECT_EQ(json["parts"], 2);
+    EXPECT_EQ(json["missing_parts"], 0);
 }
 
 TEST(ModemJson, SignalUnknownIsNull) {

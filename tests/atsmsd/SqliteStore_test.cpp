@@ -243,6 +243,25 @@ TEST_F(SqliteStoreTest, PartsAreJoinedInOrderWhenTheLastArrives) {
     EXPECT_EQ(joined->webhook, HookState::None);
 }
 
+TEST_F(SqliteStoreTest, PartsThatNeverCompleteGoIntoTheInboxAtLast) {
+    StoredPart result;
+    ASSERT_TRUE(m_store.StoreReceivedPart(Part("first ", 1, 3, "S1"), {}, kNow, result));
+    ASSERT_TRUE(m_store.StoreReceivedPart(Part("third", 3, 3, "S3"), {}, kNow + 10, result));
+    EXPECT_EQ(m_store.CompleteStaleParts(kNow, {}, kNow + 100), 0);  // not old enough yet
+    EXPECT_EQ(m_store.CompleteStaleParts(kNow + 1, {false, true}, kNow + 100), 1);
+    const std::vector<InboxMessage> inbox = m_store.ListInbox(0, 10);
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_EQ(inbox[0].text, "first third");
+    EXPECT_EQ(inbox[0].parts, 3);
+    EXPECT_EQ(inbox[0].missingParts, 1);
+    EXPECT_EQ(inbox[0].webhook, HookState::Pending);
+    EXPECT_EQ(m_store.CompleteStaleParts(kNow + 1'000'000, {}, kNow + 100), 0);
+    // The late part is a message of its own then, not lost either.
+    ASSERT_TRUE(m_store.StoreReceivedPart(Part("second ", 2, 3, "S2"), {}, kNow + 200, result));
+    EXPECT_EQ(m_store.CompleteStaleParts(kNow + 201, {}, kNow + 300), 1);
+    EXPECT_EQ(m_store.ListInbox(0, 10).size(), 2u);
+}
+
 TEST_F(SqliteStoreTest, TheSamePduIsStoredOnce) {
     StoredPart result;
     ASSERT_TRUE(m_store.StoreReceivedPart(Part("once", 1, 1, "PDU"), {}, kNow, result));
@@ -311,7 +330,9 @@ TEST(SqliteStoreFile, OlderSchemaIsUpgraded) {
         // The file as version 1 left it.
         CSqliteDatabase db;
         ASSERT_TRUE(db.Open(path));
-        ASSERT_TRUE(db.Execute("DROP TABLE modem_refusals; UPDATE schema_version SET version = 1"));
+        ASSERT_TRUE(
+            db.Execute("ALTER TABLE inbox DROP COLUMN missing_parts; DROP TABLE modem_refusals; "
+                       "UPDATE schema_version SET version = 1"));
     }
     CSqliteStore store(path);
     ASSERT_TRUE(store.Open()) << store.GetLastError();
