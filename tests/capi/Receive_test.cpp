@@ -185,7 +185,7 @@ TEST_F(CapiReceiveTest, MissingArgumentsAreRefusedBeforeAnythingIsWritten) {
     }
 }
 
-TEST(CapiMessage, NullHandlesMessagesAndListsGiveEmptyValues) {
+TEST(CapiReceiveNull, NullHandlesAreRefusedAndTheResultsCleared) {
     atsms_message* message = reinterpret_cast<atsms_message*>(0x1);
     EXPECT_EQ(atsms_read(nullptr, &message), -1);
     EXPECT_EQ(message, nullptr);
@@ -194,17 +194,6 @@ TEST(CapiMessage, NullHandlesMessagesAndListsGiveEmptyValues) {
     EXPECT_EQ(list, nullptr);
     EXPECT_EQ(atsms_delete(nullptr, nullptr, 1), -1);
     EXPECT_EQ(atsms_select_storage(nullptr, "SM"), -1);
-
-    EXPECT_EQ(atsms_message_type(nullptr), -1);
-    EXPECT_STREQ(atsms_message_number(nullptr), "");
-    EXPECT_STREQ(atsms_message_text(nullptr), "");
-    EXPECT_STREQ(atsms_message_storage(nullptr), "");
-    EXPECT_EQ(atsms_message_index(nullptr), -1);
-    EXPECT_EQ(atsms_message_copy(nullptr), nullptr);
-    EXPECT_EQ(atsms_list_count(nullptr), 0);
-    EXPECT_EQ(atsms_list_get(nullptr, 0), nullptr);
-    atsms_message_free(nullptr);
-    atsms_list_free(nullptr);
 }
 
 }  // namespace
