@@ -1,7 +1,10 @@
 #include "atsmsd/Daemon.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -39,6 +42,25 @@ void MakeDatabaseFolder(const std::string& path, CLog& log) {
         log.Warning("database: cannot make " + folder);
     }
 }
+
+// Holds an exclusive lock on PATH.lock while it lives: a second service on the same database
+// would take the first one's sends in progress for cut off ones.
+class CDatabaseLock {
+public:
+    explicit CDatabaseLock(const std::string& path)
+        : m_nFd(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640)) {}
+    ~CDatabaseLock() {
+        if (m_nFd >= 0) {
+            close(m_nFd);
+        }
+    }
+    CDatabaseLock(const CDatabaseLock&) = delete;
+    CDatabaseLock& operator=(const CDatabaseLock&) = delete;
+    bool Take() { return m_nFd >= 0 && flock(m_nFd, LOCK_EX | LOCK_NB) == 0; }
+
+private:
+    int m_nFd;
+};
 
 sigset_t StopSignals() {
     sigset_t signals;
@@ -79,6 +101,12 @@ int RunDaemon(const Config& config, CLog& log) {
     }
 
     MakeDatabaseFolder(config.databasePath, log);
+    CDatabaseLock lock(config.databasePath);
+    if (!lock.Take()) {
+        log.Error("database: " + config.databasePath +
+                  " is in use by another atsmsd (or its lock file cannot be made)");
+        return kExitFailure;
+    }
     CSqliteStore store(config.databasePath);
     if (!store.Open()) {
         log.Error("database: " + store.GetLastError());

@@ -219,6 +219,11 @@ def case_restart_keeps_states(folder):
     delivered = daemon.post(OWN, "before the restart", status_report=True)
     wait_for("delivered", lambda: all_in(daemon, {"delivered"}))
     wait_for("loopback", lambda: daemon.inbox())
+    # A second service on the same database is refused.
+    second = subprocess.run([ATSMSD, "--config", daemon.config], capture_output=True, text=True,
+                            timeout=30)
+    if second.returncode != 1 or "in use" not in second.stderr:
+        fail("a second service: %d %s" % (second.returncode, second.stderr))
     daemon.stop()
     # Queued while the service is down... as far as the database goes, on the next start.
     sim.send("deliver +4930123456 while it was down")
