@@ -707,6 +707,15 @@ case_ports_probe() {
 
 case_batch() {
     # Several messages over one connection, the second refused by the network.
+    if "$ATSMS" send --batch /dev/null 2>&1 | grep -qF "built without nlohmann-json"; then
+        # A tool built without the JSON reader has no --batch; several numbers still work.
+        start_sim
+        run several send "$OWN,$OWN" "twice"
+        expect_rc 0 "send to two numbers"
+        expect_in several.out "$OWN: 1"
+        expect_in several.out "$OWN: 2"
+        return 0
+    fi
     start_sim --fail-send 2:321
     printf '%s\n' "{\"to\":\"$OWN\",\"text\":\"first of the batch\"}" \
         "{\"to\":\"$OWN\",\"text\":\"refused\"}" '' \

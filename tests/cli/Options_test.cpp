@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include "cli/Batch.h"
 #include "cli/CommandTable.h"
 
 #include <gtest/gtest.h>
@@ -324,7 +325,8 @@ TEST(Options, SendTakesSeveralNumbersEachChecked) {
         {"send 0170 --batch a", "give NUMBER TEXT or --batch, not both"},
         {"send --batch=", "option --batch needs a file"},
         {"send --batch /no/such/batch", "cannot read --batch /no/such/batch"},
-        {"send --batch /dev/null", "--batch /dev/null holds no message"},
+        {"send --batch /dev/null",
+         BatchSupported() ? "--batch /dev/null holds no message" : "built without nlohmann-json"},
         {"pdu encode --batch x", "unknown option --batch for pdu encode"},
     };
     for (const auto& c : cases) {
