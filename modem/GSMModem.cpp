@@ -352,7 +352,8 @@ void CGSMModem::SetLastError(_ModemAnswerEnum answer) {
         return;
     }
     text.erase(0, at + std::char_traits<char>::length(marker));
-    const std::size_t end = text.find("\r\n");
+    // The line ends in "\r\n", or in "\r" alone after ATV0.
+    const std::size_t end = text.find('\r');
     if (end == std::string::npos) {
         SetLastError(fallback);
         return;

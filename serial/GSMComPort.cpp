@@ -28,10 +28,11 @@ bool OccursAtLineStart(const std::string& text, const std::string& pattern) {
     return false;
 }
 
-// An error result line whose number has arrived together with its line end.
+// An error result line whose number has arrived together with its line end: "\r\n", or the
+// "\r" alone that ends every result after ATV0.
 bool HasErrorLine(const std::string& text, const char* marker) {
     const std::size_t at = text.find(marker);
-    return at != std::string::npos && text.find("\r\n", at) != std::string::npos;
+    return at != std::string::npos && text.find('\r', at) != std::string::npos;
 }
 
 // The most bytes taken from the queue at once; a modem that keeps sending cannot hold a

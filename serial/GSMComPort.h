@@ -66,7 +66,7 @@ public:
     // Finds the answer in a collected text: the code, or ANSWER_NONE when no pattern occurs.
     _ModemAnswerEnum MatchAnswer(const std::string& text) const;
     // Whether text holds a final result line with its line end: OK, ERROR, "+CME ERROR: n",
-    // "+CMS ERROR: n", or the numeric "0\r" and "4\r".
+    // "+CMS ERROR: n" (ended by "\r" alone after ATV0), or the numeric "0\r" and "4\r".
     static bool HasFinalResult(const std::string& text);
     // Whether text holds the prompt for a PDU at a line start.
     static bool HasPromptLine(const std::string& text);

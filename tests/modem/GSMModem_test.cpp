@@ -208,6 +208,7 @@ TEST(GSMModemExchange, ErrorLineCutInTwoGivesItsNumber) {
         {"inside the number", {{0, "\r\n+CME ERROR: 1"}, {1500, "0\r\n"}}, 1010},
         {"before the line feed", {{0, "\r\n+CME ERROR: 16\r"}, {1500, "\n"}}, 1016},
         {"line end never comes", {{0, "\r\n+CME ERROR: 16"}}, 1100},
+        {"numeric results (ATV0): the line ends in \\r alone", {{0, "+CMS ERROR: 38\r"}}, 2038},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
