@@ -427,12 +427,13 @@ const std::vector<CommandSpec>& CommandTable() {
          "                    %LOCALAPPDATA%\\atsms\\spool)\n"
          "\n"
          "A long message comes in parts (concat: reference, part, total). A part read\n"
-         "before the others is kept in the spool folder (mode 0700) and the message\n"
-         "is printed once, joined, when its last part has been read, in this run or a\n"
-         "later one; its parts field lists where it came from.\n"
+         "before the others is kept in the spool folder (mode 0700, synced to the disk\n"
+         "before the part leaves the modem), and the message is printed once, joined,\n"
+         "when its last part has been read, in this run or a later one; its parts field\n"
+         "lists where it came from. The parts leave the spool only after that.\n"
          "\n"
-         "Each look into the storage takes as long as the modem takes to answer; with\n"
-         "--pacing fixed about 6 seconds, and 6 more for each message read.\n"
+         "Each look into a storage takes as long as the modem takes to answer; with\n"
+         "--pacing fixed about 5 seconds per storage.\n"
          "\n"
          "Example: atsms --port /dev/ttyUSB0 --json read --all\n",
          CheckRead,
