@@ -344,12 +344,28 @@ bool ParseConfig(std::string_view text, const std::string& source,
     }
     if (database != nullptr) {
         CTableReader reader(*database, "database.", problem);
-        if (!reader.String("path", config.databasePath) || !reader.NoOtherKeys()) {
+        if (!reader.String("path", config.databasePath) ||
+            !reader.String("url", config.databaseUrl) ||
+            !reader.String("instance", config.instance) || !reader.NoOtherKeys()) {
             error = prefix + problem;
             return false;
         }
+        if (!config.databaseUrl.empty() && !config.databasePath.empty()) {
+            error = prefix + "database.url: names a server, database.path a file: give one";
+            return false;
+        }
+        if (!config.databaseUrl.empty() &&
+            config.databaseUrl.compare(0, 13, "postgresql://") != 0 &&
+            config.databaseUrl.compare(0, 11, "postgres://") != 0) {
+            error = prefix + "database.url: must be a PostgreSQL URL, \"postgresql://...\"";
+            return false;
+        }
+        if (!config.instance.empty() && config.databaseUrl.empty()) {
+            error = prefix + "database.instance: only goes with database.url";
+            return false;
+        }
     }
-    if (config.databasePath.empty()) {
+    if (config.databasePath.empty() && config.databaseUrl.empty()) {
         config.databasePath = stateDirectory + "/atsmsd.db";
     }
     if (config.tokenFile.empty()) {

@@ -32,6 +32,10 @@ struct Config {
     std::string tokenFile;
     std::size_t maxBodyBytes = 64 * 1024;
     std::string databasePath;
+    // [database] url: a PostgreSQL server shared with other services, instead of the file;
+    // instance names this service there (empty: the machine's host name).
+    std::string databaseUrl;
+    std::string instance;
     // Errors that may pass: this many attempts in all, the first pause retryDelayMs, doubled
     // each time up to retryMaxDelayMs.
     int attempts = 5;

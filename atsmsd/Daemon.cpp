@@ -15,6 +15,9 @@
 #include "atsmsd/Hooks.h"
 #include "atsmsd/ModemWorker.h"
 #include "atsmsd/SqliteStore.h"
+#if defined(ATSMS_SMSD_POSTGRES)
+#include "atsmsd/PgStore.h"
+#endif
 #include "atsmsd/Time.h"
 #include "atsmsd/Token.h"
 #include "atsmsd/Wakeup.h"
@@ -62,6 +65,16 @@ private:
     int m_nFd;
 };
 
+// The machine's name, which names the service in a shared database unless the
+// configuration gives another.
+std::string HostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof(name) - 1) != 0 || name[0] == '\0') {
+        return "atsmsd";
+    }
+    return name;
+}
+
 sigset_t StopSignals() {
     sigset_t signals;
     sigemptyset(&signals);
@@ -100,14 +113,29 @@ int RunDaemon(const Config& config, CLog& log) {
         pins.push_back(pin);
     }
 
-    MakeDatabaseFolder(config.databasePath, log);
-    CDatabaseLock lock(config.databasePath);
-    if (!lock.Take()) {
-        log.Error("database: " + config.databasePath +
-                  " is in use by another atsmsd (or its lock file cannot be made)");
-        return kExitFailure;
+    std::unique_ptr<IStore> database;
+    std::unique_ptr<CDatabaseLock> lock;
+    std::string databaseName = config.databasePath;
+    if (!config.databaseUrl.empty()) {
+#if defined(ATSMS_SMSD_POSTGRES)
+        const std::string instance = config.instance.empty() ? HostName() : config.instance;
+        database = std::make_unique<CPgStore>(config.databaseUrl, instance);
+        databaseName = "PostgreSQL as instance " + instance;
+#else
+        log.Error("database.url: this atsmsd is built without PostgreSQL (libpq)");
+        return kExitUsage;
+#endif
+    } else {
+        MakeDatabaseFolder(config.databasePath, log);
+        lock = std::make_unique<CDatabaseLock>(config.databasePath);
+        if (!lock->Take()) {
+            log.Error("database: " + config.databasePath +
+                      " is in use by another atsmsd (or its lock file cannot be made)");
+            return kExitFailure;
+        }
+        database = std::make_unique<CSqliteStore>(config.databasePath);
     }
-    CSqliteStore store(config.databasePath);
+    IStore& store = *database;
     if (!store.Open()) {
         log.Error("database: " + store.GetLastError());
         return kExitFailure;
@@ -118,8 +146,8 @@ int RunDaemon(const Config& config, CLog& log) {
                     " message(s) were being sent when the service stopped; they are unknown "
                     "and not sent again");
     }
-    log.Info("database: " + config.databasePath + " (schema " +
-             std::to_string(store.GetSchemaVersion()) + ")");
+    log.Info("database: " + databaseName + " (schema " + std::to_string(store.GetSchemaVersion()) +
+             ")");
 
     std::vector<std::string> ports;
     for (const ModemConfig& modem : config.modems) {

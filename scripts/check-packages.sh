@@ -75,7 +75,7 @@ contains "$tools_deb" usr/share/bash-completion/completions/atsms
 if [ -x "$BUILD/atsmsd/atsmsd" ]; then
   contains "$tools_deb" usr/lib/systemd/system/atsmsd.service usr/lib/sysusers.d/atsmsd.conf
   unit=$root/usr/lib/systemd/system/atsmsd.service
-  for line in "ExecStart=/usr/bin/atsmsd --config /etc/atsms/atsmsd.toml" "User=atsmsd" \
+  for line in "ExecStart=/usr/bin/atsmsd --config /etc/atsmsd/atsmsd.toml" "User=atsmsd" \
     "SupplementaryGroups=dialout" "StateDirectory=atsmsd" "Restart=on-failure" "NoNewPrivileges=yes"; do
     grep -qxF "$line" "$unit" || fail "the unit lacks $line"
   done

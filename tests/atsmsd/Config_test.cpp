@@ -88,6 +88,27 @@ TEST(ParseConfig, Defaults) {
     EXPECT_TRUE(config.execCommand.empty());
 }
 
+TEST(ParseConfig, APostgresUrlTakesThePlaceOfTheFile) {
+    const struct {
+        const char* database;
+        const char* url;
+        const char* instance;
+    } cases[] = {
+        {"url = \"postgresql://sms@db.example/sms\"\n", "postgresql://sms@db.example/sms", ""},
+        {"url = \"postgres://db/sms\"\ninstance = \"east\"\n", "postgres://db/sms", "east"},
+    };
+    for (const auto& c : cases) {
+        Config config;
+        std::string error;
+        ASSERT_TRUE(Parse(std::string("[api]\ntoken_file = \"t\"\n[database]\n") + c.database,
+                          config, error))
+            << error;
+        EXPECT_EQ(config.databaseUrl, c.url);
+        EXPECT_EQ(config.instance, c.instance);
+        EXPECT_TRUE(config.databasePath.empty()) << config.databasePath;
+    }
+}
+
 TEST(ParseConfig, BadValuesNameTheirKey) {
     const std::string token = "[api]\ntoken_file = \"t\"\n";
     struct Case {
@@ -101,6 +122,10 @@ TEST(ParseConfig, BadValuesNameTheirKey) {
         {token + "lisen = \"127.0.0.1:1\"\n", "api.lisen"},
         {token + "max_body = \"big\"\n", "api.max_body"},
         {token + "[database]\npath = 5\n", "database.path"},
+        {token + "[database]\nurl = \"mysql://db/sms\"\n", "database.url"},
+        {token + "[database]\nurl = \"postgresql://db/sms\"\npath = \"/srv/sms.db\"\n",
+         "database.url"},
+        {token + "[database]\ninstance = \"east\"\n", "database.instance"},
         {token + "[queue]\nattempts = 0\n", "queue.attempts"},
         {token + "[queue]\nretry_delay = \"soon\"\n", "queue.retry_delay"},
         {token + "[queue]\nretry_delay = \"1h\"\nretry_max_delay = \"1m\"\n",

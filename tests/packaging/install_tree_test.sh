@@ -23,7 +23,7 @@ cmake --install "$build" --prefix "$tmp/installed" >"$tmp/install.log" || {
 # The unit is the one file that names the prefix: it is written for the installation.
 unit=$tmp/installed/lib/systemd/system/atsmsd.service
 if [[ -f $unit ]]; then
-    grep -qx "ExecStart=$tmp/installed/bin/atsmsd --config $tmp/installed/etc/atsms/atsmsd.toml" "$unit" ||
+    grep -qx "ExecStart=$tmp/installed/bin/atsmsd --config $tmp/installed/etc/atsmsd/atsmsd.toml" "$unit" ||
         fail "the unit does not name the installed program: $(grep ExecStart "$unit")"
 fi
 mv "$tmp/installed" "$tmp/moved"

@@ -1,0 +1,80 @@
+// A thin owner of a PostgreSQL connection (libpq) and of the results of its statements.
+// Parameters and columns travel as text; a connection that broke is opened again before
+// the next statement.
+#ifndef ATSMS_SMSD_POSTGRES_H
+#define ATSMS_SMSD_POSTGRES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace atsms::smsd {
+
+// The rows of one statement, or its failure.
+class CPgResult {
+public:
+    CPgResult() = default;
+    explicit CPgResult(pg_result* result);
+    ~CPgResult();
+    CPgResult(CPgResult&& other) noexcept;
+    CPgResult& operator=(CPgResult&& other) noexcept;
+    CPgResult(const CPgResult&) = delete;
+    CPgResult& operator=(const CPgResult&) = delete;
+
+    bool Ok() const;
+    int Rows() const;
+    // The rows a statement changed (UPDATE, INSERT, DELETE).
+    int Changed() const;
+    bool IsNull(int row, int column) const;
+    std::string GetText(int row, int column) const;
+    std::int64_t GetInt(int row, int column) const;
+
+private:
+    pg_result* m_pResult = nullptr;
+};
+
+class CPgConnection {
+public:
+    CPgConnection() = default;
+    ~CPgConnection();
+    CPgConnection(const CPgConnection&) = delete;
+    CPgConnection& operator=(const CPgConnection&) = delete;
+
+    // url as libpq takes it: "postgresql://user@host:port/database?...".
+    bool Open(const std::string& url);
+    // One statement with $1, $2, ... filled from params; a failure leaves its text in
+    // GetLastError().
+    CPgResult Query(const char* sql, const std::vector<std::string>& params = {});
+    // Statements without parameters or rows.
+    bool Execute(const char* sql);
+    const std::string& GetLastError() const { return m_strError; }
+    void SetLastError(const std::string& error) { m_strError = error; }
+
+private:
+    bool EnsureOpen();
+
+    pg_conn* m_pConn = nullptr;
+    std::string m_strError;
+};
+
+// A transaction that rolls back unless committed.
+class CPgTransaction {
+public:
+    explicit CPgTransaction(CPgConnection& connection);
+    ~CPgTransaction();
+    CPgTransaction(const CPgTransaction&) = delete;
+    CPgTransaction& operator=(const CPgTransaction&) = delete;
+    bool IsActive() const { return m_bActive; }
+    bool Commit();
+
+private:
+    CPgConnection& m_connection;
+    bool m_bActive = false;
+};
+
+}  // namespace atsms::smsd
+
+#endif

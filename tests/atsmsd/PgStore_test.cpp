@@ -1,0 +1,336 @@
+#include "atsmsd/PgStore.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "PostgresDatabase.h"
+#include "atsmsd/ReportMatching.h"
+
+namespace atsms::smsd {
+namespace {
+
+constexpr std::int64_t kNow = 1'800'000'000'000;
+
+OutgoingRequest Request(const std::string& to, const std::string& text = "Grüße") {
+    OutgoingRequest request;
+    request.to = to;
+    request.text = text;
+    request.statusReport = true;
+    return request;
+}
+
+StatusReport Report(const std::string& modem, int reference, const std::string& to, std::int64_t at,
+                    int status = 0) {
+    StatusReport report;
+    report.modem = modem;
+    report.reference = reference;
+    report.recipient = to;
+    report.serviceCentreTime = at;
+    report.status = status;
+    return report;
+}
+
+ReceivedPart Part(const std::string& modem, const std::string& pdu, const std::string& text,
+                  int part = -1, int total = -1) {
+    ReceivedPart received;
+    received.modem = modem;
+    received.sender = "+4930123456";
+    received.text = text;
+    received.serviceCentreTime = "2026-12-24T06:00:00+00:00";
+    received.concatReference = total > 0 ? 77 : -1;
+    received.concatPart = part;
+    received.concatTotal = total;
+    received.pdu = pdu;
+    return received;
+}
+
+// Two services, east and west, on one fresh database.
+class PgStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ATSMS_NEED_POSTGRES(m_database);
+        m_east = Open("east");
+        m_west = Open("west");
+    }
+
+    std::unique_ptr<CPgStore> Open(const std::string& instance) {
+        auto store = std::make_unique<CPgStore>(m_database.Url(), instance);
+        EXPECT_TRUE(store->Open()) << store->GetLastError();
+        return store;
+    }
+
+    MessageState StateOf(std::int64_t id) {
+        const std::optional<Message> message = m_east->GetMessage(id);
+        EXPECT_TRUE(message);
+        return message ? message->state : MessageState::Queued;
+    }
+
+    test::PostgresDatabase m_database;
+    std::unique_ptr<CPgStore> m_east;
+    std::unique_ptr<CPgStore> m_west;
+};
+
+TEST_F(PgStoreTest, EitherServiceSeesEveryMessageUnderOneId) {
+    const std::int64_t first = m_east->AddMessage(Request("+491710000001"), kNow);
+    const std::int64_t second = m_west->AddMessage(Request("+491710000002"), kNow);
+    ASSERT_GT(first, 0);
+    EXPECT_GT(second, first);
+    for (CPgStore* store : {m_east.get(), m_west.get()}) {
+        const std::vector<Message> all = store->ListMessages(std::nullopt, 0, 10);
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_EQ(all[0].id, first);
+        EXPECT_EQ(all[1].request.to, "+491710000002");
+        EXPECT_EQ(all[0].request.text, "Grüße");
+        EXPECT_EQ(all[0].request.statusReport, std::optional<bool>(true));
+        EXPECT_FALSE(all[0].request.flash.has_value());
+    }
+    EXPECT_EQ(m_east->GetSchemaVersion(), kPgSchemaVersion);
+}
+
+TEST_F(PgStoreTest, QueuedSendingSentDeliveredPartByPart) {
+    const std::int64_t id = m_west->AddMessage(Request("+491710000001"), kNow);
+    const std::optional<Message> claimed = m_east->ClaimNextMessage("/dev/ttyUSB0", kNow);
+    ASSERT_TRUE(claimed && claimed->id == id);
+    EXPECT_EQ(claimed->state, MessageState::Sending);
+    EXPECT_EQ(claimed->modem, "/dev/ttyUSB0");
+    EXPECT_FALSE(m_west->ClaimNextMessage("/dev/ttyUSB0", kNow));
+    ASSERT_TRUE(m_east->MarkSent(id, {5, 6}, true, kNow + 10)) << m_east->GetLastError();
+    EXPECT_FALSE(m_east->MarkSent(id, {5, 6}, true, kNow + 10));  // no longer sending
+    EXPECT_EQ(StateOf(id), MessageState::Sent);
+
+    EXPECT_EQ(m_east->ApplyStatusReport(Report("/dev/ttyUSB0", 5, "+491710000001", kNow), kNow),
+              id);
+    EXPECT_EQ(StateOf(id), MessageState::Sent);  // part 2 still waits
+    EXPECT_EQ(
+        m_east->ApplyStatusReport(Report("/dev/ttyUSB0", 6, "+491710000001", kNow), kNow + 99), id);
+    const std::optional<Message> delivered = m_west->GetMessage(id);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->state, MessageState::Delivered);
+    EXPECT_EQ(delivered->deliveredAt, kNow + 99);
+    ASSERT_EQ(delivered->sentParts.size(), 2u);
+    EXPECT_EQ(delivered->sentParts[1].reference, 6);
+    EXPECT_EQ(delivered->sentParts[1].status, 0);
+}
+
+TEST_F(PgStoreTest, EndsOfASendAndTheQueueAgain) {
+    const struct {
+        const char* name;
+        bool (*leave)(CPgStore&, std::int64_t);
+        MessageState state;
+    } cases[] = {
+        {"failed",
+         [](CPgStore& s, std::int64_t id) { return s.MarkFailed(id, "refused", {}, false, kNow); },
+         MessageState::Failed},
+        {"unknown",
+         [](CPgStore& s, std::int64_t id) { return s.MarkUnknown(id, "cut", {9}, true, kNow); },
+         MessageState::Unknown},
+        {"queued", [](CPgStore& s, std::int64_t id) { return s.Requeue(id, "busy", kNow + 500); },
+         MessageState::Queued},
+    };
+    for (const auto& c : cases) {
+        const std::int64_t id = m_east->AddMessage(Request("+491710000001"), kNow);
+        ASSERT_TRUE(m_east->ClaimNextMessage("m", kNow)) << c.name;
+        ASSERT_TRUE(c.leave(*m_east, id)) << c.name << ": " << m_east->GetLastError();
+        EXPECT_EQ(StateOf(id), c.state) << c.name;
+        EXPECT_FALSE(c.leave(*m_east, id)) << c.name << " twice";
+        const std::optional<Message> message = m_east->GetMessage(id);
+        EXPECT_EQ(message->attempts, 1) << c.name;
+    }
+    // The requeued one is due at its time, and only then.
+    EXPECT_FALSE(m_west->ClaimNextMessage("m", kNow + 499));
+    EXPECT_TRUE(m_west->ClaimNextMessage("m", kNow + 500));
+}
+
+TEST_F(PgStoreTest, ConcurrentClaimsTakeEachMessageOnce) {
+    constexpr int kMessages = 40;
+    for (int i = 0; i < kMessages; ++i) {
+        ASSERT_GT(m_east->AddMessage(Request("+4917100000" + std::to_string(10 + i)), kNow), 0);
+    }
+    std::mutex mutex;
+    std::multiset<std::int64_t> claimed;
+    std::vector<std::thread> workers;
+    std::vector<std::unique_ptr<CPgStore>> stores;
+    for (int w = 0; w < 4; ++w) {
+        stores.push_back(Open(w % 2 == 0 ? "east" : "west"));
+    }
+    for (int w = 0; w < 4; ++w) {
+        workers.emplace_back([&, w] {
+            CPgStore& store = *stores[static_cast<std::size_t>(w)];
+            while (std::optional<Message> message =
+                       store.ClaimNextMessage("modem" + std::to_string(w), kNow)) {
+                store.MarkSent(message->id, {w}, false, kNow);
+                std::lock_guard<std::mutex> lock(mutex);
+                claimed.insert(message->id);
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    ASSERT_EQ(claimed.size(), static_cast<std::size_t>(kMessages));
+    EXPECT_EQ(std::set<std::int64_t>(claimed.begin(), claimed.end()).size(), claimed.size());
+    EXPECT_EQ(m_east->ListMessages(MessageState::Sent, 0, 100).size(),
+              static_cast<std::size_t>(kMessages));
+}
+
+TEST_F(PgStoreTest, AMessageAnotherServiceHoldsIsPassedOverNotWaitedFor) {
+    const std::int64_t held = m_east->AddMessage(Request("+491710000001"), kNow);
+    const std::int64_t next = m_east->AddMessage(Request("+491710000002"), kNow);
+    CPgConnection other;
+    ASSERT_TRUE(other.Open(m_database.Url()));
+    CPgTransaction transaction(other);
+    ASSERT_TRUE(
+        other.Query("SELECT id FROM messages WHERE id = $1 FOR UPDATE", {std::to_string(held)})
+            .Ok());
+    const std::optional<Message> claimed = m_west->ClaimNextMessage("m", kNow);
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->id, next);
+}
+
+TEST_F(PgStoreTest, ASendLeftByAConnectionThatIsGoneBecomesUnknown) {
+    const std::int64_t orphan = m_east->AddMessage(Request("+491710000001"), kNow);
+    const std::int64_t alive = m_east->AddMessage(Request("+491710000002"), kNow);
+    std::unique_ptr<CPgStore> dying = Open("north");
+    ASSERT_TRUE(dying->ClaimNextMessage("m", kNow));
+    ASSERT_TRUE(m_west->ClaimNextMessage("m", kNow));
+    dying.reset();  // its connection closes, as when the service is killed
+
+    // The server ends the closed connection's backend at once, but not within the call:
+    // asked again until it has (a bounded number of round trips, no sleep).
+    int marked = 0;
+    for (int i = 0; i < 5000 && marked == 0; ++i) {
+        marked = m_east->MarkInterruptedSends(kNow + 1);
+        if (marked == 0) {
+            std::this_thread::yield();
+        }
+    }
+    EXPECT_EQ(marked, 1);
+    EXPECT_EQ(StateOf(orphan), MessageState::Unknown);
+    EXPECT_EQ(StateOf(alive), MessageState::Sending);
+    // Never claimed again.
+    EXPECT_FALSE(m_east->ClaimNextMessage("m", kNow + 10'000));
+    EXPECT_TRUE(m_west->MarkSent(alive, {1}, false, kNow));
+}
+
+TEST_F(PgStoreTest, ReportsMatchWithinTheServiceThatSent) {
+    // Both machines have a /dev/ttyUSB0, and both modems gave reference 5.
+    const std::int64_t eastId = m_east->AddMessage(Request("+491710000001"), kNow);
+    ASSERT_TRUE(m_east->ClaimNextMessage("/dev/ttyUSB0", kNow));
+    ASSERT_TRUE(m_east->MarkSent(eastId, {5}, true, kNow));
+    const std::int64_t westId = m_west->AddMessage(Request("+491710000001"), kNow);
+    ASSERT_TRUE(m_west->ClaimNextMessage("/dev/ttyUSB0", kNow));
+    ASSERT_TRUE(m_west->MarkSent(westId, {5}, true, kNow));
+
+    EXPECT_EQ(m_west->ApplyStatusReport(Report("/dev/ttyUSB0", 5, "+491710000001", kNow, 70), kNow),
+              westId);
+    EXPECT_EQ(StateOf(westId), MessageState::Failed);
+    EXPECT_EQ(StateOf(eastId), MessageState::Sent);
+    EXPECT_EQ(m_west->ApplyStatusReport(Report("/dev/ttyUSB0", 5, "+491710000001", kNow), kNow), 0);
+}
+
+TEST_F(PgStoreTest, ReceivedPartsJoinPerServiceAndLandInTheSharedInbox) {
+    const HookPlan hooks{true, false};
+    StoredPart stored;
+    ASSERT_TRUE(
+        m_east->StoreReceivedPart(Part("/dev/ttyUSB0", "P2", "world", 2, 2), hooks, kNow, stored));
+    EXPECT_EQ(stored.inboxId, 0);
+    // The first part on the other service's modem of the same name is another message's.
+    ASSERT_TRUE(
+        m_west->StoreReceivedPart(Part("/dev/ttyUSB0", "P1", "Hello ", 1, 2), hooks, kNow, stored));
+    EXPECT_EQ(stored.inboxId, 0);
+    ASSERT_TRUE(
+        m_east->StoreReceivedPart(Part("/dev/ttyUSB0", "P1", "Hello ", 1, 2), hooks, kNow, stored));
+    ASSERT_GT(stored.inboxId, 0);
+    const std::int64_t joined = stored.inboxId;
+    ASSERT_TRUE(
+        m_east->StoreReceivedPart(Part("/dev/ttyUSB0", "P1", "Hello ", 1, 2), hooks, kNow, stored));
+    EXPECT_TRUE(stored.duplicate);
+
+    const std::vector<InboxMessage> inbox = m_west->ListInbox(0, 10);
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_EQ(inbox[0].id, joined);
+    EXPECT_EQ(inbox[0].text, "Hello world");
+    EXPECT_EQ(inbox[0].parts, 2);
+    // Its hooks run on the service that received it.
+    EXPECT_EQ(m_east->ListDueHooks(kNow, 10).size(), 1u);
+    EXPECT_TRUE(m_west->ListDueHooks(kNow, 10).empty());
+    EXPECT_TRUE(m_east->SetHookDone(joined, HookKind::Exec));
+    EXPECT_TRUE(m_east->ListDueHooks(kNow, 10).empty());
+    EXPECT_TRUE(m_west->DeleteInboxMessage(joined));
+    EXPECT_FALSE(m_east->GetInboxMessage(joined));
+}
+
+TEST_F(PgStoreTest, StalePartsAndRefusedPinsStayWithTheirService) {
+    const HookPlan hooks{false, true};
+    StoredPart stored;
+    ASSERT_TRUE(
+        m_east->StoreReceivedPart(Part("/dev/ttyUSB0", "E1", "Hello ", 1, 3), hooks, kNow, stored));
+    ASSERT_TRUE(m_west->StoreReceivedPart(Part("/dev/ttyUSB0", "W1", "Hi ", 1, 2), hooks,
+                                          kNow + 5000, stored));
+    // A day later only east's parts are old enough; west completes none of east's.
+    EXPECT_EQ(m_west->CompleteStaleParts(kNow + 1000, hooks, kNow + 9000), 0);
+    EXPECT_EQ(m_east->CompleteStaleParts(kNow + 1000, hooks, kNow + 9000), 1);
+    const std::vector<InboxMessage> inbox = m_west->ListInbox(0, 10);
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_EQ(inbox[0].text, "Hello ");
+    EXPECT_EQ(inbox[0].parts, 3);
+    EXPECT_EQ(inbox[0].missingParts, 2);
+    EXPECT_EQ(inbox[0].webhook, HookState::Pending);
+    EXPECT_EQ(m_west->CompleteStaleParts(kNow + 6000, hooks, kNow + 9000), 1);
+
+    ASSERT_TRUE(m_east->SetModemRefusal("/dev/ttyUSB0", "pin-a", "wrong PIN", kNow));
+    EXPECT_EQ(m_east->GetModemRefusal("/dev/ttyUSB0", "pin-a"),
+              std::optional<std::string>("wrong PIN"));
+    EXPECT_FALSE(m_east->GetModemRefusal("/dev/ttyUSB0", "pin-b"));
+    EXPECT_FALSE(m_west->GetModemRefusal("/dev/ttyUSB0", "pin-a"));
+    ASSERT_TRUE(m_east->SetModemRefusal("/dev/ttyUSB0", "pin-b", "wrong again", kNow));
+    EXPECT_FALSE(m_east->GetModemRefusal("/dev/ttyUSB0", "pin-a"));
+}
+
+TEST_F(PgStoreTest, AnUndeliveredPartNamesItselfInTheError) {
+    const std::int64_t id = m_east->AddMessage(Request("+491710000001"), kNow);
+    ASSERT_TRUE(m_east->ClaimNextMessage("m", kNow));
+    ASSERT_TRUE(m_east->MarkSent(id, {1, 2}, true, kNow));
+    m_east->ApplyStatusReport(Report("m", 1, "+491710000001", kNow), kNow);
+    m_east->ApplyStatusReport(Report("m", 2, "+491710000001", kNow, 70), kNow);
+    const std::optional<Message> message = m_east->GetMessage(id);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->state, MessageState::Failed);
+    EXPECT_EQ(message->error, UndeliveredError(2, 70));
+}
+
+TEST(PgStoreSchema, ServicesStartingAtOnceMakeTheSchemaOnceAndANewerOneIsRefused) {
+    test::PostgresDatabase database;
+    ATSMS_NEED_POSTGRES(database);
+    std::vector<std::thread> starters;
+    std::vector<int> opened(6, 0);
+    for (std::size_t i = 0; i < opened.size(); ++i) {
+        starters.emplace_back([&, i] {
+            CPgStore store(database.Url(), "s" + std::to_string(i));
+            opened[i] = store.Open() ? 1 : 0;
+        });
+    }
+    for (std::thread& starter : starters) {
+        starter.join();
+    }
+    EXPECT_EQ(opened, std::vector<int>(opened.size(), 1));
+    CPgConnection db;
+    ASSERT_TRUE(db.Open(database.Url()));
+    EXPECT_EQ(db.Query("SELECT COUNT(*), MAX(version) FROM atsmsd_schema").GetInt(0, 1),
+              kPgSchemaVersion);
+    EXPECT_EQ(db.Query("SELECT COUNT(*) FROM atsmsd_schema").GetInt(0, 0), 1);
+
+    ASSERT_TRUE(db.Execute("UPDATE atsmsd_schema SET version = 99"));
+    CPgStore newer(database.Url(), "n");
+    EXPECT_FALSE(newer.Open());
+    EXPECT_NE(newer.GetLastError().find("schema version 99 is newer"), std::string::npos)
+        << newer.GetLastError();
+}
+
+}  // namespace
+}  // namespace atsms::smsd
