@@ -56,6 +56,11 @@ const char* EncodingName(int alphabet);
 // What a decoded PDU lacks because it was cut short ("its status"), or "" when whole.
 std::string WhatIsMissing(const CSMSPDU& pdu);
 
+// The line listen prints for a message without --json: its type, sender, time and text on
+// one line, line ends and backslashes escaped.
+struct MessageRecord;
+std::string ListenLine(const MessageRecord& message);
+
 // After a read that took no message: true when the modem's last answer shows an empty
 // storage (a final OK alone), false when the listing or the read itself failed.
 bool StorageWasEmpty(const std::string& lastAnswer);

@@ -79,19 +79,23 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-std::string Summary(const MessageRecord& m) {
+}  // namespace
+
+std::string ListenLine(const MessageRecord& m) {
     const std::string time =
         m.serviceCentreTimeISO.empty() ? m.serviceCentreTime : m.serviceCentreTimeISO;
     if (m.type == kUnreadable) {
         return "unreadable " + m.storage + " " + std::to_string(m.index) + ": " + m.pdu;
     }
     if (m.type == 2) {
-        return "status-report " + m.number + " reference " + std::to_string(m.reference) +
+        return "status-report " + OneLine(m.number) + " reference " + std::to_string(m.reference) +
                ": status " + std::to_string(m.status);
     }
-    return std::string(MessageTypeName(m.type)) + " " + m.number + " " + time + ": " +
+    return std::string(MessageTypeName(m.type)) + " " + OneLine(m.number) + " " + time + ": " +
            OneLine(m.text.empty() ? m.data : m.text);
 }
+
+namespace {
 
 std::string NumberText(int value) {
     return value < 0 ? std::string() : std::to_string(value);
@@ -110,7 +114,7 @@ int RunListen(const Invocation& invocation, const Secrets& secrets, Output& outp
             if (output.Json()) {
                 output.Record(MessageFields(message));
             } else {
-                output.Text(Summary(message) + "\n");
+                output.Text(ListenLine(message) + "\n");
             }
             return output.Failed() ? Handed::Stop : Handed::Yes;
         }

@@ -597,6 +597,19 @@ case_read_leaves_outgoing() {
     expect_in wait.out '"delivered":true'
 }
 
+case_read_refused_delete() {
+    # The modem refuses every deletion: read --all says so, shows each message once and ends.
+    export ATSMS_SPOOL="$WORK/spool"
+    printf 'AT+CMGD=*\t+CMS ERROR: 500\n' >"$WORK/overrides"
+    start_sim --overrides "$WORK/overrides" --sms "+4911111 first" --sms "+4922222 second"
+    run refused --json read --all
+    expect_rc 0 "read --all with refused deletions"
+    expect_lines refused.out 2
+    expect_in refused.err "could not be deleted"
+    run still --json list
+    expect_lines still.out 2
+}
+
 case_listen_exec() {
     # listen --exec: what is stored first, then each new message; a handler that fails once
     # gets the message again; a kill -9 and an unplugged modem lose nothing.
