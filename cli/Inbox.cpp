@@ -70,21 +70,26 @@ std::vector<std::string> ReceiveStorages(const std::string& offered) {
         }
         start = comma + 1;
     }
-    std::vector<std::string> chosen;
-    for (const char* wanted : {"SM", "ME", "SR"}) {
+    const auto offers = [&names](const char* wanted) {
         for (const std::string& name : names) {
             if (name == wanted) {
-                chosen.push_back(name);
-                break;
+                return true;
             }
+        }
+        return false;
+    };
+    std::vector<std::string> chosen;
+    for (const char* wanted : {"SM", "ME"}) {
+        if (offers(wanted)) {
+            chosen.emplace_back(wanted);
         }
     }
-    if (chosen.empty()) {
-        for (const std::string& name : names) {
-            if (name == "MT") {
-                chosen.push_back(name);
-            }
-        }
+    // MT is SM and ME together: looked into only when neither is offered on its own.
+    if (chosen.empty() && offers("MT")) {
+        chosen.emplace_back("MT");
+    }
+    if (offers("SR")) {
+        chosen.emplace_back("SR");
     }
     if (chosen.empty()) {
         chosen.push_back(std::string());

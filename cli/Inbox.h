@@ -36,8 +36,9 @@ MessageRecord MessageFromModem(const CGSMModem& modem);
 // refused one command.
 bool IsLineError(std::uint32_t code);
 
-// The storages to look into among those offered (comma separated): SM, ME and SR, each once
-// (MT is SM and ME together), else what is offered; {""} (the modem's default) for none.
+// The storages to look into among those offered (comma separated): SM, ME and SR, each once;
+// MT (SM and ME together) only when neither SM nor ME is offered; {""} (the modem's default)
+// when none of them is.
 std::vector<std::string> ReceiveStorages(const std::string& offered);
 
 class Inbox {

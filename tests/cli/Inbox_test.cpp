@@ -201,6 +201,8 @@ TEST_F(InboxTest, StoragesChosenAmongThoseOffered) {
     EXPECT_EQ(ReceiveStorages("SM,ME,SR"), (std::vector<std::string>{"SM", "ME", "SR"}));
     EXPECT_EQ(ReceiveStorages("ME,MT,SM,SR,BM"), (std::vector<std::string>{"SM", "ME", "SR"}));
     EXPECT_EQ(ReceiveStorages("MT"), std::vector<std::string>{"MT"});
+    EXPECT_EQ(ReceiveStorages("MT,SR"), (std::vector<std::string>{"MT", "SR"}));
+    EXPECT_EQ(ReceiveStorages("SR"), std::vector<std::string>{"SR"});
     EXPECT_EQ(ReceiveStorages(""), std::vector<std::string>{""});
     EXPECT_EQ(ReceiveStorages("BM"), std::vector<std::string>{""});
 }
