@@ -22,6 +22,7 @@ constexpr std::int64_t kIdleWaitMs = 500;
 }  // namespace
 
 int RunWithInput(const std::vector<std::string>& argv, const std::string& input,
+                 const std::vector<std::pair<std::string, std::string>>& variables,
                  std::int64_t timeoutMs) {
     if (argv.empty()) {
         return -1;
@@ -45,6 +46,9 @@ int RunWithInput(const std::vector<std::string>& argv, const std::string& input,
         dup2(pipeEnds[0], STDIN_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
+        for (const auto& variable : variables) {
+            setenv(variable.first.c_str(), variable.second.c_str(), 1);
+        }
         execvp(words[0], words.data());
         _exit(127);
     }
@@ -138,16 +142,26 @@ void CHookRunner::RunDue() {
         }
         const std::string json = InboxJson(message).dump();
         const std::string id = std::to_string(message.id);
-        if (message.exec == HookState::Pending) {
-            const int status = RunWithInput(m_settings.execCommand, json + "\n", kExecTimeoutMs);
-            if (status != 0) {
+        if (message.exec == HookState::Pending && message.execNextAt <= m_now()) {
+            const std::vector<std::pair<std::string, std::string>> variables = {
+                {"ATSMS_TYPE", "deliver"},    {"ATSMS_NUMBER", message.sender},
+                {"ATSMS_TEXT", message.text}, {"ATSMS_REFERENCE", ""},
+                {"ATSMS_STATUS", ""},         {"ATSMS_ID", id},
+            };
+            const int status =
+                RunWithInput(m_settings.execCommand, json + "\n", variables, kExecTimeoutMs);
+            if (status == 0) {
+                m_store.SetHookDone(message.id, HookKind::Exec);
+            } else {
+                const std::int64_t delay = RetryDelayMs(
+                    message.execAttempts + 1, m_settings.retryDelayMs, m_settings.retryMaxDelayMs);
+                m_store.SetExecRetry(message.id, m_now() + delay);
                 m_log.Warning("hook: " + m_settings.execCommand.front() + " for inbox message " +
                               id + " ended with " +
                               (status < 0 ? std::string("no exit status")
-                                          : "status " + std::to_string(status)));
+                                          : "status " + std::to_string(status)) +
+                              "; run again in " + std::to_string(delay / 1000) + " s");
             }
-            // Run once: running it again might repeat what it did.
-            m_store.SetHookDone(message.id, HookKind::Exec);
         }
         if (message.webhook == HookState::Pending && message.webhookNextAt <= m_now()) {
             const int status = PostJson(m_settings.webhookUrl, json, m_settings.webhookTimeoutMs);

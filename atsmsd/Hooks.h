@@ -1,6 +1,8 @@
-// The hooks of received messages, on a thread of their own: a program run per message with
-// the message as JSON on its standard input (no shell; run once, whatever its exit status),
-// and a webhook, the same JSON POSTed to a URL until it answers 2xx, with a growing pause.
+// The hooks of received messages, on a thread of their own, as `atsms listen --exec` hands
+// messages over: a program run per message (no shell) with the message as JSON on its
+// standard input and ATSMS_TYPE, ATSMS_NUMBER, ATSMS_TEXT, ATSMS_REFERENCE, ATSMS_STATUS and
+// ATSMS_ID in its environment, run again after a growing pause until it exits with 0; and a
+// webhook, the same JSON POSTed to a URL until it answers 2xx, also with a growing pause.
 #ifndef ATSMS_SMSD_HOOKS_H
 #define ATSMS_SMSD_HOOKS_H
 
@@ -8,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "atsmsd/Log.h"
@@ -24,10 +27,11 @@ struct HookSettings {
     std::int64_t retryMaxDelayMs = 300'000;
 };
 
-// Runs program (argv[0] looked up in PATH) with input on its standard input and waits for it,
-// at most timeoutMs before it is killed; its exit status, or -1 when it could not run or
-// was killed.
+// Runs program (argv[0] looked up in PATH) with input on its standard input and the
+// variables added to its environment, and waits for it, at most timeoutMs before it is
+// killed; its exit status, or -1 when it could not run or was killed.
 int RunWithInput(const std::vector<std::string>& argv, const std::string& input,
+                 const std::vector<std::pair<std::string, std::string>>& variables,
                  std::int64_t timeoutMs);
 
 // POSTs body as JSON to url; the HTTP status, or -1 without an answer.

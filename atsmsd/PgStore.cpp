@@ -84,6 +84,10 @@ CREATE TABLE modem_refusals(
   refused_at BIGINT NOT NULL,
   PRIMARY KEY(instance, modem));
 )sql",
+    R"sql(
+ALTER TABLE inbox ADD COLUMN exec_attempts INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE inbox ADD COLUMN exec_next_at BIGINT NOT NULL DEFAULT 0;
+)sql",
 };
 
 constexpr int kUpgradeCount = static_cast<int>(sizeof(kUpgrades) / sizeof(kUpgrades[0]));
@@ -107,7 +111,8 @@ constexpr const char* kMessageColumns =
 
 constexpr const char* kInboxColumns =
     "SELECT id, modem, sender, text, received_at, service_centre_time, parts, exec_state, "
-    "webhook_state, webhook_attempts, webhook_next_at, missing_parts FROM inbox ";
+    "webhook_state, webhook_attempts, webhook_next_at, missing_parts, exec_attempts, "
+    "exec_next_at FROM inbox ";
 
 std::string Number(std::int64_t value) {
     return std::to_string(value);
@@ -167,6 +172,8 @@ std::vector<InboxMessage> InboxFromRows(const CPgResult& rows) {
         message.webhookAttempts = static_cast<int>(rows.GetInt(row, 9));
         message.webhookNextAt = rows.GetInt(row, 10);
         message.missingParts = static_cast<int>(rows.GetInt(row, 11));
+        message.execAttempts = static_cast<int>(rows.GetInt(row, 12));
+        message.execNextAt = rows.GetInt(row, 13);
         messages.push_back(message);
     }
     return messages;
@@ -638,8 +645,8 @@ std::vector<InboxMessage> CPgStore::ListDueHooks(std::int64_t now, int limit) {
     // The hooks of a message run on the service that received it.
     return InboxFromRows(m_db.Query(
         (std::string(kInboxColumns) +
-         "WHERE instance = $1 AND (exec_state = 1 OR (webhook_state = 1 AND webhook_next_at <= "
-         "$2)) ORDER BY id LIMIT $3")
+         "WHERE instance = $1 AND ((exec_state = 1 AND exec_next_at <= $2) OR (webhook_state = 1 "
+         "AND webhook_next_at <= $2)) ORDER BY id LIMIT $3")
             .c_str(),
         {m_strInstance, Number(now), Number(limit)}));
 }
@@ -660,6 +667,16 @@ bool CPgStore::SetWebhookRetry(std::int64_t id, std::int64_t nextAt) {
         .Query(
             "UPDATE inbox SET webhook_attempts = webhook_attempts + 1, webhook_next_at = $1 "
             "WHERE id = $2",
+            {Number(nextAt), Number(id)})
+        .Ok();
+}
+
+bool CPgStore::SetExecRetry(std::int64_t id, std::int64_t nextAt) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_db
+        .Query(
+            "UPDATE inbox SET exec_attempts = exec_attempts + 1, exec_next_at = $1 WHERE id = "
+            "$2",
             {Number(nextAt), Number(id)})
         .Ok();
 }

@@ -22,7 +22,7 @@
 namespace atsms::smsd {
 
 // The schema version that this program writes.
-constexpr int kPgSchemaVersion = 1;
+constexpr int kPgSchemaVersion = 2;
 
 // Whether a [database] url names a PostgreSQL server.
 bool IsPostgresUrl(const std::string& url);
@@ -60,6 +60,7 @@ public:
     std::vector<InboxMessage> ListDueHooks(std::int64_t now, int limit) override;
     bool SetHookDone(std::int64_t id, HookKind kind) override;
     bool SetWebhookRetry(std::int64_t id, std::int64_t nextAt) override;
+    bool SetExecRetry(std::int64_t id, std::int64_t nextAt) override;
 
     bool SetModemRefusal(const std::string& modem, const std::string& fingerprint,
                          const std::string& reason, std::int64_t now) override;

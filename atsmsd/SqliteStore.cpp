@@ -78,6 +78,10 @@ CREATE TABLE modem_refusals(
     R"sql(
 ALTER TABLE inbox ADD COLUMN missing_parts INTEGER NOT NULL DEFAULT 0;
 )sql",
+    R"sql(
+ALTER TABLE inbox ADD COLUMN exec_attempts INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE inbox ADD COLUMN exec_next_at INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 
 constexpr int kUpgradeCount = static_cast<int>(sizeof(kUpgrades) / sizeof(kUpgrades[0]));
@@ -93,7 +97,8 @@ constexpr const char* kMessageColumns =
 
 constexpr const char* kInboxColumns =
     "SELECT id, modem, sender, text, received_at, service_centre_time, parts, exec_state, "
-    "webhook_state, webhook_attempts, webhook_next_at, missing_parts FROM inbox ";
+    "webhook_state, webhook_attempts, webhook_next_at, missing_parts, exec_attempts, "
+    "exec_next_at FROM inbox ";
 
 // Options left to the modem are kept as -1.
 std::optional<bool> OptionalFlag(std::int64_t value) {
@@ -151,6 +156,8 @@ InboxMessage InboxFromRow(const CSqliteStatement& row) {
     message.webhookAttempts = static_cast<int>(row.GetInt(9));
     message.webhookNextAt = row.GetInt(10);
     message.missingParts = static_cast<int>(row.GetInt(11));
+    message.execAttempts = static_cast<int>(row.GetInt(12));
+    message.execNextAt = row.GetInt(13);
     return message;
 }
 
@@ -691,8 +698,9 @@ bool CSqliteStore::DeleteInboxMessage(std::int64_t id) {
 std::vector<InboxMessage> CSqliteStore::ListDueHooks(std::int64_t now, int limit) {
     std::lock_guard<std::mutex> lock(m_mutex);
     CSqliteStatement select(
-        m_db, (std::string(kInboxColumns) + "WHERE exec_state = 1 OR (webhook_state = 1 AND "
-                                            "webhook_next_at <= ?) ORDER BY id LIMIT ?")
+        m_db, (std::string(kInboxColumns) + "WHERE (exec_state = 1 AND exec_next_at <= ?1) OR "
+                                            "(webhook_state = 1 AND webhook_next_at <= ?1) "
+                                            "ORDER BY id LIMIT ?2")
                   .c_str());
     select.Bind(1, now);
     select.Bind(2, std::int64_t{limit});
@@ -714,6 +722,16 @@ bool CSqliteStore::SetWebhookRetry(std::int64_t id, std::int64_t nextAt) {
     CSqliteStatement update(m_db,
                             "UPDATE inbox SET webhook_attempts = webhook_attempts + 1, "
                             "webhook_next_at = ? WHERE id = ?");
+    update.Bind(1, nextAt);
+    update.Bind(2, id);
+    return update.Run();
+}
+
+bool CSqliteStore::SetExecRetry(std::int64_t id, std::int64_t nextAt) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CSqliteStatement update(m_db,
+                            "UPDATE inbox SET exec_attempts = exec_attempts + 1, exec_next_at = ? "
+                            "WHERE id = ?");
     update.Bind(1, nextAt);
     update.Bind(2, id);
     return update.Run();

@@ -13,7 +13,7 @@
 namespace atsms::smsd {
 
 // The schema version that this program writes.
-constexpr int kSqliteSchemaVersion = 3;
+constexpr int kSqliteSchemaVersion = 4;
 
 class CSqliteStore : public IStore {
 public:
@@ -49,6 +49,7 @@ public:
     std::vector<InboxMessage> ListDueHooks(std::int64_t now, int limit) override;
     bool SetHookDone(std::int64_t id, HookKind kind) override;
     bool SetWebhookRetry(std::int64_t id, std::int64_t nextAt) override;
+    bool SetExecRetry(std::int64_t id, std::int64_t nextAt) override;
     bool SetModemRefusal(const std::string& modem, const std::string& fingerprint,
                          const std::string& reason, std::int64_t now) override;
     std::optional<std::string> GetModemRefusal(const std::string& modem,

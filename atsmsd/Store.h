@@ -99,6 +99,8 @@ struct InboxMessage {
     HookState webhook = HookState::None;
     int webhookAttempts = 0;
     std::int64_t webhookNextAt = 0;
+    int execAttempts = 0;
+    std::int64_t execNextAt = 0;
 };
 
 // Which hooks a newly completed inbox message waits for.
@@ -167,10 +169,11 @@ public:
     virtual std::optional<InboxMessage> GetInboxMessage(std::int64_t id) = 0;
     virtual std::vector<InboxMessage> ListInbox(std::int64_t sinceId, int limit) = 0;
     virtual bool DeleteInboxMessage(std::int64_t id) = 0;
-    // Inbox messages whose hooks are due (webhooks at their next attempt), oldest first.
+    // Inbox messages whose hooks are due (each at its next attempt), oldest first.
     virtual std::vector<InboxMessage> ListDueHooks(std::int64_t now, int limit) = 0;
     virtual bool SetHookDone(std::int64_t id, HookKind kind) = 0;
     virtual bool SetWebhookRetry(std::int64_t id, std::int64_t nextAt) = 0;
+    virtual bool SetExecRetry(std::int64_t id, std::int64_t nextAt) = 0;
 
     // A SIM that refused a modem's PIN, remembered across restarts so that the same PIN is not
     // entered again: fingerprint names the configuration it refused (not the PIN itself).

@@ -80,13 +80,15 @@ protected:
 
 TEST_F(HooksTest, ProgramGetsTheInputAndGivesItsStatus) {
     const std::string out = Folder() + "/out";
-    EXPECT_EQ(RunWithInput({"/bin/sh", "-c", "cat > " + out + "; exit 3"}, "{\"a\":1}\n", 10'000),
+    EXPECT_EQ(RunWithInput({"/bin/sh", "-c",
+                            "cat > " + out + "; echo \"$ATSMS_TEXT\" >> " + out + "; exit 3"},
+                           "{\"a\":1}\n", {{"ATSMS_TEXT", "Grüße"}}, 10'000),
               3);
-    EXPECT_EQ(ReadFile(out), "{\"a\":1}\n");
-    EXPECT_EQ(RunWithInput({"/nonexistent/program"}, "x", 10'000), 127);
+    EXPECT_EQ(ReadFile(out), "{\"a\":1}\nGrüße\n");
+    EXPECT_EQ(RunWithInput({"/nonexistent/program"}, "x", {}, 10'000), 127);
     // A program that reads nothing does not stop the writer.
-    EXPECT_EQ(RunWithInput({"/bin/true"}, std::string(1 << 20, 'x'), 10'000), 0);
-    EXPECT_EQ(RunWithInput({}, "x", 10'000), -1);
+    EXPECT_EQ(RunWithInput({"/bin/true"}, std::string(1 << 20, 'x'), {}, 10'000), 0);
+    EXPECT_EQ(RunWithInput({}, "x", {}, 10'000), -1);
 }
 
 TEST_F(HooksTest, PostGivesTheStatus) {
@@ -96,10 +98,12 @@ TEST_F(HooksTest, PostGivesTheStatus) {
     EXPECT_EQ(PostJson("http://127.0.0.1:1/sms", "{}", 1000), -1);
 }
 
-TEST_F(HooksTest, ExecRunsOnceAndWebhookUntilItIsTaken) {
+TEST_F(HooksTest, ExecAndWebhookUntilTheyTakeIt) {
     const std::string out = Folder() + "/out";
     HookSettings settings;
-    settings.execCommand = {"/bin/sh", "-c", "cat >> " + out + "; exit 1"};
+    // Fails the first time, takes the message the second.
+    settings.execCommand = {"/bin/sh", "-c",
+                            "cat >> " + out + "; test $(wc -l < " + out + ") -ge 2"};
     settings.webhookUrl = Url();
     settings.retryDelayMs = 1000;
     CHookRunner runner(settings, m_store, m_log, m_wakeup, [this] { return m_llNow; });
@@ -118,14 +122,17 @@ TEST_F(HooksTest, ExecRunsOnceAndWebhookUntilItIsTaken) {
     m_llNow += 999;
     runner.RunDue();
     EXPECT_EQ(m_nPosts.load(), 1);
+    std::string runs = ReadFile(out);
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), 1);
     m_llNow += 1;
     runner.RunDue();
     EXPECT_EQ(m_nPosts.load(), 2);
+    // Both took it: neither runs again.
     m_llNow += 1'000'000;
     runner.RunDue();
     EXPECT_EQ(m_nPosts.load(), 2);
-    const std::string runs = ReadFile(out);
-    EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), 1);
+    runs = ReadFile(out);
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), 2);
 }
 
 }  // namespace

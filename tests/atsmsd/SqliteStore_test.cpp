@@ -294,8 +294,12 @@ TEST_F(SqliteStoreTest, HooksAreDueUntilDone) {
     StoredPart stored;
     ASSERT_TRUE(m_store.StoreReceivedPart(Part("hook", 1, 1, "H"), {true, true}, kNow, stored));
     ASSERT_EQ(m_store.ListDueHooks(kNow, 10).size(), 1u);
-    ASSERT_TRUE(m_store.SetHookDone(stored.inboxId, HookKind::Exec));
+    ASSERT_TRUE(m_store.SetExecRetry(stored.inboxId, kNow + 500));
     ASSERT_TRUE(m_store.SetWebhookRetry(stored.inboxId, kNow + 1000));
+    EXPECT_TRUE(m_store.ListDueHooks(kNow + 499, 10).empty());
+    ASSERT_EQ(m_store.ListDueHooks(kNow + 500, 10).size(), 1u);
+    EXPECT_EQ(m_store.ListDueHooks(kNow + 500, 10)[0].execAttempts, 1);
+    ASSERT_TRUE(m_store.SetHookDone(stored.inboxId, HookKind::Exec));
     EXPECT_TRUE(m_store.ListDueHooks(kNow + 999, 10).empty());
     const std::vector<InboxMessage> due = m_store.ListDueHooks(kNow + 1000, 10);
     ASSERT_EQ(due.size(), 1u);
@@ -331,7 +335,9 @@ TEST(SqliteStoreFile, OlderSchemaIsUpgraded) {
         CSqliteDatabase db;
         ASSERT_TRUE(db.Open(path));
         ASSERT_TRUE(
-            db.Execute("ALTER TABLE inbox DROP COLUMN missing_parts; DROP TABLE modem_refusals; "
+            db.Execute("ALTER TABLE inbox DROP COLUMN missing_parts; ALTER TABLE inbox DROP COLUMN "
+                       "exec_attempts; ALTER TABLE inbox DROP COLUMN exec_next_at; "
+                       "DROP TABLE modem_refusals; "
                        "UPDATE schema_version SET version = 1"));
     }
     CSqliteStore store(path);
