@@ -1,5 +1,6 @@
 // The C interface: the static texts of outcomes and delivery states, and the version.
 #include <atsms/ErrorCodes.h>
+#include <atsms/Version.h>
 #include <atsms/atsms.h>
 
 #include "messages/Catalogue.h"
@@ -57,7 +58,7 @@ const char* atsms_status_text(int status) {
 }
 
 const char* atsms_version(void) {
-    return ATSMS_VERSION_TEXT;
+    return ATSMS_VERSION_STRING;
 }
 
 }  // extern "C"

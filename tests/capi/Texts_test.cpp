@@ -1,12 +1,12 @@
 // The C interface's static texts: outcomes in each code range, delivery states, the version.
 #include <atsms/atsms.h>
 
-#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include <atsms/GSMModem.h>
+#include <atsms/Version.h>
 
 namespace {
 
@@ -31,10 +31,9 @@ TEST(CapiTexts, StatusTextsAreTheLibrarys) {
     }
 }
 
-TEST(CapiTexts, VersionIsMajorMinorPatch) {
-    const std::string version = atsms_version();
-    ASSERT_EQ(std::count(version.begin(), version.end(), '.'), 2);
-    EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos);
+TEST(CapiTexts, VersionIsTheHeadersVersion) {
+    EXPECT_STREQ(atsms_version(), ATSMS_VERSION_STRING);
+    EXPECT_EQ(atsms_version(), atsms_version());  // static
 }
 
 }  // namespace

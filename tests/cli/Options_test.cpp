@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atsms/Version.h>
+
 #include <map>
-#include <regex>
 #include <sstream>
 
 namespace atsms::cli {
@@ -354,7 +355,7 @@ TEST(Options, VersionAnywhereOnTheLineUnlessHelpOrAfterTheOperandsMark) {
         EXPECT_EQ(r.kind, c.kind) << c.line << " -> " << r.text;
     }
     const std::string text = Parse("--version").text;
-    EXPECT_TRUE(std::regex_match(text, std::regex("atsms [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << text;
+    EXPECT_EQ(text, std::string("atsms ") + ATSMS_VERSION_STRING + "\n");
     EXPECT_NE(GeneralHelp().find("--version"), std::string::npos);
 }
 
