@@ -22,10 +22,12 @@ constexpr std::uint32_t ERR_INVALID_SMS_LENGTH = 12;
 constexpr std::uint32_t ERR_COMPORT_TIMEOUT = 13;
 constexpr std::uint32_t ERR_SMS_TOO_LONG = 14;
 constexpr std::uint32_t ERR_UNDEFINED_SMS_REFERENCE = 15;
-// A value bound for a command holds a character that would end or alter it: a control
-// character in a SIM code or service centre address, or a destination number that is not
-// digits (with one leading "+"); also a text that DoSendSMSUTF8 is to send in the 7-bit
-// alphabet (SMS_ENCODING_GSM7) and that has a character outside it.
+// A value bound for a command line lacks its safe form, so it could end or alter the command:
+// a SIM code that is not digits, a service centre that is neither a number nor the quoted
+// number with its type, a destination that is not digits (with one leading "+"), a storage
+// name that is not letters and digits. Also a listed entry that does not exist
+// (SelectListedSMS), and a text that DoSendSMSUTF8 is to send in the 7-bit alphabet
+// (SMS_ENCODING_GSM7) and that has a character outside it.
 constexpr std::uint32_t ERR_INVALID_ARGUMENT = 16;
 // The SIM refused the stored PIN; it is not entered again until SetPIN or DoEnterPIN.
 constexpr std::uint32_t ERR_PIN_REFUSED = 17;
