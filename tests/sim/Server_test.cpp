@@ -98,8 +98,9 @@ TEST(SimServer, SlowLineStillDeliversTheWholeAnswer) {
     RunningServer s(faults);
     int client = s.Connect();
     ASSERT_GE(client, 0);
-    ASSERT_EQ(write(client, "ATE0\r", 5), 5);
+    // Timed from before the write: the first chunk may be on its way before write returns.
     auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(write(client, "ATE0\r", 5), 5);
     std::string answer = ReadFor(client, 11, 2000);
     EXPECT_EQ(answer, "ATE0\r\r\nOK\r\n");
     // Eleven bytes at about a millisecond each cannot arrive at once.
