@@ -127,7 +127,8 @@ int CGSMModem::DoSubmitAtPrompt(const std::string& command, const std::string& b
     }
     answer = DoReadAnswer(m_dwReadTimeout, true);
     if (!m_pComPort->HasPrompt()) {
-        if (!m_pComPort->IsAnswerComplete()) {
+        // A line that hung up keeps its own code (1); nothing can be written to it.
+        if (!m_pComPort->IsAnswerComplete() && !m_pComPort->IsHungUp()) {
             // The modem may be waiting for the PDU all the same: ESC ends that without
             // sending anything.
             DoWriteCommand(std::string(1, kEscape), false);

@@ -474,6 +474,19 @@ TEST_F(AnswerPacedSendTest, ModemThatNeverPromptsIsSentEscape) {
     EXPECT_TRUE(h.fake->Unexpected().empty());
 }
 
+TEST_F(AnswerPacedSendTest, LineThatHangsUpInsteadOfThePromptIsReportedAsSuch) {
+    MakeReady();
+    h.fake->Silent(command);
+    h.fake->forcedWait = atsms::WaitResult::HungUp;
+    const std::uint64_t start = h.clock->Now();
+
+    EXPECT_EQ(Send(1), -1);
+
+    EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_COMPORT_NOT_AVAILABLE);
+    EXPECT_EQ(h.fake->WrittenCommands(), (std::vector<std::string>{command}));
+    EXPECT_EQ(h.clock->Now(), start);
+}
+
 TEST_F(AnswerPacedSendTest, RefusalInsteadOfThePromptEndsTheAttemptWithItsCode) {
     MakeReady();
     // Not the first send of the connection: the refusal is not tried again.
