@@ -2,10 +2,11 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
+#include <string_view>
 
 #include "sim/AtArguments.h"
 #include "sim/AtResultCodes.h"
+#include "text/Decimal.h"
 
 namespace atsms::sim {
 
@@ -241,9 +242,10 @@ AtInterpreter::Reply AtInterpreter::Execute(const AtCommand& cmd) {
     const std::map<std::string, Handler>& handlers = Handlers();
     std::string name = cmd.name;
     if (name.size() > 1 && name[0] == 'S' && std::isdigit(static_cast<unsigned char>(name[1]))) {
-        int reg = std::atoi(name.c_str() + 1);
+        int reg = 0;
         int value = 0;
-        if (reg > 255) {
+        if (!ParseBoundedDecimal(std::string_view(name).substr(1), 0, 255, DecimalSign::kNone,
+                                 reg)) {
             return Error();
         }
         switch (cmd.kind) {

@@ -32,7 +32,9 @@ INSTANTIATE_TEST_SUITE_P(
         DialogueCase{"Registers",
                      {{"ATS3?\r", "\r\n013\r\n\r\nOK\r\n"},
                       {"ATS7=30\r", kOk},
-                      {"ATS7?\r", "\r\n030\r\n\r\nOK\r\n"}}},
+                      {"ATS7?\r", "\r\n030\r\n\r\nOK\r\n"},
+                      {"ATS256?\r", kError},
+                      {"ATS4294967299?\r", kError}}},
         DialogueCase{"PromptCancelledByEscape",
                      {{"AT+CMGS=19\r", "\r\n> "}, {"0031\x1B", kOk}, {"AT\r", kOk}}}),
     CaseName<DialogueCase>);
