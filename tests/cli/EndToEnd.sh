@@ -34,6 +34,9 @@ fail() {
 
 # start_sim OPTION...: starts the simulator and sets PORT to its terminal.
 start_sim() {
+    # Emptied here, not by the redirection in the child: until the child runs, the terminal
+    # of a simulator started before would still be read from it.
+    : >"$WORK/sim.stdout"
     "$ATSMS_SIM" "$@" >"$WORK/sim.stdout" 2>"$WORK/sim.stderr" &
     SIM_PID=$!
     for _ in $(seq 200); do

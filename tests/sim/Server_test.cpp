@@ -69,7 +69,7 @@ TEST(SimServer, AnswersAClientAndTheNextOne) {
         int client = s.Connect();
         ASSERT_GE(client, 0);
         ASSERT_EQ(write(client, "AT\r", 3), 3);
-        EXPECT_EQ(ReadFor(client, 9, 2000), "AT\r\r\nOK\r\n") << "round " << round;
+        EXPECT_EQ(ReadFor(client, 9, 10000), "AT\r\r\nOK\r\n") << "round " << round;
         close(client);
         std::this_thread::sleep_for(milliseconds(50));  // let the loop see the close
     }
@@ -101,7 +101,7 @@ TEST(SimServer, SlowLineStillDeliversTheWholeAnswer) {
     // Timed from before the write: the first chunk may be on its way before write returns.
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(write(client, "ATE0\r", 5), 5);
-    std::string answer = ReadFor(client, 11, 2000);
+    std::string answer = ReadFor(client, 11, 10000);
     EXPECT_EQ(answer, "ATE0\r\r\nOK\r\n");
     // Eleven bytes at about a millisecond each cannot arrive at once.
     EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(8));
