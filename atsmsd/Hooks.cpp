@@ -1,6 +1,8 @@
 #include "atsmsd/Hooks.h"
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,69 @@ constexpr int kMostDuePerRound = 100;
 constexpr std::int64_t kExecTimeoutMs = 60'000;
 constexpr std::int64_t kIdleWaitMs = 500;
 
+// The environment of the program: this process's, with the variables set over it. Made
+// before fork(), as the child of a process with threads may only make async-signal-safe
+// calls until it runs the program.
+std::vector<std::string> ChildEnvironment(
+    const std::vector<std::pair<std::string, std::string>>& variables) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text(*entry);
+        bool replaced = false;
+        for (const auto& variable : variables) {
+            replaced =
+                replaced || text.compare(0, variable.first.size() + 1, variable.first + "=") == 0;
+        }
+        if (!replaced) {
+            entries.push_back(text);
+        }
+    }
+    for (const auto& variable : variables) {
+        entries.push_back(variable.first + "=" + variable.second);
+    }
+    return entries;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    for (std::string& word : words) {
+        pointers.push_back(&word[0]);
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::int64_t MsUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return left.count() < 0 ? 0 : static_cast<std::int64_t>(left.count());
+}
+
+// Writes input to fd (non-blocking) until all is written, the reader is gone or the deadline.
+void WriteUntil(int fd, const std::string& input, std::chrono::steady_clock::time_point deadline) {
+    std::size_t written = 0;
+    while (written < input.size()) {
+        const ssize_t count = write(fd, input.data() + written, input.size() - written);
+        if (count > 0) {
+            written += static_cast<std::size_t>(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0 && errno == EAGAIN) {
+            const std::int64_t left = MsUntil(deadline);
+            if (left == 0) {
+                return;
+            }
+            pollfd waiting{fd, POLLOUT, 0};
+            poll(&waiting, 1, static_cast<int>(left < 1000 ? left : 1000));
+            continue;
+        }
+        return;
+    }
+}
+
 }  // namespace
 
 int RunWithInput(const std::vector<std::string>& argv, const std::string& input,
@@ -27,15 +92,15 @@ int RunWithInput(const std::vector<std::string>& argv, const std::string& input,
     if (argv.empty()) {
         return -1;
     }
+    std::vector<std::string> arguments = argv;
+    std::vector<std::string> environment = ChildEnvironment(variables);
+    const std::vector<char*> words = Pointers(arguments);
+    const std::vector<char*> entries = Pointers(environment);
     int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
         return -1;
     }
-    std::vector<char*> words;
-    for (const std::string& word : argv) {
-        words.push_back(const_cast<char*>(word.c_str()));
-    }
-    words.push_back(nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     const pid_t child = fork();
     if (child < 0) {
         close(pipeEnds[0]);
@@ -44,29 +109,23 @@ int RunWithInput(const std::vector<std::string>& argv, const std::string& input,
     }
     if (child == 0) {
         dup2(pipeEnds[0], STDIN_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        for (const auto& variable : variables) {
-            setenv(variable.first.c_str(), variable.second.c_str(), 1);
+        // The program gets standard input, output and error only: not the API's listening
+        // socket, which it would keep bound after this process ends, nor other connections.
+        if (close_range(3, ~0u, 0) != 0) {
+            const long most = sysconf(_SC_OPEN_MAX);
+            for (int fd = 3; fd < (most > 0 ? most : 1024); ++fd) {
+                close(fd);
+            }
         }
-        execvp(words[0], words.data());
+        execvpe(words[0], words.data(), entries.data());
         _exit(127);
     }
     close(pipeEnds[0]);
-    // A program that does not read its input ends the write early (EPIPE, SIGPIPE ignored).
-    std::size_t written = 0;
-    while (written < input.size()) {
-        const ssize_t count = write(pipeEnds[1], input.data() + written, input.size() - written);
-        if (count <= 0) {
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        written += static_cast<std::size_t>(count);
-    }
+    // A program that does not read its input ends the write early (EPIPE, SIGPIPE ignored);
+    // one that neither reads nor ends is killed at the deadline.
+    fcntl(pipeEnds[1], F_SETFL, O_NONBLOCK);
+    WriteUntil(pipeEnds[1], input, deadline);
     close(pipeEnds[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
     while (true) {
         const pid_t done = waitpid(child, &status, WNOHANG);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -89,6 +90,35 @@ TEST_F(HooksTest, ProgramGetsTheInputAndGivesItsStatus) {
     // A program that reads nothing does not stop the writer.
     EXPECT_EQ(RunWithInput({"/bin/true"}, std::string(1 << 20, 'x'), {}, 10'000), 0);
     EXPECT_EQ(RunWithInput({}, "x", {}, 10'000), -1);
+}
+
+TEST_F(HooksTest, ProgramGetsOnlyTheStandardDescriptors) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string script = "[ ! -e /proc/self/fd/" + std::to_string(ends[0]) + " ] && [ ! -e " +
+                               "/proc/self/fd/" + std::to_string(ends[1]) + " ]";
+    EXPECT_EQ(RunWithInput({"/bin/sh", "-c", script}, "", {}, 10'000), 0);
+    close(ends[0]);
+    close(ends[1]);
+}
+
+TEST_F(HooksTest, ProgramThatNeitherReadsNorEndsIsKilledAtTheDeadline) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunWithInput({"/bin/sleep", "30"}, std::string(1 << 20, 'x'), {}, 100), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_F(HooksTest, VariablesReplaceTheInheritedOnes) {
+    ASSERT_EQ(setenv("ATSMS_NUMBER", "inherited", 1), 0);
+    const std::string out = Folder() + "/env";
+    EXPECT_EQ(
+        RunWithInput({"/bin/sh", "-c", "env > " + out}, "", {{"ATSMS_NUMBER", "+4917"}}, 10'000),
+        0);
+    unsetenv("ATSMS_NUMBER");
+    const std::string env = ReadFile(out);
+    EXPECT_NE(env.find("ATSMS_NUMBER=+4917\n"), std::string::npos);
+    EXPECT_EQ(env.find("inherited"), std::string::npos);
+    EXPECT_NE(env.find("PATH="), std::string::npos);
 }
 
 TEST_F(HooksTest, PostGivesTheStatus) {
