@@ -28,6 +28,8 @@ constexpr std::uint32_t kCmsUnknownError = 500;
 constexpr std::uint32_t kCmsCentreUnknown = 330;
 constexpr std::uint32_t kStartupBackoffFirstMs = 250;
 constexpr std::uint32_t kStartupBackoffMaxMs = 2000;
+// How long the rest of an answer that came late is awaited before the dialogue goes on.
+constexpr std::uint32_t kLateAnswerWaitMs = 1000;
 
 }  // namespace
 
@@ -131,7 +133,9 @@ int CGSMModem::DoSubmitAtPrompt(const std::string& command, const std::string& b
         if (!m_pComPort->IsAnswerComplete() && !m_pComPort->IsHungUp()) {
             // The modem may be waiting for the PDU all the same: ESC ends that without
             // sending anything.
-            DoWriteCommand(std::string(1, kEscape), false);
+            if (DoWriteCommand(std::string(1, kEscape), false)) {
+                SetAsideLateAnswer();
+            }
             SetLastError(atsms::ERR_NO_PROMPT);
         }
         return -1;
@@ -140,6 +144,16 @@ int CGSMModem::DoSubmitAtPrompt(const std::string& command, const std::string& b
         return -1;
     }
     return DoReadSendResult(m_pExtras->m_dwNetworkTimeout, answer);
+}
+
+void CGSMModem::SetAsideLateAnswer() {
+    // Read up to its final result line, the answer stays out of the next command's answer;
+    // only its unsolicited lines and notifications are kept.
+    const std::uint32_t code = GetLastError();
+    const std::uint32_t limit =
+        m_dwReadTimeout < kLateAnswerWaitMs ? m_dwReadTimeout : kLateAnswerWaitMs;
+    DoReadAnswer(limit, false);
+    SetLastError(code);
 }
 
 int CGSMModem::DoReadSendResult(std::uint32_t timeoutMs, _ModemAnswerEnum& answer) {
@@ -158,6 +172,9 @@ int CGSMModem::DoReadSendResult(std::uint32_t timeoutMs, _ModemAnswerEnum& answe
     // took the message, whatever follows it, an error answer included (its code stays in
     // the cell, which no success clears).
     std::string reply = GetModemReadBuffer();
+    if (IsAnswerPaced() && !m_pComPort->IsAnswerComplete() && !m_pComPort->IsHungUp()) {
+        SetAsideLateAnswer();
+    }
     const std::size_t marker = reply.find("+CMGS:");
     if (answer != ANSWER_CMGS && answer != ANSWER_OK && marker == std::string::npos) {
         return -1;

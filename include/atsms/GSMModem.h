@@ -275,6 +275,11 @@ private:
     // The send's result read within timeoutMs (and, after a time-out, once more within the
     // read time limit): the message reference, or -1; answer is the last answer read.
     int DoReadSendResult(std::uint32_t timeoutMs, _ModemAnswerEnum& answer);
+    // Under answer pacing, after a dialogue ended early (no prompt, or a result cut by its
+    // time limit): reads what the modem still answers, up to a final result line, within
+    // the read time limit but at most a second, and sets it aside; the error cell keeps
+    // its code.
+    void SetAsideLateAnswer();
     // One answer-paced submission: the command, the prompt, the PDU, the result; answer is
     // the last answer read.
     int DoSubmitAtPrompt(const std::string& command, const std::string& body,

@@ -470,8 +470,99 @@ TEST_F(AnswerPacedSendTest, ModemThatNeverPromptsIsSentEscape) {
 
     EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_NO_PROMPT);
     EXPECT_EQ(h.fake->WrittenCommands(), (std::vector<std::string>{command, "\x1B"}));
-    EXPECT_EQ(h.Elapsed(), 10000u);
+    // The read limit for the prompt, then a second for an answer to the ESC.
+    EXPECT_EQ(h.Elapsed(), 11000u);
     EXPECT_TRUE(h.fake->Unexpected().empty());
+}
+
+// A command written after an ended dialogue, answered 200 ms after it is written: it must
+// get its own answer, not one that the modem still owed to the send.
+void ExpectOwnAnswerToNextCommand(ModemHarness& h) {
+    const std::string query = "AT+CSQ\r";
+    const std::string answer = "\r\n+CSQ: 20,99\r\n\r\nOK\r\n";
+    h.fake->OnChunks(query, {{200, answer}});
+    const std::uint64_t written = h.clock->Now();
+    ASSERT_TRUE(h.modem.DoATCommand(query.c_str()));
+    EXPECT_EQ(h.modem.DoReadModemAnswer(), ANSWER_OK);
+    EXPECT_EQ(h.modem.GetModemReadBuffer(), answer);
+    EXPECT_EQ(h.clock->Now() - written, 200u);
+}
+
+TEST_F(AnswerPacedSendTest, AnswerToTheEscapeIsSetAsideBeforeTheNextCommand) {
+    struct Case {
+        const char* name;
+        std::uint32_t readMs;
+        std::vector<atsms::test::Chunk> prompt;  // after the command
+        std::vector<atsms::test::Chunk> escape;  // after the ESC
+        std::uint64_t doneAtMs;                  // after the ESC
+        std::vector<std::string> unsolicited;
+    };
+    const Case cases[] = {
+        {"prompt after the limit, then OK",
+         10000,
+         {{0, command}, {10050, "\r\n> "}},
+         {{100, "\r\nOK\r\n"}},
+         100,
+         {}},
+        {"error with a notification before it",
+         10000,
+         {{0, command}},
+         {{30, "\r\n+CMTI: \"SM\",4\r\n"}, {60, "\r\nERROR\r\n"}},
+         60,
+         {"+CMTI: \"SM\",4"}},
+        {"silent", 10000, {{0, command}}, {}, 1000, {}},
+        {"silent under a short read limit", 400, {{0, command}}, {}, 400, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemHarness fresh;
+        fresh.modem.SetPacing(atsms::PACING_ANSWER);
+        fresh.modem.SetReadTimeout(c.readMs);
+        ASSERT_TRUE(fresh.Connect());
+        fresh.fake->OnChunks(command, c.prompt);
+        fresh.fake->OnChunks("\x1B", c.escape);
+
+        EXPECT_EQ(fresh.modem._DoSendSMS(kNumber.c_str(), kText.c_str(), false), -1);
+
+        EXPECT_EQ(fresh.modem.GetLastError(), atsms::ERR_NO_PROMPT);
+        const auto& writes = fresh.fake->Writes();
+        ASSERT_EQ(writes.size(), 2u);
+        EXPECT_EQ(writes[1].atMs - writes[0].atMs, c.readMs);
+        EXPECT_EQ(fresh.clock->Now() - writes[1].atMs, c.doneAtMs);
+        ExpectOwnAnswerToNextCommand(fresh);
+        EXPECT_EQ(fresh.modem.TakeUnsolicitedLines(), c.unsolicited);
+        EXPECT_TRUE(fresh.fake->Unexpected().empty());
+    }
+}
+
+TEST_F(AnswerPacedSendTest, RestOfAResultCutByTheNetworkLimitIsSetAside) {
+    struct Case {
+        const char* name;
+        std::vector<atsms::test::Chunk> result;  // after the PDU
+        std::uint64_t doneAtMs;                  // after the PDU
+    };
+    const Case cases[] = {
+        {"final line after the limit",
+         {{0, body + "\r\n+CMGS: 7\r\n"}, {20100, "\r\nOK\r\n"}},
+         20100},
+        {"final line never comes", {{0, body + "\r\n+CMGS: 7\r\n"}}, 21000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemHarness fresh;
+        fresh.modem.SetPacing(atsms::PACING_ANSWER);
+        ASSERT_TRUE(fresh.Connect());
+        fresh.modem.SetNetworkTimeout(20000);
+        fresh.fake->OnChunks(command, {{0, command + "\r\n> "}});
+        fresh.fake->OnChunks(body, c.result);
+
+        EXPECT_EQ(fresh.modem._DoSendSMS(kNumber.c_str(), kText.c_str(), false), 7);
+
+        EXPECT_EQ(fresh.modem.GetLastError(), kUnset);
+        EXPECT_EQ(fresh.clock->Now() - fresh.fake->Writes().back().atMs, c.doneAtMs);
+        ExpectOwnAnswerToNextCommand(fresh);
+        EXPECT_TRUE(fresh.fake->Unexpected().empty());
+    }
 }
 
 TEST_F(AnswerPacedSendTest, LineThatHangsUpInsteadOfThePromptIsReportedAsSuch) {
