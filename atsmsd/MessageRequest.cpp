@@ -33,8 +33,12 @@ bool ReadValidity(const nlohmann::json& object, std::optional<int>& out, std::st
         return true;
     }
     std::int64_t seconds = -1;
+    constexpr std::uint64_t kLongestSeconds =
+        static_cast<std::uint64_t>(kLongestValidityMinutes) * 60u;
     if (field->is_number_unsigned()) {
-        seconds = static_cast<std::int64_t>(field->get<std::uint64_t>());
+        // Seconds beyond the longest validity are refused before they reach minutes as an int.
+        const std::uint64_t asked = field->get<std::uint64_t>();
+        seconds = asked > kLongestSeconds ? -1 : static_cast<std::int64_t>(asked);
     } else if (!field->is_string() || !ParseDuration(field->get<std::string>(), seconds)) {
         seconds = -1;
     }

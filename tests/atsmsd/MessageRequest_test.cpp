@@ -58,6 +58,10 @@ TEST(ParseMessageRequest, BadRequests) {
         {R"({"to":"+4917","text":"x","validity":"64w"})", "validity"},
         {R"({"to":"+4917","text":"x","validity":"soon"})", "validity"},
         {R"({"to":"+4917","text":"x","validity":-300})", "validity"},
+        // (2^32 + 60) minutes, which an int would wrap to 60 minutes; and the largest numbers.
+        {R"({"to":"+4917","text":"x","validity":257698041600})", "validity"},
+        {R"({"to":"+4917","text":"x","validity":9223372036854775807})", "validity"},
+        {R"({"to":"+4917","text":"x","validity":18446744073709551615})", "validity"},
         {R"({"to":"+4917","text":"x","priority":1})", "unknown field priority"},
     };
     for (const Case& c : cases) {
