@@ -65,6 +65,7 @@ _PROTOTYPES = {
     "atsms_list_count": (_c_int, [_list_p]),
     "atsms_list_get": (_message_p, [_list_p, _c_int]),
     "atsms_list_free": (None, [_list_p]),
+    "atsms_message_copy": (_message_p, [_message_p]),
     "atsms_message_free": (None, [_message_p]),
     "atsms_last_error": (_c_uint, [_modem_p]),
     "atsms_error_text": (_c_char_p, [_c_uint]),
