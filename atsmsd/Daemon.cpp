@@ -84,6 +84,15 @@ sigset_t StopSignals() {
     return signals;
 }
 
+// A secret in a file that every user may read is no secret: said at start, the file is used.
+void WarnIfOpenToEveryone(const std::string& key, const std::string& path, CLog& log) {
+    if (!path.empty() && IsOpenToEveryone(path)) {
+        log.Warning(key + ": " + path +
+                    " can be read or written by every user of this machine (chmod o-rw " + path +
+                    ")");
+    }
+}
+
 }  // namespace
 
 std::string StateDirectory() {
@@ -102,6 +111,7 @@ int RunDaemon(const Config& config, CLog& log) {
         log.Error("api.token_file: " + error);
         return kExitUsage;
     }
+    WarnIfOpenToEveryone("api.token_file", config.tokenFile, log);
     std::vector<std::string> pins;
     for (std::size_t i = 0; i < config.modems.size(); ++i) {
         std::string pin;
@@ -110,6 +120,8 @@ int RunDaemon(const Config& config, CLog& log) {
             log.Error("modem[" + std::to_string(i + 1) + "].pin_file: " + error);
             return kExitUsage;
         }
+        WarnIfOpenToEveryone("modem[" + std::to_string(i + 1) + "].pin_file",
+                             config.modems[i].pinFile, log);
         pins.push_back(pin);
     }
 

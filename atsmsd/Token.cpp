@@ -34,6 +34,11 @@ bool ReadFirstLine(const std::string& path, std::string& line, std::string& erro
     return true;
 }
 
+bool IsOpenToEveryone(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IROTH | S_IWOTH)) != 0;
+}
+
 std::string SecretFileFingerprint(const std::string& path) {
     if (path.empty()) {
         return std::string();

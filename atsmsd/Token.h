@@ -16,6 +16,10 @@ constexpr std::size_t kMaxSecretFileBytes = 4096;
 // the file cannot be read, is larger than kMaxSecretFileBytes or its first line is empty.
 bool ReadFirstLine(const std::string& path, std::string& line, std::string& error);
 
+// Whether every user of the machine may read or write the file (its "other" permission bits);
+// false when it cannot be looked at.
+bool IsOpenToEveryone(const std::string& path);
+
 // What names a secret file's present content without holding it: its path, size and time of
 // change ("" for no file); it changes when the file is written again.
 std::string SecretFileFingerprint(const std::string& path);

@@ -1,6 +1,7 @@
 #include "atsmsd/Token.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -50,6 +51,19 @@ TEST_F(TokenFileTest, RefusedFiles) {
     EXPECT_FALSE(ReadFirstLine(Path(), token, error));
     EXPECT_NE(error.find("larger"), std::string::npos);
     EXPECT_EQ(token, "kept");
+}
+
+TEST_F(TokenFileTest, OpenToEveryoneByTheOtherBits) {
+    EXPECT_FALSE(IsOpenToEveryone(Path()));  // not there
+    Write("s3cr3t\n");
+    const struct {
+        mode_t mode;
+        bool open;
+    } cases[] = {{0600, false}, {0640, false}, {0660, false}, {0644, true}, {0602, true}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(chmod(Path().c_str(), c.mode), 0);
+        EXPECT_EQ(IsOpenToEveryone(Path()), c.open) << std::oct << c.mode;
+    }
 }
 
 TEST_F(TokenFileTest, FingerprintFollowsTheFile) {
