@@ -173,7 +173,10 @@ bool WriteAll(int fd, const std::string& text) {
 bool WriteWhole(const fs::path& folder, const std::string& name, const std::string& text,
                 std::string& error) {
     const fs::path temp = folder / ("." + name + "." + std::to_string(getpid()) + ".tmp");
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A file of this name left by an earlier run goes first; the new one is made afresh,
+    // never through a link that someone able to write to the folder put there.
+    unlink(temp.c_str());
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = Reason("create", temp);
         return false;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #if defined(_WIN32)
 #include <process.h>
@@ -165,6 +166,23 @@ TEST_F(SpoolTest, OnlyTheUserCanReadWhatIsKept) {
     ASSERT_EQ(files.size(), 1u);
     ASSERT_EQ(stat((fs::path(m_dir) / files[0]).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SpoolTest, ALinkInPlaceOfTheTemporaryFileIsNotWrittenThrough) {
+    Spool spool(m_dir);
+    ASSERT_EQ(spool.Add(Part(1, 2, "secret code 1234")).kind, Spool::Result::Kind::Waiting);
+    const std::string name = Files().at(0);
+    fs::remove(fs::path(m_dir) / name);
+    const fs::path victim = m_root / "victim";
+    std::ofstream(victim) << "untouched";
+    fs::create_symlink(victim,
+                       fs::path(m_dir) / ("." + name + "." + std::to_string(getpid()) + ".tmp"));
+    EXPECT_EQ(spool.Add(Part(1, 2, "secret code 1234")).kind, Spool::Result::Kind::Waiting);
+    std::ifstream in(victim);
+    const std::string content((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "untouched");
+    EXPECT_FALSE(fs::is_symlink(fs::path(m_dir) / name));
 }
 #endif
 
