@@ -25,6 +25,14 @@ unit=$tmp/installed/lib/systemd/system/atsmsd.service
 if [[ -f $unit ]]; then
     grep -qx "ExecStart=$tmp/installed/bin/atsmsd --config $tmp/installed/etc/atsmsd/atsmsd.toml" "$unit" ||
         fail "the unit does not name the installed program: $(grep ExecStart "$unit")"
+    # The sandbox, as systemd rates it (0 to 10, lower is tighter), where systemd can rate it.
+    if command -v systemd-analyze >/dev/null; then
+        rating=$(systemd-analyze security --offline=true --no-pager "$unit" 2>/dev/null |
+            sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+        if [[ -n $rating ]] && awk -v r="$rating" 'BEGIN { exit !(r > 4.0) }'; then
+            fail "the unit's exposure is $rating, more than 4.0"
+        fi
+    fi
 fi
 mv "$tmp/installed" "$tmp/moved"
 prefix=$tmp/moved
