@@ -263,7 +263,35 @@ bool ParseModem(const toml::table& table, std::size_t index, ModemConfig& modem,
 }  // namespace
 
 bool IsLoopbackHost(const std::string& host) {
-    return host == "localhost" || host == "::1" || host.compare(0, 4, "127.") == 0;
+    if (host == "localhost" || host == "::1") {
+        return true;
+    }
+    // 127.X.Y.Z in four decimal numbers to 255 each: "127.0.0.1.example.com" is a name
+    // that any server may carry.
+    if (host.compare(0, 4, "127.") != 0) {
+        return false;
+    }
+    int numbers = 1;
+    int value = 0;
+    std::size_t digits = 0;
+    for (std::size_t i = 4; i <= host.size(); ++i) {
+        if (i == host.size() || host[i] == '.') {
+            if (digits == 0 || ++numbers > 4) {
+                return false;
+            }
+            value = 0;
+            digits = 0;
+        } else if (host[i] >= '0' && host[i] <= '9' && digits < 3) {
+            value = value * 10 + (host[i] - '0');
+            ++digits;
+            if (value > 255) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    return numbers == 4;
 }
 
 bool ParseListenAddress(const std::string& text, std::string& host, int& port) {

@@ -190,6 +190,11 @@ TEST(IsLoopbackHost, Names) {
     EXPECT_FALSE(IsLoopbackHost("0.0.0.0"));
     EXPECT_FALSE(IsLoopbackHost("127example.com"));
     EXPECT_FALSE(IsLoopbackHost("10.0.0.1"));
+    for (const char* name :
+         {"127.0.0.1.example.com", "127.0.0.1@example.com", "127.0.0", "127.0.0.1.", "127.0..1",
+          "127.256.0.1", "127.0.0.0001", "127.", "127.0.0.1 "}) {
+        EXPECT_FALSE(IsLoopbackHost(name)) << name;
+    }
 }
 
 }  // namespace
