@@ -23,8 +23,8 @@ bool IsGoneError(DWORD error) {
 // How often a wait by polling looks at the receive queue.
 constexpr DWORD kPollSliceMs = 5;
 
-// How many milliseconds a close waits for a cancelled wait to end.
-constexpr int kSettlePasses = 2000;
+// How long a close waits for a cancelled wait to end.
+constexpr DWORD kSettleMs = 2000;
 
 // The characters in the receive queue, or -1 when the driver does not say.
 long CharactersQueued(HANDLE comm) {
@@ -214,7 +214,8 @@ void Win32SerialDevice::SettlePendingWait() {
     // The record is looked at rather than the event: a wait that timed out may have taken
     // the auto-reset event's signal already (Wine signals it a moment before it writes the
     // result), and a wait for the event would then never end.
-    for (int pass = 0; pass < kSettlePasses && !HasOverlappedIoCompleted(&m_ovWait); ++pass) {
+    const DWORD start = ::GetTickCount();
+    while (!HasOverlappedIoCompleted(&m_ovWait) && ::GetTickCount() - start < kSettleMs) {
         ::Sleep(1);
     }
 }
