@@ -241,6 +241,11 @@ bool CGSMModem::PrepareModem(bool* pinFailed) {
     return true;
 }
 
+bool CGSMModem::DoPrepareModem() {
+    m_bModemReady = PrepareModem(nullptr);
+    return m_bModemReady;
+}
+
 bool CGSMModem::EnsurePrepared() {
     if (!m_bModemReady && !PrepareModem(nullptr)) {
         return false;

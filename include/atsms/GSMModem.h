@@ -69,6 +69,12 @@ public:
     bool Connect();
     bool Connect(const char* portName, int baudRate, int dataBits, int stopBits, int parity);
     bool Disconnect();
+    // Prepares the modem now, as a send or a read does while it is not ready (the reset, echo,
+    // extended errors, the SIM's PIN, PDU mode, the service centre), and marks it ready; false
+    // with the reason in the error cell, the modem then left to be prepared again. A program
+    // that reconnects the same object and prepares it so keeps what the object knows of a
+    // refused PIN.
+    bool DoPrepareModem();
     void SetComPort(const char* portName, int baudRate, int dataBits, int stopBits, int parity);
     void SetReadTimeout(std::uint32_t timeoutMs);
     void SetPIN(const char* pin);

@@ -808,4 +808,72 @@ TEST(PreparationTest, AcceptedPinIsEnteredAgainWhenTheSimAsksForItLater) {
     EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_SMS_TOO_LONG);
 }
 
+TEST(PreparationTest, DoPrepareModemRunsThePreparationEvenWhenReady) {
+    ModemHarness h;
+    ASSERT_TRUE(h.Connect());
+    const Dialogue preparation = Preparation("421900000000", "21901", "");
+    const Dialogue listing = {{"AT+CMGL=4\r", kOK}};
+    // Ready after a read, it prepares again when asked (a modem reconnected meanwhile), and
+    // the read after it goes straight to the listing.
+    const Dialogue expected = preparation + listing + preparation + listing;
+    Script(*h.fake, expected);
+    EXPECT_EQ(h.modem.DoReadSMS(), 255);
+    EXPECT_TRUE(h.modem.DoPrepareModem());
+    EXPECT_EQ(h.modem.DoReadSMS(), 255);
+    ExpectDialogueDone(h, expected);
+}
+
+TEST(PreparationTest, FailedDoPrepareModemLeavesTheModemToBePreparedAgain) {
+    const Dialogue steps = Preparation("421900000000", "21901", "");
+    struct Case {
+        const char* step;
+        std::ptrdiff_t failingCommand;
+        std::string answer;
+        std::uint32_t code;
+    };
+    const Case cases[] = {
+        {"reset refused", 0, kError, atsms::ERR_MODEM_ANSWER_ERROR},
+        {"PIN step silent", 3, "", atsms::ERR_COMPORT_TIMEOUT},
+        {"centre refused", 8, "+CME ERROR: 10\r\n", atsms::ERR_CME_BASE + 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        ModemHarness h;
+        ASSERT_TRUE(h.Connect());
+        Dialogue failing(steps.begin(), steps.begin() + c.failingCommand + 1);
+        failing.back().answer = c.answer;
+        const Dialogue expected = failing + steps + Dialogue{{"AT+CMGL=4\r", kOK}};
+        Script(*h.fake, expected);
+        EXPECT_FALSE(h.modem.DoPrepareModem());
+        EXPECT_EQ(h.modem.GetLastError(), c.code);
+        EXPECT_EQ(h.modem.DoReadSMS(), 255);
+        ExpectDialogueDone(h, expected);
+    }
+}
+
+TEST(PreparationTest, DoPrepareModemAfterReconnectKeepsTheRefusal) {
+    for (const Refusal& r : kRefusals) {
+        SCOPED_TRACE(r.name);
+        ModemHarness h;
+        ASSERT_TRUE(h.Connect());
+        h.modem.SetPIN("1234");
+        Script(*h.fake, UpToThePinRequest() + Dialogue{{"AT+CPIN=1234\r", r.answer}});
+        EXPECT_FALSE(h.modem.DoPrepareModem());
+        EXPECT_EQ(h.modem.GetLastError(), r.firstCode);
+        // Connecting forgets the fake's observations, so the entries are counted per round.
+        std::size_t entries = PinEntries(h, "1234");
+        for (int reconnect = 0; reconnect < 2; ++reconnect) {
+            ASSERT_TRUE(h.modem.Disconnect());
+            ASSERT_TRUE(h.Connect());
+            Script(*h.fake, UpToThePinRequest());
+            EXPECT_FALSE(h.modem.DoPrepareModem());
+            EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_PIN_REFUSED);
+            EXPECT_TRUE(h.fake->Unexpected().empty());
+            EXPECT_EQ(h.fake->PendingExpectations(), 0u);
+            entries += PinEntries(h, "1234");
+        }
+        EXPECT_EQ(entries, 1u);
+    }
+}
+
 }  // namespace
