@@ -99,27 +99,30 @@ CModemLink::CModemLink(std::string port, int baud, std::string pin, std::string 
       m_pPdusWritten(std::make_shared<std::atomic<long>>(0)) {}
 
 bool CModemLink::Connect() {
-    auto device =
-        std::make_shared<CPduCountingDevice>(CGSMModem::MakeSystemSerialDevice(), m_pPdusWritten);
-    m_pModem = std::make_unique<CGSMModem>(device, CGSMModem::MakeSystemClock());
-    m_pModem->SetPacing(atsms::PACING_ANSWER);
-    if (!m_strPin.empty()) {
-        m_pModem->SetPIN(m_strPin.c_str());
-    }
-    if (!m_strSmsc.empty()) {
-        m_pModem->SetServiceCenterAddress(m_strSmsc.c_str());
+    // One modem object for the life of the link: what it learnt of the SIM (a PIN refused or
+    // left unconfirmed) holds across reconnects, so the PIN is not entered again on each.
+    if (!m_pModem) {
+        auto device = std::make_shared<CPduCountingDevice>(CGSMModem::MakeSystemSerialDevice(),
+                                                           m_pPdusWritten);
+        m_pModem = std::make_unique<CGSMModem>(device, CGSMModem::MakeSystemClock());
+        m_pModem->SetPacing(atsms::PACING_ANSWER);
+        if (!m_strPin.empty()) {
+            m_pModem->SetPIN(m_strPin.c_str());
+        }
+        if (!m_strSmsc.empty()) {
+            m_pModem->SetServiceCenterAddress(m_strSmsc.c_str());
+        }
     }
     if (!m_pModem->Connect(m_strPort.c_str(), m_nBaud, 8, 0, 0)) {
         return false;
     }
-    // The listing prepares the modem first: the reset, the SIM, PDU mode, the service centre.
-    return m_pModem->DoListSMS() >= 0;
+    // The reset, the SIM, PDU mode, the service centre.
+    return m_pModem->DoPrepareModem();
 }
 
 void CModemLink::Disconnect() {
     if (m_pModem) {
         m_pModem->Disconnect();
-        m_pModem.reset();
     }
 }
 

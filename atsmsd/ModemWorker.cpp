@@ -93,7 +93,10 @@ bool CModemWorker::Connect() {
             return false;
         }
     }
-    m_pLink = m_makeLink();
+    // One link for the life of the worker, so that it keeps what it knows of the SIM.
+    if (!m_pLink) {
+        m_pLink = m_makeLink();
+    }
     if (!m_pLink->Connect()) {
         const std::uint32_t error = m_pLink->GetLastError();
         m_pLink->Disconnect();

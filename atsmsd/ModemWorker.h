@@ -35,6 +35,7 @@ SendOptions OptionsFor(const OutgoingRequest& request, const ModemConfig& modem)
 
 class CModemWorker {
 public:
+    // Makes the worker's one link at its first connection; every reconnect uses that link.
     using LinkFactory = std::function<std::unique_ptr<IModemLink>()>;
     using Clock = std::function<std::int64_t()>;
 

@@ -355,6 +355,31 @@ def case_refused_pin_and_bad_config(folder):
         fail("bad configuration: %d %s" % (result.returncode, result.stderr))
 
 
+def case_unconfirmed_pin_not_entered_again(folder):
+    # The SIM answers the PIN with a plain ERROR and goes on asking for it: the service's
+    # reconnect finds it still asking and stops the modem, the PIN entered once in all.
+    transcript = os.path.join(folder, "transcript")
+    overrides = os.path.join(folder, "overrides")
+    with open(overrides, "w") as f:
+        f.write("AT+CPIN=1234\tERROR\n")
+    sim = Sim(folder, "m1", "--pin", "1234", "--transcript", transcript,
+              "--overrides", overrides)
+    pin = os.path.join(folder, "pin")
+    with open(pin, "w") as f:
+        f.write("1234\n")
+    daemon = Daemon(folder, [(sim.link, 'pin_file = "%s"' % pin)])
+    modem = wait_for("the modem stopped",
+                     lambda: daemon.request("GET", "/v1/modems")[1]["modems"][0]["stopped"]
+                     and daemon.request("GET", "/v1/modems")[1]["modems"][0], 60)
+    if not modem["stop_reason"] or modem["connected"]:
+        fail("modem: %s" % modem)
+    daemon.stop()
+    sim.stop()
+    entries = open(transcript, errors="replace").read().count("<< AT+CPIN=1234")
+    if entries != 1:
+        fail("the PIN was entered %d times" % entries)
+
+
 def main():
     case = sys.argv[1]
     folder = tempfile.mkdtemp(prefix="atsmsd_e2e_")

@@ -24,6 +24,7 @@ struct FakeState {
     bool listFails = false;
     std::uint32_t error = 0;
     int nextReference = 1;
+    int linksMade = 0;
 };
 
 class CFakeLink : public IModemLink {
@@ -91,7 +92,11 @@ protected:
         m_policy.retryMaxDelayMs = 4000;
         m_pWorker = std::make_unique<CModemWorker>(
             m_modem, m_policy, m_store, m_board, m_log, m_wakeup,
-            [this] { return std::make_unique<CFakeLink>(m_fake); }, [this] { return m_llNow; });
+            [this] {
+                ++m_fake.linksMade;
+                return std::make_unique<CFakeLink>(m_fake);
+            },
+            [this] { return m_llNow; });
     }
 
     std::int64_t Queue(const std::string& text) {
@@ -283,6 +288,20 @@ TEST_F(ModemWorkerTest, ALostListingDisconnects) {
     EXPECT_FALSE(m_pWorker->ReceiveStored());
     EXPECT_FALSE(m_pWorker->IsConnected());
     EXPECT_FALSE(m_board.Snapshot()[0].connected);
+}
+
+TEST_F(ModemWorkerTest, ReconnectsKeepTheOneLink) {
+    // The link's modem object remembers a PIN the SIM did not confirm; a link made afresh
+    // would enter it again.
+    m_fake.connects = {false, true, true};
+    m_fake.connectError = atsms::ERR_COMPORT_TIMEOUT;
+    EXPECT_FALSE(m_pWorker->Connect());
+    EXPECT_TRUE(m_pWorker->Connect());
+    m_fake.listFails = true;
+    EXPECT_FALSE(m_pWorker->ReceiveStored());
+    m_fake.listFails = false;
+    EXPECT_TRUE(m_pWorker->Connect());
+    EXPECT_EQ(m_fake.linksMade, 1);
 }
 
 TEST(OptionsFor, TheMessageOverTheModem) {
