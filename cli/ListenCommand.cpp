@@ -139,8 +139,12 @@ int RunListen(const Invocation& invocation, const Secrets& secrets, Output& outp
     std::chrono::milliseconds reconnectBackoff = kFirstBackoff;
     std::vector<MessageRecord> directReports;  // handed over directly and not yet taken
     bool first = true;
+    // One modem object for every reconnect, so that a PIN the SIM refused or left
+    // unconfirmed is not entered again on the next connection.
+    ModemSession session(invocation, secrets, output);
     while (!g_stop) {
         if (!first) {
+            session.Disconnect();
             output.Note("connecting again in " + std::to_string(reconnectBackoff.count() / 1000) +
                         " s");
             Pause(reconnectBackoff);
@@ -150,13 +154,13 @@ int RunListen(const Invocation& invocation, const Secrets& secrets, Output& outp
             }
         }
         first = false;
-        ModemSession session(invocation, secrets, output);
         if (!session.Connect()) {
             continue;
         }
         session.KeepModemServiceCentre();
         CGSMModem& modem = session.Modem();
-        if (!modem.DoEnableNotifications()) {
+        // Prepared on every connection: the modem may have restarted meanwhile.
+        if (!modem.DoPrepareModem() || !modem.DoEnableNotifications()) {
             const std::uint32_t code = modem.GetLastError();
             session.Fail();
             // A modem that went away is waited for; a refused SIM code is not entered again,

@@ -132,6 +132,13 @@ bool ModemSession::Connect() {
     return ok;
 }
 
+void ModemSession::Disconnect() {
+    if (m_connected) {
+        m_modem.Disconnect();
+        m_connected = false;
+    }
+}
+
 void ModemSession::KeepModemServiceCentre() {
     if (m_invocation.global.smsc) {
         return;

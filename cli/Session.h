@@ -22,6 +22,9 @@ public:
 
     // Opens the port and checks that the modem answers; reports the failure when not.
     bool Connect();
+    // Closes the port; Connect opens it again on the same modem object, which keeps what it
+    // learnt of the SIM (a refused PIN).
+    void Disconnect();
 
     // Without --smsc, the preparation is given the service centre the modem already uses
     // (as AT+CSCA? reports it), so that it writes that one back instead of an empty one.

@@ -699,6 +699,19 @@ case_listen_held_indications() {
     expect_rc 1 "listen with a wrong PIN"
     [ "$(grep -c '<< AT+CPIN=9999' "$WORK/sim.transcript")" -eq 1 ] ||
         fail "the refused PIN was entered more than once"
+    # A PIN that gets no answer, the SIM asking for it still at the reconnect: entered once,
+    # listen ends as for a refused one.
+    kill "$SIM_PID"
+    wait "$SIM_PID" 2>/dev/null
+    printf 'AT+CPIN=1234\t!raw\n' >"$WORK/overrides"
+    start_sim --pin 1234 --transcript "$WORK/unconfirmed.transcript" --overrides "$WORK/overrides"
+    # Bounded: a listen that entered the PIN on every reconnect would never end.
+    ATSMS_PIN=1234 timeout 60 "$ATSMS" --port "$PORT" --timeout 500 listen \
+        >"$WORK/unconfirmed.out" 2>"$WORK/unconfirmed.err"
+    RC=$?
+    expect_rc 1 "listen with an unconfirmed PIN"
+    [ "$(grep -c '<< AT+CPIN=1234' "$WORK/unconfirmed.transcript")" -eq 1 ] ||
+        fail "the unconfirmed PIN was entered more than once"
 }
 
 case_ports_probe() {
