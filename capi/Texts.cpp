@@ -45,9 +45,6 @@ const char* atsms_error_text(unsigned int code) {
     switch (code) {
         case ATSMS_OK:
             return "No error.";
-        case ATSMS_ERR_NO_MEMORY:
-            // Outside the catalogue, whose ids applications rely on.
-            return "Not enough memory.";
         default:
             return CatalogueText(atsms::ErrorStringId(code));
     }

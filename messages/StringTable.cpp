@@ -37,6 +37,7 @@ constexpr CatalogueEntry kStrings[] = {
     {10071, "The SIM refused the PIN; it is not entered again until a new one is set."},
     {10072, "The modem did not ask for the message."},
     {10073, "The text is not valid UTF-8."},
+    {10074, "Not enough memory."},
     {10096, "GSM modem failure"},
     {10097, "No connection to GSM modem"},
     {10098, "Phone adapter link reserved"},
@@ -219,7 +220,7 @@ constexpr bool StrictlyRising(const CatalogueEntry* first, const CatalogueEntry*
 // The binary search below needs unique ids in rising order.
 static_assert(StrictlyRising(std::begin(kStrings), std::end(kStrings)),
               "string ids must be unique and sorted");
-static_assert(std::size(kStrings) == 188, "the catalogue holds 188 texts");
+static_assert(std::size(kStrings) == 189, "the catalogue holds 189 texts");
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 namespace {
 
 TEST(CapiTexts, ErrorTextsAreTheLibrarysAndStatic) {
-    const unsigned int codes[] = {1, 13, 19, 1010, 2038, 2500, 99, 1999, 0xFFFFFFFFu};
+    const unsigned int codes[] = {1, 13, 19, 20, 1010, 2038, 2500, 99, 1999, 0xFFFFFFFFu};
     for (unsigned int code : codes) {
         SCOPED_TRACE(code);
         const char* text = atsms_error_text(code);

@@ -38,6 +38,7 @@ const std::vector<Row> kOwnRows = {
     {17, 10071, "The SIM refused the PIN; it is not entered again until a new one is set."},
     {18, 10072, "The modem did not ask for the message."},
     {19, 10073, "The text is not valid UTF-8."},
+    {20, 10074, "Not enough memory."},
 };
 
 const std::vector<Row> kCmeRows = {
@@ -264,7 +265,8 @@ TEST(CatalogueTest, ErrorCodeEdges) {
         {0, 10067, "Unknown error."},
         {16, 10070, "Invalid character in a command argument."},
         {19, 10073, "The text is not valid UTF-8."},
-        {20, 10067, "Unknown error."},
+        {20, 10074, "Not enough memory."},
+        {21, 10067, "Unknown error."},
         {999, 10067, "Unknown error."},
         {1000, 10096, "GSM modem failure"},
         {1008, 10243, "Unknown error (CME)."},
