@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "atsmsd/Duration.h"
 #include "pdu/TextSplitter.h"
+#include "text/Duration.h"
 
 namespace atsms::smsd {
 
@@ -32,24 +32,17 @@ bool ReadValidity(const nlohmann::json& object, std::optional<int>& out, std::st
     if (field == object.end() || field->is_null()) {
         return true;
     }
-    std::int64_t seconds = -1;
-    constexpr std::uint64_t kLongestSeconds =
-        static_cast<std::uint64_t>(kLongestValidityMinutes) * 60u;
-    if (field->is_number_unsigned()) {
-        // Seconds beyond the longest validity are refused before they reach minutes as an int.
-        const std::uint64_t asked = field->get<std::uint64_t>();
-        seconds = asked > kLongestSeconds ? -1 : static_cast<std::int64_t>(asked);
-    } else if (!field->is_string() || !ParseDuration(field->get<std::string>(), seconds)) {
-        seconds = -1;
-    }
-    const int minutes = seconds < 0 ? -1 : MinutesRoundedUp(seconds);
-    if (minutes < kShortestValidityMinutes || minutes > kLongestValidityMinutes) {
+    // The syntax of the tool's --validity; a bare number has no unit and is refused.
+    long minutes = 0;
+    if (!field->is_string() ||
+        !ParseDurationMinutes(field->get<std::string>(), kLongestValidityMinutes, minutes) ||
+        minutes < kShortestValidityMinutes) {
         error =
-            "validity must be a duration from 5m to 63w, such as \"30m\" or \"2d\", or "
-            "seconds";
+            "validity must be a duration with its unit (m, h, d or w) from 5m to 63w, such as "
+            "\"30m\" or \"2d\"";
         return false;
     }
-    out = minutes;
+    out = static_cast<int>(minutes);
     return true;
 }
 

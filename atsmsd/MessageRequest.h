@@ -22,7 +22,7 @@ int CountParts(const std::string& text);
 // Parses body into request; false with a message for the client in error (malformed JSON,
 // not an object, an unknown field, no recipient, a number that is not one, a text that is
 // not UTF-8 or longer than 255 parts, a flag that is not true or false, a validity that is
-// no duration).
+// no duration of the tool's --validity syntax, a bare number included).
 bool ParseMessageRequest(const std::string& body, OutgoingRequest& request, std::string& error);
 
 }  // namespace atsms::smsd

@@ -1,6 +1,6 @@
 #include "cli/Batch.h"
 
-#include "cli/Duration.h"
+#include "text/Duration.h"
 
 #if defined(ATSMS_HAVE_NLOHMANN_JSON)
 #include <nlohmann/json.hpp>
@@ -40,18 +40,14 @@ std::string ParseLine(const std::string& line, OutgoingMessage& message) {
             }
             (key == "flash" ? message.flash : message.statusReport) = value.get<bool>();
         } else if (key == "validity") {
+            // The syntax of --validity; a bare number has no unit and is refused.
             long minutes = 0;
-            const bool ok =
-                value.is_string()
-                    ? ParseDuration(value.get<std::string>(), kMaxValidityMinutes, minutes)
-                    : value.is_number_integer() && value.get<long long>() >= 1 &&
-                          value.get<long long>() <= kMaxValidityMinutes;
-            if (!ok) {
-                return "\"validity\" must be a duration such as \"12h\" or minutes, at most 63 "
-                       "weeks";
+            if (!value.is_string() ||
+                !ParseDurationMinutes(value.get<std::string>(), kMaxValidityMinutes, minutes)) {
+                return "\"validity\" must be a duration with its unit (m, h, d or w) such as "
+                       "\"30m\" or \"12h\", at most 63 weeks";
             }
-            message.validityMinutes =
-                static_cast<int>(value.is_string() ? minutes : value.get<long long>());
+            message.validityMinutes = static_cast<int>(minutes);
         } else {
             return "unknown field \"" + key + "\"";
         }

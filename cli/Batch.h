@@ -1,6 +1,6 @@
 // The messages of send --batch: one JSON object per line, {"to":NUMBER,"text":TEXT} with the
-// optional fields status_report, flash (true or false) and validity (a duration such as "12h",
-// or minutes).
+// optional fields status_report, flash (true or false) and validity (a duration as --validity
+// takes it, such as "12h").
 #ifndef ATSMS_CLI_BATCH_H
 #define ATSMS_CLI_BATCH_H
 

@@ -9,8 +9,8 @@
 
 #include "cli/Batch.h"
 #include "cli/Commands.h"
-#include "cli/Duration.h"
 #include "cli/TextFile.h"
+#include "text/Duration.h"
 
 namespace atsms::cli {
 
@@ -77,7 +77,7 @@ constexpr long kMaxValidityMinutes = 63L * 7 * 24 * 60;
 const OptionSpec kValidity = {
     "--validity", "DURATION", [](const std::string& value, Invocation& invocation) {
         long minutes = 0;
-        if (!ParseDuration(value, kMaxValidityMinutes, minutes)) {
+        if (!ParseDurationMinutes(value, kMaxValidityMinutes, minutes)) {
             return "--validity needs a duration such as 30m, 12h, 2d or 4w, at most 63w, not \"" +
                    value + "\"";
         }

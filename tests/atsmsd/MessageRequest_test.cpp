@@ -27,7 +27,8 @@ TEST(ParseMessageRequest, OptionsLeftToTheModem) {
     EXPECT_FALSE(request.statusReport);
     EXPECT_FALSE(request.flash);
     EXPECT_FALSE(request.validityMinutes);
-    ASSERT_TRUE(ParseMessageRequest(R"({"to":"0171","text":"x","validity":600})", request, error));
+    ASSERT_TRUE(
+        ParseMessageRequest(R"({"to":"0171","text":"x","validity":"10m"})", request, error));
     EXPECT_EQ(request.validityMinutes, std::optional<int>(10));
 }
 
@@ -58,6 +59,12 @@ TEST(ParseMessageRequest, BadRequests) {
         {R"({"to":"+4917","text":"x","validity":"64w"})", "validity"},
         {R"({"to":"+4917","text":"x","validity":"soon"})", "validity"},
         {R"({"to":"+4917","text":"x","validity":-300})", "validity"},
+        // A bare number has no unit, as a number or as a text; the tool's syntax has no sums
+        // and no seconds.
+        {R"({"to":"+4917","text":"x","validity":600})", "with its unit"},
+        {R"({"to":"+4917","text":"x","validity":"600"})", "with its unit"},
+        {R"({"to":"+4917","text":"x","validity":"600s"})", "validity"},
+        {R"({"to":"+4917","text":"x","validity":"1h30m"})", "validity"},
         // (2^32 + 60) minutes, which an int would wrap to 60 minutes; and the largest numbers.
         {R"({"to":"+4917","text":"x","validity":257698041600})", "validity"},
         {R"({"to":"+4917","text":"x","validity":9223372036854775807})", "validity"},

@@ -18,7 +18,7 @@ TEST(ParseBatch, TakesOneMessagePerLineWithItsOwnOptions) {
         "  \r\n"
         "{\"text\":\"two\",\"to\":\"0170\",\"status_report\":false,\"flash\":true,"
         "\"validity\":\"12h\"}\r\n"
-        "{\"to\":\"0171\",\"text\":\"a \\\"quoted\\\" line\\nbreak\",\"validity\":90}";
+        "{\"to\":\"0171\",\"text\":\"a \\\"quoted\\\" line\\nbreak\",\"validity\":\"90m\"}";
     std::vector<OutgoingMessage> messages;
     std::string error;
     ASSERT_TRUE(ParseBatch(text, defaults, messages, error)) << error;
@@ -57,6 +57,11 @@ TEST(ParseBatch, ALineItCannotTakeIsNamed) {
         {"{\"to\":\"0170\",\"text\":\"hi\",\"status_report\":\"yes\"}", "\"status_report\" must"},
         {"{\"to\":\"0170\",\"text\":\"hi\",\"validity\":\"soon\"}", "\"validity\" must"},
         {"{\"to\":\"0170\",\"text\":\"hi\",\"validity\":0}", "\"validity\" must"},
+        // A bare number has no unit, as a number or as a text.
+        {"{\"to\":\"0170\",\"text\":\"hi\",\"validity\":90}",
+         "\"validity\" must be a duration with its unit"},
+        {"{\"to\":\"0170\",\"text\":\"hi\",\"validity\":\"90\"}",
+         "\"validity\" must be a duration with its unit"},
         {"{\"to\":\"0170\",\"text\":\"hi\",\"validity\":\"64w\"}", "\"validity\" must"},
         {"{\"to\":\"0170\",\"text\":\"hi\",\"Flash\":true}", "unknown field \"Flash\""},
     };

@@ -1,8 +1,8 @@
-#include "cli/Duration.h"
+#include "text/Duration.h"
 
 #include <gtest/gtest.h>
 
-namespace atsms::cli {
+namespace atsms {
 namespace {
 
 constexpr long kLimit = 63L * 7 * 24 * 60;
@@ -23,10 +23,10 @@ TEST(Duration, ReadsANumberAndItsUnit) {
     };
     for (const auto& c : cases) {
         long minutes = -7;
-        EXPECT_EQ(ParseDuration(c.text, kLimit, minutes), c.valid) << c.text;
+        EXPECT_EQ(ParseDurationMinutes(c.text, kLimit, minutes), c.valid) << c.text;
         EXPECT_EQ(minutes, c.valid ? c.minutes : -7) << c.text;
     }
 }
 
 }  // namespace
-}  // namespace atsms::cli
+}  // namespace atsms

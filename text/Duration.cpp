@@ -1,6 +1,6 @@
-#include "cli/Duration.h"
+#include "text/Duration.h"
 
-namespace atsms::cli {
+namespace atsms {
 
 namespace {
 
@@ -21,7 +21,7 @@ long MinutesPerUnit(char unit) {
 
 }  // namespace
 
-bool ParseDuration(const std::string& text, long maxMinutes, long& minutes) {
+bool ParseDurationMinutes(std::string_view text, long maxMinutes, long& minutes) {
     if (text.size() < 2) {
         return false;
     }
@@ -47,4 +47,4 @@ bool ParseDuration(const std::string& text, long maxMinutes, long& minutes) {
     return true;
 }
 
-}  // namespace atsms::cli
+}  // namespace atsms
