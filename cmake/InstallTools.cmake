@@ -1,6 +1,6 @@
-# The programs' companions in the Tools component: the man pages (gzipped, as Debian keeps
-# them), the bash completion of atsms, and for the service its systemd unit and the
-# sysusers.d entry of its user. The unit's folder is relative to the install prefix;
+# The programs' companions: in the Tools component the man pages of atsms and atsms-sim
+# (gzipped, as Debian keeps them) and the shell completions of atsms; in the Service
+# component the man page of atsmsd, its systemd unit and the sysusers.d entry of its user. The unit's folder is relative to the install prefix;
 # the unit itself is written at install time, so that it names the program where the prefix
 # of that installation puts it.
 set(ATSMS_SYSTEMD_UNIT_DIR lib/systemd/system CACHE STRING
@@ -37,7 +37,13 @@ foreach(page IN LISTS man_pages)
 endforeach()
 if(man_files)
   add_custom_target(atsms_man_pages ALL DEPENDS ${man_files})
-  install(FILES ${man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Tools)
+  foreach(file IN LISTS man_files)
+    set(component Tools)
+    if(file MATCHES "/atsmsd\\.1")
+      set(component Service)
+    endif()
+    install(FILES ${file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+  endforeach()
 endif()
 
 if(TARGET atsms_cli)
@@ -48,7 +54,7 @@ endif()
 
 if(TARGET atsmsd)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/atsmsd.sysusers
-    DESTINATION ${ATSMS_SYSUSERS_DIR} RENAME atsmsd.conf COMPONENT Tools)
+    DESTINATION ${ATSMS_SYSUSERS_DIR} RENAME atsmsd.conf COMPONENT Service)
   # At install time CMAKE_INSTALL_PREFIX is the prefix of that installation, and DESTDIR
   # (which CPack sets, see Packaging.cmake) the staging folder in front of it.
   set(unit_template ${PROJECT_SOURCE_DIR}/packaging/atsmsd.service.in)
@@ -70,5 +76,5 @@ if(TARGET atsmsd)
     set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ATSMS_SYSTEMD_UNIT_DIR}/atsmsd.service\")
     message(STATUS \"Installing: \${unit}\")
     configure_file(\"${unit_template}\" \"\${unit}\" @ONLY)
-    " COMPONENT Tools)
+    " COMPONENT Service)
 endif()

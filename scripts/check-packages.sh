@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (cpack -G DEB) in a build folder of their own, with the prefix
-# /usr and without the tests, and checks what they hold without installing them: the
-# library's SONAME and shlibs, the -dev package's files and dependency, the programs with
-# their man pages, completion and service files; the programs of the extracted package
-# print the project's version, and the example builds against the extracted -dev package.
+# /usr and without the tests, and checks what they hold: the library's SONAME and shlibs, the
+# -dev package's files and dependency, the programs with their man pages, completions and
+# service files, the Python package; the programs of the extracted packages print the
+# project's version, the example builds against the extracted -dev package, and lintian
+# (Debian's, installed here when missing and root) reports no error and no warning.
+# With CI=true (as root) the packages are then installed with apt, used (the tool against
+# the simulator, the Python package, the man pages) and purged, their user and group with
+# them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build-deb}
@@ -24,6 +28,10 @@ multiarch=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$BUILD/CMakeCache.txt")
 lib_deb=$BUILD/libatsms${major}_${version}_${arch}.deb
 dev_deb=$BUILD/libatsms-dev_${version}_${arch}.deb
 tools_deb=$BUILD/atsms_${version}_${arch}.deb
+service_deb=$BUILD/atsmsd_${version}_${arch}.deb
+python_deb=$BUILD/python3-atsms_${version}_all.deb
+debs=("$lib_deb" "$dev_deb" "$tools_deb" "$python_deb")
+[ -x "$BUILD/atsmsd/atsmsd" ] && debs+=("$service_deb")
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -31,7 +39,7 @@ fail() {
 }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-for deb in "$lib_deb" "$dev_deb" "$tools_deb"; do
+for deb in "${debs[@]}"; do
   [ -f "$deb" ] || { echo "FAIL: $deb was not made" >&2; ls "$BUILD"/*.deb >&2; exit 1; }
   echo "== $deb"
   dpkg-deb -I "$deb" | sed -n '/^ Package:/,$p'
@@ -63,23 +71,34 @@ contains "$dev_deb" usr/include/atsms/GSMModem.h usr/include/atsms/Version.h \
 field "$dev_deb" Depends | grep -qF "libatsms$major (= $version)" || fail "-dev does not depend on the library"
 grep -q '^prefix=${pcfiledir}/' "$root/usr/$multiarch/pkgconfig/atsms.pc" || fail "atsms.pc names its prefix"
 
-# The programs.
+# The programs: the tool and the simulator without the service's libraries, the service in
+# a package of its own.
+package_of() { if [ "$1" = atsmsd ]; then echo "$service_deb"; else echo "$tools_deb"; fi; }
 programs=(atsms atsms-sim)
 [ -x "$BUILD/atsmsd/atsmsd" ] && programs+=(atsmsd)
 for program in "${programs[@]}"; do
-  contains "$tools_deb" "usr/bin/$program" "usr/share/man/man1/$program.1.gz"
+  contains "$(package_of "$program")" "usr/bin/$program" "usr/share/man/man1/$program.1.gz"
   out=$("$root/usr/bin/$program" --version) || fail "$program --version failed"
   [ "$out" = "$program $version" ] || fail "$program --version says \"$out\", not \"$program $version\""
 done
 contains "$tools_deb" usr/share/bash-completion/completions/atsms
+for library in libpq libsqlite3 libcpp-httplib libtomlplusplus; do
+  field "$tools_deb" Depends | grep -q "$library" && fail "atsms depends on $library"
+done
+for deb in "${debs[@]}"; do
+  package=$(field "$deb" Package)
+  contains "$deb" "usr/share/doc/$package/copyright" "usr/share/doc/$package/changelog.gz"
+done
+dpkg-deb --ctrl-tarfile "$lib_deb" | tar -xO ./triggers | grep -qx "activate-noawait ldconfig" ||
+  fail "$(basename "$lib_deb") has no ldconfig trigger"
 if [ -x "$BUILD/atsmsd/atsmsd" ]; then
-  contains "$tools_deb" usr/lib/systemd/system/atsmsd.service usr/lib/sysusers.d/atsmsd.conf
+  contains "$service_deb" usr/lib/systemd/system/atsmsd.service usr/lib/sysusers.d/atsmsd.conf
   unit=$root/usr/lib/systemd/system/atsmsd.service
   for line in "ExecStart=/usr/bin/atsmsd --config /etc/atsmsd/atsmsd.toml" "User=atsmsd" \
     "SupplementaryGroups=dialout" "StateDirectory=atsmsd" "Restart=on-failure" "NoNewPrivileges=yes"; do
     grep -qxF "$line" "$unit" || fail "the unit lacks $line"
   done
-  dpkg-deb --ctrl-tarfile "$tools_deb" | tar -t | grep -qx ./postinst || fail "no postinst for the user"
+  dpkg-deb --ctrl-tarfile "$service_deb" | tar -t | grep -qx ./postinst || fail "no postinst for the user"
   # systemd's own check, with the program where the extracted package has it.
   if command -v systemd-analyze >/dev/null; then
     mkdir "$tmp/unit"
@@ -88,17 +107,75 @@ if [ -x "$BUILD/atsmsd/atsmsd" ]; then
       fail "systemd-analyze verify refuses the unit"
   fi
 fi
+python=$(dpkg-deb -c "$python_deb" | awk '{print $6}' | grep -c '^\./usr/lib/python3/dist-packages/atsms/.*\.py$')
+[ "$python" -ge 2 ] || fail "$(basename "$python_deb") holds no Python package"
+field "$python_deb" Depends | grep -qF "libatsms$major" || fail "python3-atsms does not depend on the library"
 
 # An application builds and runs against the extracted packages, found by their own paths.
 cmake -S tests/consumer -B "$tmp/consumer" "${generator[@]}" -DCMAKE_PREFIX_PATH="$root/usr" >/dev/null
 cmake --build "$tmp/consumer" >/dev/null
 LD_LIBRARY_PATH="$root/usr/$multiarch" "$tmp/consumer/minimal" >/dev/null || fail "the example does not run"
 
+# Debian's own check of the packages: no error and no warning.
+if ! command -v lintian >/dev/null && [ "$(id -u)" = 0 ]; then
+  apt-get install -y -q --no-install-recommends lintian >/dev/null
+fi
 if command -v lintian >/dev/null; then
-  lintian --no-tag-display-limit "$lib_deb" "$dev_deb" "$tools_deb" || true
+  status=0
+  lintian --fail-on error,warning --tag-display-limit 0 "${debs[@]}" >"$tmp/lintian" 2>&1 || status=$?
+  grep -v '^running with root privileges' "$tmp/lintian" || true
+  [ "$status" = 0 ] || fail "lintian reports errors or warnings"
+else
+  fail "lintian is not installed (apt-get install lintian)"
 fi
 if [ "$failures" != 0 ]; then
   echo "$failures failures" >&2
   exit 1
+fi
+
+# Installed, used and purged: on CI's machine only, which nobody else uses.
+if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ]; then
+  installed=()
+  for deb in "${debs[@]}"; do installed+=("$(field "$deb" Package)"); done
+  purge() { apt-get purge -y -q "${installed[@]}" >/dev/null; }
+  trap 'purge; rm -rf "$tmp"' EXIT
+  apt-get install -y -q --no-install-recommends man-db >/dev/null
+  apt-get install -y -q --no-install-recommends "${debs[@]/#/./}" >/dev/null
+  [ "$(atsms --version)" = "atsms $version" ] || fail "the installed atsms says \"$(atsms --version)\""
+  atsms-sim >"$tmp/sim.out" 2>"$tmp/sim.err" &
+  sim=$!
+  port=
+  for _ in $(seq 100); do
+    port=$(head -n 1 "$tmp/sim.out")
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  if [ -z "$port" ]; then
+    fail "the installed atsms-sim printed no terminal"
+  else
+    atsms --port "$port" send +491710000001 "from the package" >"$tmp/send.out" ||
+      fail "the installed atsms does not send to the installed atsms-sim"
+  fi
+  kill "$sim" 2>/dev/null
+  wait "$sim" 2>/dev/null || true
+  (cd / && /usr/bin/python3 -c 'import atsms, sys; sys.exit(0 if atsms.__file__.startswith("/usr/lib/python3/dist-packages/") else 1)') ||
+    fail "python3 does not import the installed atsms"
+  man -w atsms atsmsd >/dev/null || fail "man -w does not find atsms and atsmsd"
+  if [ -x "$BUILD/atsmsd/atsmsd" ]; then
+    getent passwd atsmsd >/dev/null || fail "the package made no user atsmsd"
+  fi
+  purge
+  trap 'rm -rf "$tmp"' EXIT
+  for package in "${installed[@]}"; do
+    dpkg-query -W -f '${db:Status-Status}\n' "$package" 2>/dev/null | grep -qx installed &&
+      fail "$package stays installed after the purge"
+  done
+  getent passwd atsmsd >/dev/null && fail "the user atsmsd stays after the purge"
+  getent group atsmsd >/dev/null && fail "the group atsmsd stays after the purge"
+  if [ "$failures" != 0 ]; then
+    echo "$failures failures" >&2
+    exit 1
+  fi
+  echo "packages: installed, used and purged"
 fi
 echo "packages: all checks pass"
