@@ -536,7 +536,7 @@ const std::vector<CommandSpec>& CommandTable() {
          false,
          {},
          "Prints the library's text of an error code (decimal, or 0x... hexadecimal):\n"
-         "1 to 20 the library's own, 1000 + n \"+CME ERROR: n\", 2000 + n \"+CMS ERROR: n\".\n"
+         "1 to 22 the library's own, 1000 + n \"+CME ERROR: n\", 2000 + n \"+CMS ERROR: n\".\n"
          "\n"
          "Example: atsms error 2321\n",
          CheckError,

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time on a copy of its seed
-# corpus. Fails on any crash, leak or sanitizer report. The simulator's and the tool's targets
-# run for half the time each.
+# corpus. Fails on any crash, leak or sanitizer report. The simulator's, the tool's and the USSD
+# line's targets run for half the time each.
 # Usage: fuzz/run.sh [seconds per target, default 60] [build directory, default build-fuzz]
 set -euo pipefail
 
@@ -10,7 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${2:-$root/build-fuzz}"
 
 library_targets=(fuzz_decode fuzz_decode_octets fuzz_unpack_septets fuzz_encode_text fuzz_modem_answers)
-tool_targets=(fuzz_sim_at fuzz_cli_input)
+tool_targets=(fuzz_sim_at fuzz_cli_input fuzz_ussd)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DATSMS_BUILD_FUZZ=ON -DATSMS_BUILD_TESTS=OFF -DATSMS_BUILD_TOOLS=ON >/dev/null

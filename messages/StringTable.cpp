@@ -38,6 +38,8 @@ constexpr CatalogueEntry kStrings[] = {
     {10072, "The modem did not ask for the message."},
     {10073, "The text is not valid UTF-8."},
     {10074, "Not enough memory."},
+    {10075, "The network does not support this USSD operation."},
+    {10076, "The network did not answer the USSD request in time."},
     {10096, "GSM modem failure"},
     {10097, "No connection to GSM modem"},
     {10098, "Phone adapter link reserved"},
@@ -220,7 +222,7 @@ constexpr bool StrictlyRising(const CatalogueEntry* first, const CatalogueEntry*
 // The binary search below needs unique ids in rising order.
 static_assert(StrictlyRising(std::begin(kStrings), std::end(kStrings)),
               "string ids must be unique and sorted");
-static_assert(std::size(kStrings) == 189, "the catalogue holds 189 texts");
+static_assert(std::size(kStrings) == 191, "the catalogue holds 191 texts");
 
 }  // namespace
 

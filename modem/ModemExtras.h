@@ -109,6 +109,13 @@ struct CModemExtras {
     // The storage and index of the last stored notification.
     std::string m_strNotificationStorage;
     int m_nNotificationIndex = -1;
+
+    // The last USSD answer (UTF-8 text, status, scheme) and the TE character set that the
+    // modem reported before the last DoSendUSSD (kCharsetGSM ... in pdu/UssdText.h).
+    std::string m_strUssdText;
+    int m_nUssdStatus = -1;
+    int m_nUssdDataCodingScheme = -1;
+    int m_nUssdCharset = 0;
 };
 
 }  // namespace atsms

@@ -37,6 +37,11 @@ constexpr std::uint32_t ERR_NO_PROMPT = 18;
 constexpr std::uint32_t ERR_INVALID_UTF8 = 19;
 // Memory ran short for a message or a list of the C interface (atsms.h).
 constexpr std::uint32_t ERR_NO_MEMORY = 20;
+// The network answered a USSD request with "+CUSD: 4": operation not supported.
+constexpr std::uint32_t ERR_USSD_NOT_SUPPORTED = 21;
+// No "+CUSD:" answer came within the network limit, or the network reported its own time-out
+// ("+CUSD: 5").
+constexpr std::uint32_t ERR_USSD_NO_ANSWER = 22;
 constexpr std::uint32_t ERR_CME_BASE = 1000;  // + the "+CME ERROR:" number
 constexpr std::uint32_t ERR_CMS_BASE = 2000;  // + the "+CMS ERROR:" number
 

@@ -43,6 +43,16 @@ constexpr int NOTIFY_NONE = 0;
 constexpr int NOTIFY_MESSAGE = 1;
 constexpr int NOTIFY_REPORT_STORED = 2;
 constexpr int NOTIFY_REPORT = 3;
+
+// The status of a USSD answer (GetUSSDStatus), as the "+CUSD:" line gives it: no further
+// action; the network asks for a reply; the network ended the session; another local client
+// answered; operation not supported; the network timed out.
+constexpr int USSD_DONE = 0;
+constexpr int USSD_REPLY_WANTED = 1;
+constexpr int USSD_ENDED = 2;
+constexpr int USSD_OTHER_CLIENT = 3;
+constexpr int USSD_NOT_SUPPORTED = 4;
+constexpr int USSD_TIMED_OUT = 5;
 }  // namespace atsms
 
 class ATSMS_API CGSMModem {
@@ -221,6 +231,26 @@ public:
     std::string GetNotificationStorage() const;
     int GetNotificationIndex() const;
 
+    // USSD, the operator's services such as the balance of a prepaid SIM ("*100#").
+    // DoSendUSSD writes AT+CUSD=1,"<code>",15 and waits, within the network limit (the read
+    // time limit under fixed pacing), for the network's "+CUSD:" answer, which most modems
+    // send after the OK of the command. A code is 1 to 182 of 0-9 * # + (ERR_INVALID_ARGUMENT
+    // otherwise, with nothing written); the modem is prepared first as for a read, and asked
+    // for its TE character set (AT+CSCS?), which decides how the answer is read and the code
+    // written (UCS2 hex in the set UCS2). DoReplyUSSD answers the session while its status is
+    // USSD_REPLY_WANTED (else ERR_INVALID_ARGUMENT): a UTF-8 text of letters, digits, blanks
+    // and plain punctuation (any text in the set UCS2). Both are true when an answer came;
+    // false for a refused command, "+CUSD: 4" (ERR_USSD_NOT_SUPPORTED), no answer or
+    // "+CUSD: 5" (ERR_USSD_NO_ANSWER). DoCancelUSSD ends a session (AT+CUSD=2). The last
+    // answer: its text as UTF-8, its status (USSD_..., -1 before an answer) and its data coding
+    // scheme (-1 when the line had none).
+    bool DoSendUSSD(const char* code);
+    bool DoReplyUSSD(const char* text);
+    bool DoCancelUSSD();
+    std::string GetUSSDText() const;
+    int GetUSSDStatus() const;
+    int GetUSSDDataCodingScheme() const;
+
     // Texts of error codes and delivery states.
     static std::string GetErrorMessage(std::uint32_t code);
     static std::string GetDeliveryStatusText(int status);
@@ -311,6 +341,8 @@ private:
     void KeepNotificationsOfAnswer();
     // Handles one kept notification line; NOTIFY_... or -1 for a line that is none.
     int DoHandleNotification(const std::string& line);
+    // Writes a USSD command and waits for its "+CUSD:" answer, which it keeps.
+    bool DoUSSDExchange(const std::string& command);
 
     atsms::CGSMComPort* m_pComPort;
     std::uint32_t* m_pdwLastError;

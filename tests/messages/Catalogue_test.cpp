@@ -39,6 +39,8 @@ const std::vector<Row> kOwnRows = {
     {18, 10072, "The modem did not ask for the message."},
     {19, 10073, "The text is not valid UTF-8."},
     {20, 10074, "Not enough memory."},
+    {21, 10075, "The network does not support this USSD operation."},
+    {22, 10076, "The network did not answer the USSD request in time."},
 };
 
 const std::vector<Row> kCmeRows = {
@@ -266,7 +268,8 @@ TEST(CatalogueTest, ErrorCodeEdges) {
         {16, 10070, "Invalid character in a command argument."},
         {19, 10073, "The text is not valid UTF-8."},
         {20, 10074, "Not enough memory."},
-        {21, 10067, "Unknown error."},
+        {22, 10076, "The network did not answer the USSD request in time."},
+        {23, 10067, "Unknown error."},
         {999, 10067, "Unknown error."},
         {1000, 10096, "GSM modem failure"},
         {1008, 10243, "Unknown error (CME)."},

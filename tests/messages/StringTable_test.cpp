@@ -17,7 +17,7 @@ struct IdRange {
 
 // The ids the table holds: own codes, CME and CMS numbers, their defaults, delivery states.
 const IdRange kIdRanges[] = {
-    {10054, 10074}, {10096, 10241}, {10243, 10243}, {10245, 10245}, {10249, 10268},
+    {10054, 10076}, {10096, 10241}, {10243, 10243}, {10245, 10245}, {10249, 10268},
 };
 
 bool Listed(std::uint32_t id) {
@@ -30,7 +30,7 @@ bool Listed(std::uint32_t id) {
 }
 
 TEST(StringTableTest, HoldsExactlyTheListedIds) {
-    EXPECT_EQ(CatalogueSize(), 189u);
+    EXPECT_EQ(CatalogueSize(), 191u);
     // A search that lost its order would miss some of these; a stray entry would show up.
     std::size_t found = 0;
     for (std::uint32_t id = 0; id < 20000; ++id) {
@@ -38,12 +38,12 @@ TEST(StringTableTest, HoldsExactlyTheListedIds) {
         EXPECT_EQ(present, Listed(id)) << "id " << id;
         found += present ? 1 : 0;
     }
-    EXPECT_EQ(found, 189u);
+    EXPECT_EQ(found, 191u);
 }
 
 TEST(StringTableTest, MissingIdGivesEmptyText) {
     for (std::uint32_t id :
-         {0u, 10053u, 10075u, 10095u, 10242u, 10244u, 10246u, 10248u, 10269u, 0xFFFFFFFFu}) {
+         {0u, 10053u, 10077u, 10095u, 10242u, 10244u, 10246u, 10248u, 10269u, 0xFFFFFFFFu}) {
         EXPECT_EQ(LoadCatalogueString(id), "") << "id " << id;
     }
 }
