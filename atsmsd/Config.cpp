@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "atsmsd/Duration.h"
+#include "atsmsd/MessageRequest.h"
 
 namespace atsms::smsd {
 
@@ -85,8 +86,9 @@ public:
         std::int64_t seconds = 0;
         const std::optional<std::int64_t> number = node->value_exact<std::int64_t>();
         const std::optional<std::string> text = node->value_exact<std::string>();
-        const bool parsed =
-            number ? (seconds = *number) >= 0 : text && ParseDuration(*text, seconds);
+        // A number of seconds has the bound of a text, so that the milliseconds fit.
+        const bool parsed = number ? (seconds = *number) >= 0 && seconds <= kLongestDurationSeconds
+                                   : text && ParseDuration(*text, seconds);
         if (!parsed || seconds < lowestSeconds) {
             return Fail(name,
                         "must be a duration such as \"30s\", \"5m\", \"2h\" or \"1d\"" +
@@ -241,6 +243,12 @@ bool ParseModem(const toml::table& table, std::size_t index, ModemConfig& modem,
                            "or 115200)");
     }
     modem.baud = static_cast<int>(baud);
+    // One rule with the tool and the API: up to 63 weeks, rounded up to the next period the
+    // message can carry (5 minutes at least) when it is encoded.
+    if (validityMs > std::int64_t{kLongestValidityMinutes} * 60'000) {
+        return reader.Fail("validity",
+                           "must be at most 63w (a shorter one than 5m is rounded up to 5m)");
+    }
     modem.validityMinutes = MinutesRoundedUp(validityMs / 1000);
     if (encoding == "auto") {
         modem.encoding = 0;
@@ -251,11 +259,11 @@ bool ParseModem(const toml::table& table, std::size_t index, ModemConfig& modem,
     } else {
         return reader.Fail("encoding", "must be \"auto\", \"gsm7\" or \"ucs2\"");
     }
-    for (std::size_t i = 0; i < modem.smsc.size(); ++i) {
-        const char c = modem.smsc[i];
-        if (!(c >= '0' && c <= '9') && !(c == '+' && i == 0)) {
-            return reader.Fail("smsc", "must be a number, such as \"+491710760000\"");
-        }
+    // The service centre's number takes 1 to 20 digits; "+" alone would fail every connect.
+    if (table.get("smsc") != nullptr && !IsDestinationNumber(modem.smsc)) {
+        return reader.Fail("smsc",
+                           "must be a number of 1 to 20 digits, a + in front for an "
+                           "international one, such as \"+491710760000\"");
     }
     return true;
 }
@@ -378,6 +386,11 @@ bool ParseConfig(std::string_view text, const std::string& source,
             error = prefix + problem;
             return false;
         }
+        // An empty path would silently mean the default file.
+        if (database->get("path") != nullptr && config.databasePath.empty()) {
+            error = prefix + "database.path: is empty; leave the key out for the default file";
+            return false;
+        }
         if (!config.databaseUrl.empty() && !config.databasePath.empty()) {
             error = prefix + "database.url: names a server, database.path a file: give one";
             return false;
@@ -431,9 +444,16 @@ bool LoadConfig(const std::string& path, const std::string& stateDirectory, Conf
         error = path + ": cannot be read";
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseConfig(text.str(), path, stateDirectory, config, error);
+    // Read with a limit: a device such as /dev/zero never ends.
+    std::string text(kMaxConfigBytes + 1, '\0');
+    file.read(&text[0], static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (text.size() > kMaxConfigBytes) {
+        error = path + ": larger than " + std::to_string(kMaxConfigBytes) +
+                " bytes, so no configuration file";
+        return false;
+    }
+    return ParseConfig(text, path, stateDirectory, config, error);
 }
 
 }  // namespace atsms::smsd

@@ -54,7 +54,10 @@ struct Config {
 bool ParseConfig(std::string_view text, const std::string& source,
                  const std::string& stateDirectory, Config& config, std::string& error);
 
-// Reads and parses the file.
+// The largest configuration file read.
+constexpr std::size_t kMaxConfigBytes = 1024 * 1024;
+
+// Reads (at most kMaxConfigBytes) and parses the file.
 bool LoadConfig(const std::string& path, const std::string& stateDirectory, Config& config,
                 std::string& error);
 

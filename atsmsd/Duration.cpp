@@ -4,7 +4,7 @@ namespace atsms::smsd {
 
 namespace {
 
-constexpr std::int64_t kLongestSeconds = 100LL * 366 * 24 * 3600;
+constexpr std::int64_t kLongestSeconds = kLongestDurationSeconds;
 
 std::int64_t UnitSeconds(char unit) {
     switch (unit) {

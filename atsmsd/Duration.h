@@ -8,6 +8,9 @@
 
 namespace atsms::smsd {
 
+// The longest duration taken: a hundred years.
+constexpr std::int64_t kLongestDurationSeconds = 100LL * 366 * 24 * 3600;
+
 // The duration in seconds; false for anything else (no unit after a number, an unknown
 // unit, an empty text, more than a year of seconds times a hundred).
 bool ParseDuration(std::string_view text, std::int64_t& seconds);

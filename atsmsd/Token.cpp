@@ -30,6 +30,15 @@ bool ReadFirstLine(const std::string& path, std::string& line, std::string& erro
         error = path + ": the first line is empty";
         return false;
     }
+    // No client could send such a secret in a header, nor a modem take it in a command.
+    if (first.find('\0') != std::string::npos) {
+        error = path + ": the first line holds a NUL byte";
+        return false;
+    }
+    if (first.find_first_not_of(" \t") == std::string::npos) {
+        error = path + ": the first line is only blanks";
+        return false;
+    }
     line = first;
     return true;
 }

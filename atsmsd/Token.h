@@ -13,7 +13,8 @@ namespace atsms::smsd {
 constexpr std::size_t kMaxSecretFileBytes = 4096;
 
 // The file's first line without its line end ("\n" or "\r\n"). False with a message when
-// the file cannot be read, is larger than kMaxSecretFileBytes or its first line is empty.
+// the file cannot be read, is larger than kMaxSecretFileBytes or its first line is empty, only
+// blanks or holds a NUL byte.
 bool ReadFirstLine(const std::string& path, std::string& line, std::string& error);
 
 // Whether every user of the machine may read or write the file (its "other" permission bits);

@@ -146,6 +146,17 @@ TEST(ParseConfig, BadValuesNameTheirKey) {
         {token + "[modem]\nport = \"/dev/a\"\n", "modem"},
         {token + "[modems]\n", "modems"},
         {"api = 1\n", "api"},
+        // Values that would overflow, mean something else or fail every connect.
+        {token + "[queue]\nretry_delay = 9223372036854775807\n", "queue.retry_delay"},
+        {token + "[queue]\nretry_max_delay = 9223372036854775807\n", "queue.retry_max_delay"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nvalidity = \"100w\"\n", "modem[1].validity"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nvalidity = 999999999999\n", "modem[1].validity"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nsmsc = \"+\"\n", "modem[1].smsc"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nsmsc = \"\"\n", "modem[1].smsc"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nsmsc = \"49+171\"\n", "modem[1].smsc"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nsmsc = \"+123456789012345678901\"\n",
+         "modem[1].smsc"},
+        {token + "[database]\npath = \"\"\n", "database.path"},
     };
     for (const Case& c : cases) {
         Config config;
@@ -173,6 +184,28 @@ TEST(ParseConfig, RemoteWebhooksWhenAllowedOrEncrypted) {
         std::string error;
         EXPECT_TRUE(Parse(token + "[hooks]\n" + hooks, config, error)) << hooks << error;
     }
+}
+
+TEST(ParseConfig, ValidityUpTo63WeeksRoundedUpWhenEncoded) {
+    const std::string modem = "[api]\ntoken_file = \"t\"\n[[modem]]\nport = \"/dev/a\"\n";
+    const struct {
+        const char* validity;
+        int minutes;
+    } cases[] = {{"\"63w\"", 63 * 7 * 24 * 60}, {"\"1m\"", 1}, {"\"90s\"", 2}, {"0", 0}};
+    for (const auto& c : cases) {
+        Config config;
+        std::string error;
+        ASSERT_TRUE(Parse(modem + "validity = " + c.validity + "\n", config, error))
+            << c.validity << error;
+        EXPECT_EQ(config.modems[0].validityMinutes, c.minutes) << c.validity;
+    }
+}
+
+TEST(LoadConfig, EndlessOrHugeFilesAreRefusedUnread) {
+    Config config;
+    std::string error;
+    EXPECT_FALSE(LoadConfig("/dev/zero", "/tmp", config, error));
+    EXPECT_NE(error.find("/dev/zero: larger than"), std::string::npos) << error;
 }
 
 TEST(LoadConfig, MissingFile) {

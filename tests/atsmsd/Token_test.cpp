@@ -50,6 +50,13 @@ TEST_F(TokenFileTest, RefusedFiles) {
     Write(std::string(kMaxSecretFileBytes + 1, 'x'));
     EXPECT_FALSE(ReadFirstLine(Path(), token, error));
     EXPECT_NE(error.find("larger"), std::string::npos);
+    // Secrets that no client can send.
+    Write("  \t \nsecond line\n");
+    EXPECT_FALSE(ReadFirstLine(Path(), token, error));
+    EXPECT_NE(error.find("only blanks"), std::string::npos);
+    Write(std::string("s3c\0r3t\n", 8));
+    EXPECT_FALSE(ReadFirstLine(Path(), token, error));
+    EXPECT_NE(error.find("NUL"), std::string::npos);
     EXPECT_EQ(token, "kept");
 }
 

@@ -25,6 +25,8 @@ unit=$tmp/installed/lib/systemd/system/atsmsd.service
 if [[ -f $unit ]]; then
     grep -qx "ExecStart=$tmp/installed/bin/atsmsd --config $tmp/installed/etc/atsmsd/atsmsd.toml" "$unit" ||
         fail "the unit does not name the installed program: $(grep ExecStart "$unit")"
+    # A configuration error (exit 2) is not mended by restarting forever.
+    grep -qx "RestartPreventExitStatus=2" "$unit" || fail "the unit restarts after exit 2"
     # The sandbox, as systemd rates it (0 to 10, lower is tighter), where systemd can rate it.
     if command -v systemd-analyze >/dev/null; then
         rating=$(systemd-analyze security --offline=true --no-pager "$unit" 2>/dev/null |
