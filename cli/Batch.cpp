@@ -32,7 +32,13 @@ std::string ParseLine(const std::string& line, OutgoingMessage& message) {
             if (!value.is_string()) {
                 return "\"" + key + "\" must be a string";
             }
-            (key == "to" ? message.to : message.text) = value.get<std::string>();
+            const std::string given = value.get<std::string>();
+            // The modem would end the text at U+0000: what went out would not be what was
+            // asked, so the whole batch is refused before anything is sent.
+            if (given.find('\0') != std::string::npos) {
+                return "\"" + key + "\" holds U+0000, which no message can carry";
+            }
+            (key == "to" ? message.to : message.text) = given;
             (key == "to" ? haveTo : haveText) = true;
         } else if (key == "status_report" || key == "flash") {
             if (!value.is_boolean()) {

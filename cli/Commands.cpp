@@ -47,6 +47,13 @@ SubmitOptions MessageOptions(const Invocation& invocation) {
 
 std::string MessageTextProblem(const Invocation& invocation) {
     const std::string& text = invocation.operands[1];
+    // The library takes texts as C strings, which end at U+0000: the message would go out
+    // cut short of what was asked.
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) {
+        return "TEXT holds U+0000 (a NUL byte, at byte " + std::to_string(nul + 1) +
+               "), which no message can carry";
+    }
     SubmitMessage message;
     switch (EncodeSubmitMessage("0", false, text, MessageOptions(invocation), message)) {
         case kTextOK:

@@ -46,8 +46,8 @@ bool TextForModem(const std::string& utf8, const char* what, bool messageText,
 SubmitOptions MessageOptions(const Invocation& invocation);
 
 // What keeps TEXT (the second operand of send and pdu encode) from going out as the options
-// ask: it is not UTF-8, it has a character that the GSM 7-bit alphabet lacks under --gsm7, or
-// it needs more than 255 parts; "" when it can be sent.
+// ask: it holds U+0000, it is not UTF-8, it has a character that the GSM 7-bit alphabet lacks under
+// --gsm7, or it needs more than 255 parts; "" when it can be sent.
 std::string MessageTextProblem(const Invocation& invocation);
 
 // "gsm7" or "ucs2", for the alphabet of an encoded message.

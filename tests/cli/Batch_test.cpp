@@ -64,6 +64,9 @@ TEST(ParseBatch, ALineItCannotTakeIsNamed) {
          "\"validity\" must be a duration with its unit"},
         {"{\"to\":\"0170\",\"text\":\"hi\",\"validity\":\"64w\"}", "\"validity\" must"},
         {"{\"to\":\"0170\",\"text\":\"hi\",\"Flash\":true}", "unknown field \"Flash\""},
+        // U+0000 would cut the message short of what is asked.
+        {"{\"to\":\"0170\",\"text\":\"abc\\u0000def\"}", "\"text\" holds U+0000"},
+        {"{\"to\":\"0170\\u0000\",\"text\":\"hi\"}", "\"to\" holds U+0000"},
     };
     for (const auto& c : cases) {
         std::vector<OutgoingMessage> messages;

@@ -7,6 +7,9 @@
 
 #include <atsms/Version.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 #include <sstream>
 
@@ -251,6 +254,22 @@ TEST(Options, MessageOptionsOfSendAndPduEncode) {
         EXPECT_EQ(r.kind, ParseResult::Kind::Usage) << c.line;
         EXPECT_NE(r.text.find(c.says), std::string::npos) << c.line << " -> " << r.text;
     }
+}
+
+TEST(Options, ATextWithNulIsRefusedBeforeAnythingIsSent) {
+    char path[] = "/tmp/atsms_nul_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "abc\0def", 7), 7);
+    close(fd);
+    for (const std::string& line : {std::string("send 0170 --text-file ") + path,
+                                    std::string("pdu encode 0170 --text-file ") + path}) {
+        const ParseResult r = Parse(line);
+        EXPECT_EQ(r.kind, ParseResult::Kind::Usage) << line;
+        EXPECT_NE(r.text.find("TEXT holds U+0000 (a NUL byte, at byte 4)"), std::string::npos)
+            << r.text;
+    }
+    std::remove(path);
 }
 
 TEST(Options, SimCodesAreRefusedOnTheCommandLine) {
