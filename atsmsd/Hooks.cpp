@@ -12,6 +12,7 @@
 
 #include "atsmsd/ApiJson.h"
 #include "atsmsd/SendPolicy.h"
+#include "programs/ChildSignals.h"
 
 namespace atsms::smsd {
 
@@ -117,6 +118,9 @@ int RunWithInput(const std::vector<std::string>& argv, const std::string& input,
                 close(fd);
             }
         }
+        // The program starts as a fresh one would: the service's blocked stop signals and
+        // its ignored SIGPIPE are not its own.
+        programs::ResetSignalsForExec();
         execvpe(words[0], words.data(), entries.data());
         _exit(127);
     }

@@ -1,5 +1,7 @@
 #include "cli/ExecProgram.h"
 
+#include "programs/ChildSignals.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +57,8 @@ ProgramResult RunProgram(const std::string& program, const std::string& input,
         for (const auto& variable : variables) {
             setenv(variable.first.c_str(), variable.second.c_str(), 1);
         }
+        // The program starts with the default signals, whatever this process set.
+        programs::ResetSignalsForExec();
         char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
         execv(program.c_str(), argv);
         const std::string why = "atsms: cannot run " + program + ": " + std::strerror(errno) + "\n";

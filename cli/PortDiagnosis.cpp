@@ -1,14 +1,11 @@
 #include "cli/PortDiagnosis.h"
 
+#include "programs/PortProblem.h"
+
 #if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/posix/PosixSerialDevice.h"
 #endif
@@ -21,14 +18,6 @@ namespace {
 constexpr int kBaudRates[] = {50,    75,    110,    134,    150,    200,   300,
                               600,   1200,  1800,   2400,   4800,   9600,  19200,
                               38400, 57600, 115200, 230400, 460800, 921600};
-
-#if !defined(_WIN32)
-std::string HeldByAnother(const std::string& name) {
-    return name +
-           " is held by another program (ModemManager, a terminal program or another atsms): "
-           "stop it or wait until it is done";
-}
-#endif
 
 }  // namespace
 
@@ -67,46 +56,24 @@ std::string LineSettingsProblem(const GlobalOptions& options) {
 }
 
 std::string WhyPortFailed(const GlobalOptions& options) {
-#if defined(_WIN32)
-    (void)options;
-    return std::string();
-#else
     const std::string path = DevicePath(options.port);
     const std::string name = PortDescription(options);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            return "there is no device " + name +
-                   ": check --port or ATSMS_PORT; atsms ports lists the serial devices";
-        }
-        return "cannot use " + name + ": " + std::strerror(errno);
-    }
-    if (!S_ISCHR(info.st_mode)) {
-        return name + " is no device, so no serial port";
-    }
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == EACCES || error == EPERM) {
-            return "no permission to use " + name + ": join the group that owns it (ls -l " + path +
+    const programs::PortDiagnosis diagnosis = programs::DiagnosePort(path);
+    const std::string text = programs::PortProblemText(diagnosis, name);
+    switch (diagnosis.problem) {
+        case programs::PortProblem::Unknown:
+            return std::string();
+        case programs::PortProblem::Missing:
+            return text + ": check --port or ATSMS_PORT; atsms ports lists the serial devices";
+        case programs::PortProblem::NoPermission:
+            return text + ": join the group that owns it (ls -l " + path +
                    "; on Linux usually dialout) and log in again";
-        }
-        if (error == EBUSY) {
-            return HeldByAnother(name);
-        }
-        return "cannot open " + name + ": " + std::strerror(error);
-    }
-    // The library takes this lock too; one that cannot be had is another program's.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return HeldByAnother(name);
-    }
-    termios tio{};
-    const bool terminal = ::tcgetattr(fd, &tio) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!terminal) {
-        return name + " is no serial port (" + std::strerror(error) + ")";
+        case programs::PortProblem::Busy:
+            return text + ": stop it or wait until it is done";
+        case programs::PortProblem::None:
+            break;
+        default:
+            return text;
     }
     const std::string settings = LineSettingsProblem(options);
     if (!settings.empty()) {
@@ -114,7 +81,6 @@ std::string WhyPortFailed(const GlobalOptions& options) {
     }
     return "the device " + name +
            " did not take the line settings (--baud, --data-bits, --stop-bits, --parity)";
-#endif
 }
 
 bool DeviceIsGone(const GlobalOptions& options) {

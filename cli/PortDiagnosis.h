@@ -1,6 +1,8 @@
 // Why a serial port could not be used, found out by the tool itself after the library has
 // reported code 1: the library says only that the port is not available, while a person
 // needs to know whether the device is missing, forbidden, busy or refused the line settings.
+// The device is tried by programs/PortProblem (shared with the service); this adds the tool's
+// advice and the line settings.
 #ifndef ATSMS_CLI_PORTDIAGNOSIS_H
 #define ATSMS_CLI_PORTDIAGNOSIS_H
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -100,6 +101,26 @@ TEST_F(HooksTest, ProgramGetsOnlyTheStandardDescriptors) {
     EXPECT_EQ(RunWithInput({"/bin/sh", "-c", script}, "", {}, 10'000), 0);
     close(ends[0]);
     close(ends[1]);
+}
+
+TEST_F(HooksTest, ProgramStartsWithNoSignalBlockedOrIgnored) {
+    // As the service sets them: its stop signals blocked for sigwait, SIGPIPE ignored.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGHUP);
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &stop, &before), 0);
+    const auto pipeBefore = signal(SIGPIPE, SIG_IGN);
+    const std::string out = Folder() + "/masks";
+    const int status = RunWithInput(
+        {"/bin/sh", "-c", "grep -E '^Sig(Blk|Ign):' /proc/$$/status > " + out}, "", {}, 10'000);
+    signal(SIGPIPE, pipeBefore);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(out), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+    std::remove(out.c_str());
 }
 
 TEST_F(HooksTest, ProgramThatNeitherReadsNorEndsIsKilledAtTheDeadline) {

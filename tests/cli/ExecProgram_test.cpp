@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <signal.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -58,6 +62,23 @@ TEST_F(ExecProgramTest, ExitStatusAndAProgramThatDoesNotReadItsInput) {
     EXPECT_TRUE(result.ran);
     EXPECT_EQ(result.status, 3);
     EXPECT_NE(result.error.find("status 3"), std::string::npos);
+}
+
+TEST_F(ExecProgramTest, TheProgramStartsWithNoSignalBlockedOrIgnored) {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &stop, &before), 0);
+    const auto pipeBefore = signal(SIGPIPE, SIG_IGN);
+    const std::string program =
+        Script("grep -E '^Sig(Blk|Ign):' /proc/$$/status > \"$OUT/masks\"\n");
+    const ProgramResult result = RunProgram(program, "{}", {{"OUT", folder.string()}});
+    signal(SIGPIPE, pipeBefore);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(Read("masks"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 TEST_F(ExecProgramTest, AProgramThatCannotRunIsNoSuccess) {
