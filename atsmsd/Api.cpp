@@ -129,19 +129,19 @@ void CApiServer::Routes() {
             }
         });
 
-    server.Get(R"(/v1/messages/([^/]+))",
-               [this](const httplib::Request& request, httplib::Response& response) {
-                   std::int64_t id = 0;
-                   std::optional<Message> message;
-                   if (ParseNumber(request.matches[1], id)) {
-                       message = m_store.GetMessage(id);
-                   }
-                   if (!message) {
-                       ReplyError(response, 404, "no such message");
-                       return;
-                   }
-                   Reply(response, 200, MessageJson(*message));
-               });
+    server.Get(R"(/v1/messages/([^/]+))", [this](const httplib::Request& request,
+                                                 httplib::Response& response) {
+        std::int64_t id = 0;
+        std::optional<Message> message;
+        if (ParseNumber(request.matches[1], id)) {
+            message = m_store.GetMessage(id);
+        }
+        if (!message) {
+            ReplyError(response, 404, "no such message");
+            return;
+        }
+        Reply(response, 200, MessageJson(*message, FindDefaults(m_defaults, message->modem)));
+    });
 
     server.Get(
         "/v1/messages", [this](const httplib::Request& request, httplib::Response& response) {
@@ -164,7 +164,7 @@ void CApiServer::Routes() {
             }
             nlohmann::json list = nlohmann::json::array();
             for (const Message& message : m_store.ListMessages(state, after, ListLimit(limit))) {
-                list.push_back(MessageJson(message));
+                list.push_back(MessageJson(message, FindDefaults(m_defaults, message.modem)));
             }
             Reply(response, 200, nlohmann::json{{"messages", list}});
         });

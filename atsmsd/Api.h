@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "atsmsd/ApiJson.h"
 #include "atsmsd/Log.h"
 #include "atsmsd/ModemBoard.h"
 #include "atsmsd/Store.h"
@@ -41,6 +42,9 @@ public:
     // Binds host:port (port 0: any free one) and serves on a thread of its own. False with a
     // message in the log when the address cannot be bound.
     bool Start(const std::string& host, int port);
+    // The send options of each modem, which a message that leaves one out reads (before
+    // Start).
+    void SetModemDefaults(ModemDefaults defaults) { m_defaults = std::move(defaults); }
     // The port bound, after Start.
     int GetPort() const { return m_nPort; }
     void Stop();
@@ -53,6 +57,7 @@ private:
     CLog& m_log;
     std::string m_strToken;
     std::function<void()> m_onQueued;
+    ModemDefaults m_defaults;
     std::unique_ptr<httplib::Server> m_pServer;
     std::thread m_thread;
     int m_nPort = 0;

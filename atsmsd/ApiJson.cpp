@@ -20,17 +20,63 @@ nlohmann::json TextOrNull(const std::string& text) {
     return text;
 }
 
-template <typename T>
-nlohmann::json OptionalOrNull(const std::optional<T>& value) {
-    if (!value) {
+// A flag as given, else as the defaults set it, else null.
+nlohmann::json Flag(const std::optional<bool>& given, const std::optional<SendDefaults>& defaults,
+                    bool SendDefaults::*field) {
+    if (given) {
+        return *given;
+    }
+    if (defaults) {
+        return (*defaults).*field;
+    }
+    return nullptr;
+}
+
+nlohmann::json Validity(const std::optional<int>& given,
+                        const std::optional<SendDefaults>& defaults) {
+    const int minutes = given ? *given : defaults ? defaults->validityMinutes : 0;
+    if (minutes <= 0) {
         return nullptr;
     }
-    return *value;
+    return FormatValidity(minutes);
 }
 
 }  // namespace
 
-nlohmann::json MessageJson(const Message& message) {
+std::optional<SendDefaults> FindDefaults(const ModemDefaults& defaults, const std::string& modem) {
+    if (!modem.empty()) {
+        const auto found = defaults.find(modem);
+        if (found == defaults.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+    std::optional<SendDefaults> shared;
+    for (const auto& entry : defaults) {
+        const SendDefaults& one = entry.second;
+        if (shared && (shared->statusReport != one.statusReport || shared->flash != one.flash ||
+                       shared->validityMinutes != one.validityMinutes)) {
+            return std::nullopt;
+        }
+        shared = one;
+    }
+    return shared;
+}
+
+std::string FormatValidity(int minutes) {
+    constexpr struct {
+        int minutes;
+        char unit;
+    } kUnits[] = {{7 * 24 * 60, 'w'}, {24 * 60, 'd'}, {60, 'h'}};
+    for (const auto& unit : kUnits) {
+        if (minutes % unit.minutes == 0) {
+            return std::to_string(minutes / unit.minutes) + unit.unit;
+        }
+    }
+    return std::to_string(minutes) + "m";
+}
+
+nlohmann::json MessageJson(const Message& message, const std::optional<SendDefaults>& defaults) {
     nlohmann::json references = nlohmann::json::array();
     nlohmann::json reports = nlohmann::json::array();
     for (const SentPart& part : message.sentParts) {
@@ -51,11 +97,10 @@ nlohmann::json MessageJson(const Message& message) {
         {"sent_at", TimeOrNull(message.sentAt)},
         {"delivered_at", TimeOrNull(message.deliveredAt)},
         {"modem", TextOrNull(message.modem)},
-        {"status_report", OptionalOrNull(message.request.statusReport)},
-        {"flash", OptionalOrNull(message.request.flash)},
-        {"validity", message.request.validityMinutes
-                         ? nlohmann::json(std::to_string(*message.request.validityMinutes) + "m")
-                         : nlohmann::json(nullptr)},
+        {"status_report",
+         Flag(message.request.statusReport, defaults, &SendDefaults::statusReport)},
+        {"flash", Flag(message.request.flash, defaults, &SendDefaults::flash)},
+        {"validity", Validity(message.request.validityMinutes, defaults)},
     };
 }
 

@@ -195,6 +195,11 @@ int RunDaemon(const Config& config, CLog& log) {
     CHookRunner hookRunner(hooks, store, log, wakeup, NowMs);
 
     CApiServer api(store, board, log, token, config.maxBodyBytes, nullptr);
+    ModemDefaults defaults;
+    for (const ModemConfig& modem : config.modems) {
+        defaults[modem.port] = {modem.statusReport, modem.flash, modem.validityMinutes};
+    }
+    api.SetModemDefaults(defaults);
     if (!api.Start(config.listenHost, config.listenPort)) {
         return kExitFailure;
     }

@@ -32,14 +32,15 @@ bool ReadValidity(const nlohmann::json& object, std::optional<int>& out, std::st
     if (field == object.end() || field->is_null()) {
         return true;
     }
-    // The syntax of the tool's --validity; a bare number has no unit and is refused.
+    // The tool's rule: the syntax of --validity (a bare number has no unit and is refused),
+    // up to 63 weeks, rounded up to a period the message can carry when it is encoded.
     long minutes = 0;
     if (!field->is_string() ||
-        !ParseDurationMinutes(field->get<std::string>(), kLongestValidityMinutes, minutes) ||
-        minutes < kShortestValidityMinutes) {
+        !ParseDurationMinutes(field->get<std::string>(), kLongestValidityMinutes, minutes)) {
         error =
-            "validity must be a duration with its unit (m, h, d or w) from 5m to 63w, such as "
-            "\"30m\" or \"2d\"";
+            "validity must be a duration with its unit (m, h, d or w) up to 63w, such as "
+            "\"30m\" or \"2d\" (rounded up to the next period a message can carry, 5m at "
+            "least)";
         return false;
     }
     out = static_cast<int>(minutes);
@@ -99,6 +100,10 @@ bool ParseMessageRequest(const std::string& body, OutgoingRequest& request, std:
         return false;
     }
     parsed.to = to->get<std::string>();
+    if (parsed.to.find('\0') != std::string::npos) {
+        error = "to: holds U+0000, which no number can carry";
+        return false;
+    }
     if (!IsDestinationNumber(parsed.to)) {
         error = "to: not a number (digits, with a + in front for an international one)";
         return false;
@@ -109,6 +114,11 @@ bool ParseMessageRequest(const std::string& body, OutgoingRequest& request, std:
         return false;
     }
     parsed.text = text->get<std::string>();
+    // The modem would end the text at U+0000: what went out would not be what is shown.
+    if (parsed.text.find('\0') != std::string::npos) {
+        error = "text: holds U+0000, which no message can carry";
+        return false;
+    }
     const int parts = CountParts(parsed.text);
     if (parts == 0) {
         error = "text: not UTF-8";

@@ -28,6 +28,42 @@ TEST(MessageJson, FieldsAndNulls) {
     EXPECT_TRUE(json["flash"].is_null());
 }
 
+TEST(MessageJson, LeftOutOptionsReadTheModemsDefaults) {
+    Message message;
+    message.request.to = "+4917";
+    message.request.flash = false;
+    const SendDefaults modem{true, true, 12 * 60};
+    const nlohmann::json json = MessageJson(message, modem);
+    EXPECT_EQ(json["status_report"], true);
+    EXPECT_EQ(json["flash"], false);  // as given
+    EXPECT_EQ(json["validity"], "12h");
+    message.request.validityMinutes = 90;
+    EXPECT_EQ(MessageJson(message, SendDefaults{})["validity"], "90m");
+    EXPECT_TRUE(MessageJson(Message{}, SendDefaults{})["validity"].is_null());  // none
+    EXPECT_EQ(MessageJson(Message{}, SendDefaults{})["flash"], false);
+}
+
+TEST(FindDefaults, TheModemsOwnElseThoseAllShare) {
+    const SendDefaults plain;
+    const SendDefaults flash{false, true, 0};
+    EXPECT_TRUE(FindDefaults({{"a", plain}, {"b", flash}}, "b")->flash);
+    EXPECT_FALSE(FindDefaults({{"a", plain}, {"b", flash}}, "c"));
+    EXPECT_FALSE(FindDefaults({{"a", plain}, {"b", flash}}, ""));  // not taken, modems differ
+    EXPECT_TRUE(FindDefaults({{"a", flash}, {"b", flash}}, "")->flash);
+    EXPECT_FALSE(FindDefaults({}, ""));
+}
+
+TEST(FormatValidity, TheLargestWholeUnit) {
+    const struct {
+        int minutes;
+        const char* text;
+    } cases[] = {{1, "1m"},    {90, "90m"},   {60, "1h"},          {720, "12h"},     {1440, "1d"},
+                 {2880, "2d"}, {10080, "1w"}, {63 * 10080, "63w"}, {10081, "10081m"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatValidity(c.minutes), c.text);
+    }
+}
+
 TEST(InboxJson, Fields) {
     InboxMessage message;
     message.id = 3;

@@ -80,6 +80,7 @@ TEST_F(ApiTest, QueueAndReadAMessage) {
     EXPECT_EQ(message["to"], "+491710000001");
     EXPECT_EQ(message["text"], "Grüße");
     EXPECT_EQ(message["flash"], true);
+    EXPECT_EQ(message["status_report"], nullptr);  // no modem in this test, so none applies
     for (const char* field : {"id", "to", "text", "state", "parts", "references", "error",
                               "created_at", "sent_at", "delivered_at"}) {
         EXPECT_TRUE(message.contains(field)) << field;
@@ -89,9 +90,23 @@ TEST_F(ApiTest, QueueAndReadAMessage) {
     EXPECT_EQ(m_logText.str().find("Grüße"), std::string::npos);
 }
 
+TEST_F(ApiTest, ValidityEchoedAsGiven) {
+    for (const char* validity : {"12h", "1m", "90m", "2d", "63w"}) {
+        const httplib::Result created =
+            Post(std::string(R"({"to":"+4917","text":"x","validity":")") + validity + "\"}");
+        ASSERT_TRUE(created);
+        ASSERT_EQ(created->status, 201) << created->body;
+        const httplib::Result got =
+            m_pClient->Get("/v1/messages/" + std::to_string(Body(created)["id"].get<int>()));
+        ASSERT_TRUE(got);
+        EXPECT_EQ(Body(got)["validity"], validity);
+    }
+}
+
 TEST_F(ApiTest, BadRequestsQueueNothing) {
     for (const std::string& body : {std::string("{"), std::string(R"({"text":"x"})"),
                                     std::string(R"({"to":"x1","text":"x"})"),
+                                    std::string(R"({"to":"+4917","text":"abc\u0000def"})"),
                                     std::string("{\"to\":\"+4917\",\"text\":\"\xC3\x28\"}")}) {
         const httplib::Result result = Post(body);
         ASSERT_TRUE(result);

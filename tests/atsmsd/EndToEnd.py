@@ -197,7 +197,8 @@ def case_api_refusals(folder):
            b'{"to":"' + OWN.encode() + b'","text":"\xc3\x28"}',
            b'{"to":"' + OWN.encode() + b'"}',
            ('{"to":"%s","text":"%s"}' % (OWN, "a" * (255 * 153 + 1))).encode(),
-           b'{"to":"' + OWN.encode() + b'","text":"x","validity":"1m"}']
+           b'{"to":"' + OWN.encode() + b'","text":"x","validity":"0m"}',
+           b'{"to":"' + OWN.encode() + b'","text":"abc\\u0000def"}']
     for raw in bad:
         status, body = daemon.request("POST", "/v1/messages", raw=raw)
         if status not in (400, 413) or "error" not in body:

@@ -30,6 +30,10 @@ TEST(ParseMessageRequest, OptionsLeftToTheModem) {
     ASSERT_TRUE(
         ParseMessageRequest(R"({"to":"0171","text":"x","validity":"10m"})", request, error));
     EXPECT_EQ(request.validityMinutes, std::optional<int>(10));
+    // The tool's rule: shorter than the shortest period is taken and rounded up when encoded.
+    ASSERT_TRUE(ParseMessageRequest(R"({"to":"0171","text":"x","validity":"1m"})", request, error))
+        << error;
+    EXPECT_EQ(request.validityMinutes, std::optional<int>(1));
 }
 
 TEST(ParseMessageRequest, BadRequests) {
@@ -55,7 +59,11 @@ TEST(ParseMessageRequest, BadRequests) {
         {R"({"to":"+4917","text":")" + longText + "\"}", "255 parts"},
         {R"({"to":"+4917","text":"x","flash":"yes"})", "flash"},
         {R"({"to":"+4917","text":"x","status_report":1})", "status_report"},
-        {R"({"to":"+4917","text":"x","validity":"1m"})", "validity"},
+        {R"({"to":"+4917","text":"x","validity":"0m"})", "validity"},
+        // U+0000 would cut what goes out short of what is shown.
+        {R"({"to":"+4917","text":"abc\u0000def"})", "U+0000"},
+        {R"({"to":"+4917","text":"\u0000"})", "U+0000"},
+        {R"({"to":"+4917\u0000","text":"x"})", "U+0000"},
         {R"({"to":"+4917","text":"x","validity":"64w"})", "validity"},
         {R"({"to":"+4917","text":"x","validity":"soon"})", "validity"},
         {R"({"to":"+4917","text":"x","validity":-300})", "validity"},
