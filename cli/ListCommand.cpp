@@ -10,10 +10,9 @@ namespace atsms::cli {
 
 int RunList(const Invocation& invocation, const Secrets& secrets, Output& output) {
     ModemSession session(invocation, secrets, output);
-    if (!session.Connect()) {
+    if (!session.ConnectPrepared()) {
         return 1;
     }
-    session.KeepModemServiceCentre();
     CGSMModem& modem = session.Modem();
     int shown = 0;
     {

@@ -55,6 +55,19 @@ std::string PlainText(const JsonValue& value) {
     return JsonValueText(value);
 }
 
+// The library's text of a code as the tool shows it. The catalogue's text of code 5 ends in
+// the letters "CRLF" for the line end of the answer; a person reads the answer's own lines in
+// the hint, so the letters are left out.
+std::string ErrorText(std::uint32_t code) {
+    std::string text = Windows1252ToUtf8(CGSMModem::GetErrorMessage(code));
+    const std::string letters = "CRLF";
+    if (text.size() > letters.size() &&
+        text.compare(text.size() - letters.size(), letters.size(), letters) == 0) {
+        text.erase(text.size() - letters.size());
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string TerminalLines(const std::string& text) {
@@ -132,8 +145,7 @@ void Output::Value(const std::string& name, const JsonValue& value) {
 }
 
 void Output::ErrorLine(std::uint32_t code, const std::string& hint) {
-    const std::string text = Windows1252ToUtf8(CGSMModem::GetErrorMessage(code));
-    Line(m_err, "error " + std::to_string(code) + ": " + text);
+    Line(m_err, "error " + std::to_string(code) + ": " + ErrorText(code));
     if (!hint.empty()) {
         Line(m_err, "atsms: " + hint);
     }
@@ -142,8 +154,12 @@ void Output::ErrorLine(std::uint32_t code, const std::string& hint) {
 int Output::LibraryError(std::uint32_t code, const std::string& hint, const JsonFields& extra) {
     ErrorLine(code, hint);
     if (m_json) {
-        const std::string text = Windows1252ToUtf8(CGSMModem::GetErrorMessage(code));
-        JsonFields fields = {{"error", static_cast<std::int64_t>(code)}, {"message", text}};
+        // The hint too, as plain output prints it.
+        JsonFields fields = {{"error", static_cast<std::int64_t>(code)},
+                             {"message", ErrorText(code)}};
+        if (!hint.empty()) {
+            fields.emplace_back("hint", hint);
+        }
         fields.insert(fields.end(), extra.begin(), extra.end());
         Line(m_out, JsonObject(fields));
     }

@@ -25,7 +25,8 @@ public:
     void Value(const std::string& name, const JsonValue& value);
 
     // "error CODE: TEXT" with the library's text, a hint line when there is one, and
-    // {"error":CODE,"message":TEXT} on stdout with --json. Returns the exit status, 1.
+    // {"error":CODE,"message":TEXT,"hint":HINT} on stdout with --json. Returns the exit
+    // status, 1.
     // More fields of the JSON object follow in extra.
     int LibraryError(std::uint32_t code, const std::string& hint = std::string(),
                      const JsonFields& extra = JsonFields());

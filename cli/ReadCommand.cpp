@@ -53,10 +53,9 @@ int RunRead(const Invocation& invocation, const Secrets& secrets, Output& output
         CatchInterrupts();
     }
     ModemSession session(invocation, secrets, output);
-    if (!session.Connect()) {
+    if (!session.ConnectPrepared()) {
         return 1;
     }
-    session.KeepModemServiceCentre();
     Spool spool(invocation.spool);
     Inbox inbox(session.Modem(), spool, output, invocation.keep);
     int messages = 0;

@@ -81,10 +81,9 @@ void ShowResult(ModemSession& session, const OutgoingMessage& message, const Sen
 int RunSend(const Invocation& invocation, const Secrets& secrets, Output& output) {
     // The check of the command line has taken the messages in and found that they can be sent.
     ModemSession session(invocation, secrets, output);
-    if (!session.Connect()) {
+    if (!session.ConnectPrepared()) {
         return 1;
     }
-    session.KeepModemServiceCentre();
     CGSMModem& modem = session.Modem();
     modem.SetSendSMSEncoding(invocation.encoding);
     const std::size_t count = invocation.messages.size();

@@ -62,6 +62,7 @@ std::string HintFor(std::uint32_t code, const GlobalOptions& options) {
         case ERR_NONE_YET:
             return "the modem gave an answer that was not expected; --verbose shows the dialogue";
         case ERR_CME_BASE + 16:
+        case ERR_PIN_REFUSED:
             return "a SIM code was wrong; after three wrong PINs the SIM asks for its PUK";
         default:
             return std::string();
@@ -130,6 +131,18 @@ bool ModemSession::Connect() {
         Fail();
     }
     return ok;
+}
+
+bool ModemSession::ConnectPrepared() {
+    if (!Connect()) {
+        return false;
+    }
+    KeepModemServiceCentre();
+    if (!m_modem.DoPrepareModem()) {
+        Fail();
+        return false;
+    }
+    return true;
 }
 
 void ModemSession::Disconnect() {

@@ -50,6 +50,12 @@ int RunUnlock(const Invocation& invocation, const Secrets& secrets, Output& outp
         return 1;
     }
     CGSMModem& modem = session.Modem();
+    // Extended errors first, so that a wrong code is told as the SIM says it (+CME ERROR: 16)
+    // rather than as a bare ERROR; a modem that does not know AT+CMEE is asked all the same.
+    if (!modem.DoATCommand("AT+CMEE=1\r")) {
+        return session.Fail();
+    }
+    modem.DoReadModemAnswer();
     if (!modem.DoATCommand("AT+CPIN?\r")) {
         return session.Fail();
     }

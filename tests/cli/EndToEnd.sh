@@ -117,10 +117,43 @@ case_puk_required() {
     expect_lines send.out 0
     run read --json read
     expect_rc 1 "read from a blocked SIM"
-    expect_in read.out '{"error":7,"message":"Enter PUK code."}'
+    expect_in read.out '{"error":7,"message":"Enter PUK code.","hint":"the SIM is blocked and asks for its PUK: run atsms unlock'
     run unlock unlock
     expect_rc 1 "unlock without a PUK"
     expect_in unlock.err "error 7: Enter PUK code."
+}
+
+# Every command that enters the PIN reports the first refusal of a wrong one alike: its code,
+# its text and the hint about the PUK; unlock too, with the modem's extended error. Each on a
+# SIM of its own, so that the wrong PIN is the first one the SIM sees.
+case_wrong_pin_every_command() {
+    local line name
+    while read -r name line; do
+        start_sim --pin 1234
+        # shellcheck disable=SC2086  # the command's words
+        ATSMS_PIN=9999 run "$name" $line
+        expect_rc 1 "$line with a wrong PIN"
+        expect_in "$name.err" "error 1016: Incorrect password"
+        expect_in "$name.err" "atsms: a SIM code was wrong; after three wrong PINs the SIM asks for its PUK"
+        expect_lines "$name.err" 2
+        expect_lines "$name.out" 0
+        kill "$SIM_PID"
+        wait "$SIM_PID" 2>/dev/null
+        SIM_PID=
+    done <<'EOF'
+send send 0123456 hi
+delete delete 3
+list list
+read read
+readall read --all
+listen listen
+unlock unlock
+EOF
+    # With --json the object carries the same words.
+    start_sim --pin 1234
+    ATSMS_PIN=9999 run json --json list
+    expect_rc 1 "list --json with a wrong PIN"
+    expect_in json.out '{"error":1016,"message":"Incorrect password","hint":"a SIM code was wrong; after three wrong PINs the SIM asks for its PUK"}'
 }
 
 case_cms_error_retried() {
@@ -152,7 +185,7 @@ case_silent_modem() {
     run quiet --json --timeout 500 info
     expect_rc 1 "info on a modem that goes quiet"
     expect_in quiet.err "error 13: Timeout occured while reading from COM Port."
-    expect_in quiet.out '{"error":13,"message":"Timeout occured while reading from COM Port."}'
+    expect_in quiet.out '{"error":13,"message":"Timeout occured while reading from COM Port.","hint":"the modem did not answer in time; --timeout MS allows it longer"}'
 }
 
 case_slow_chunked_line() {
@@ -535,15 +568,16 @@ case_port_errors() {
     # An error answer as the modem sent it, beside the catalogue's text.
     run refused at AT+BOGUS
     expect_rc 1 "at AT+BOGUS"
-    expect_in refused.err "error 5: GSM modem answer: ERRORCRLF"
+    expect_in refused.err "error 5: GSM modem answer: ERROR"
     expect_in refused.err "atsms: the modem answered: ERROR"
+    expect_not_in refused.err "CRLF"
     kill "$SIM_PID"
     wait "$SIM_PID" 2>/dev/null
     printf 'AT+CGMI\tNOT READY\\nERROR\n' >"$WORK/refuse.overrides"
     start_sim --overrides "$WORK/refuse.overrides"
     run info --json info
     expect_rc 1 "info on a modem that refuses AT+CGMI"
-    expect_in info.out '{"error":5,"message":"GSM modem answer: ERRORCRLF","answer":"NOT READY | ERROR"}'
+    expect_in info.out '{"error":5,"message":"GSM modem answer: ERROR","hint":"the modem answered: NOT READY | ERROR","answer":"NOT READY | ERROR"}'
 }
 
 case_hang_up() {
@@ -571,6 +605,15 @@ case_hang_up() {
     expect_in watch.err "error 1: COM Port is not available."
     expect_in watch.err "was lost: the device hung up"
     expect_not_in watch.err "--timeout"
+    # A deletion that the line cuts short: the line's error alone, no word of a message
+    # that was not deleted, and the next index is not tried.
+    printf 'AT+CMGD=3\t!raw \n' >"$WORK/quiet.overrides"
+    start_sim --overrides "$WORK/quiet.overrides"
+    run cut --timeout 500 delete 3 4
+    expect_rc 1 "delete on a modem that goes quiet"
+    expect_in cut.err "error 13: Timeout occured while reading from COM Port."
+    expect_not_in cut.err "not deleted"
+    expect_lines cut.err 2
 }
 
 case_read_leaves_outgoing() {

@@ -72,6 +72,16 @@ TEST(Output, LibraryErrorsUseTheLibrarysTextOnStderrAndAsJson) {
     }
 }
 
+TEST(Output, AnErrorsHintGoesWithTheJsonObjectAndNoLineEndIsShownAsLetters) {
+    Captured c;
+    Output output(true, c.out, c.err);
+    output.LibraryError(ERR_MODEM_ANSWER_ERROR, "the modem answered: ERROR");
+    EXPECT_EQ(c.Err(), "error 5: GSM modem answer: ERROR\natsms: the modem answered: ERROR\n");
+    EXPECT_EQ(c.Out(),
+              "{\"error\":5,\"message\":\"GSM modem answer: ERROR\",\"hint\":\"the modem answered: "
+              "ERROR\"}\n");
+}
+
 TEST(Output, ToolErrorsUsageErrorsWarningsAndNotes) {
     Captured c;
     Output output(true, c.out, c.err);
