@@ -46,9 +46,16 @@ if(man_files)
   endforeach()
 endif()
 
+# zsh's and fish's completions call the bash completion's candidates, so the three go
+# together; the folders are the ones Debian's zsh and fish read.
 if(TARGET atsms_cli)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/atsms.bash-completion
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME atsms
+    COMPONENT Tools)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/atsms.zsh-completion
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions RENAME _atsms COMPONENT Tools)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/atsms.fish-completion
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d RENAME atsms.fish
     COMPONENT Tools)
 endif()
 

@@ -81,7 +81,8 @@ for program in "${programs[@]}"; do
   out=$("$root/usr/bin/$program" --version) || fail "$program --version failed"
   [ "$out" = "$program $version" ] || fail "$program --version says \"$out\", not \"$program $version\""
 done
-contains "$tools_deb" usr/share/bash-completion/completions/atsms
+contains "$tools_deb" usr/share/bash-completion/completions/atsms usr/share/zsh/vendor-completions/_atsms \
+  usr/share/fish/vendor_completions.d/atsms.fish
 for library in libpq libsqlite3 libcpp-httplib libtomlplusplus; do
   field "$tools_deb" Depends | grep -q "$library" && fail "atsms depends on $library"
 done

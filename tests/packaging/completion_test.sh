@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The bash completion of atsms against the built program: commands, second words, the
-# options of the general help and of a command, and the values of options.
-# Usage: completion_test.sh COMPLETION_SCRIPT ATSMS
+# options of the general help and of a command (those with an optional value too), and the
+# values of options; then the zsh and fish completions, which offer the bash completion's
+# words, where those shells are installed.
+# Usage: completion_test.sh PACKAGING_DIR ATSMS
 set -uo pipefail
-script=$1
+packaging=$1
+script=$packaging/atsms.bash-completion
 atsms=$2
 # shellcheck source=/dev/null
 source "$script"
@@ -69,6 +72,61 @@ trap 'rm -rf "$tmp"' EXIT
 touch "$tmp/pin-code"
 expect "atsms --pin-file $tmp/pin-" "$tmp/pin-code"
 expect "atsms send +4917 --text-file=$tmp/p" "--text-file=$tmp/pin-code"
+
+# An option whose value may follow "=" is offered with and without it.
+expect "atsms send +4917 hi --wa" --wait-report --wait-report=
+expect "atsms list --sp" --spool --spool=
+mkdir "$tmp/spool"
+expect "atsms list --spool=$tmp/sp" "--spool=$tmp/spool"
+expect_not "atsms list --spool $tmp/sp" "$tmp/spool"
+# The storages of delete.
+expect "atsms delete 3 --storage " SM ME SR
+expect "atsms delete 3 --storage=S" --storage=SM --storage=SR
+
+# zsh and fish: the completion installed under a prefix beside the program, as a package
+# puts them.
+prefix=$tmp/prefix
+mkdir -p "$prefix/bin" "$prefix/share/bash-completion/completions"
+ln -s "$atsms" "$prefix/bin/atsms"
+cp "$script" "$prefix/share/bash-completion/completions/atsms"
+# shell_offers SHELL LINE WORDS...: the shell's completion of LINE offers each of WORDS.
+shell_offers() {
+    local shell=$1 line=$2 offered word
+    shift 2
+    case $shell in
+        fish)
+            offered=$(PATH=$prefix/bin:$PATH fish --no-config -c \
+                "source $packaging/atsms.fish-completion; complete -C'$line'" | cut -f1)
+            ;;
+        zsh)
+            # compadd and compset stand in for the completion system's: they show what the
+            # completion adds.
+            read -r -a words <<<"$line"
+            [[ $line == *" " ]] && words+=("")
+            offered=$(PATH=$prefix/bin:$PATH zsh -f -c '
+                compadd() { while [[ $1 != -- ]]; do shift; done; shift; print -l -- "$@"; }
+                compset() { return 1; }
+                words=("${@:2}"); CURRENT=$#words
+                source "$1"' zsh "$packaging/atsms.zsh-completion" "${words[@]}")
+            ;;
+    esac
+    for word in "$@"; do
+        if ! grep -qxF -- "$word" <<<"$offered"; then
+            echo "FAIL: $shell: \"$line\" does not offer \"$word\"; it offers: $offered"
+            failures=$((failures + 1))
+        fi
+    done
+}
+for shell in zsh fish; do
+    if ! command -v "$shell" >/dev/null; then
+        echo "skipped: $shell is not installed"
+        continue
+    fi
+    shell_offers "$shell" "atsms se" send
+    shell_offers "$shell" "atsms send +4917 hi --wa" --wait-report --wait-report=
+    shell_offers "$shell" "atsms delete 3 --storage " SM ME SR
+    shell_offers "$shell" "atsms --pacing " answer fixed
+done
 
 if ((failures)); then
     echo "$failures failures"
