@@ -5,15 +5,20 @@
 #include <nlohmann/json.hpp>
 
 #include "atsmsd/ApiJson.h"
+#include "atsmsd/EventStream.h"
 #include "atsmsd/MessageRequest.h"
+#include "atsmsd/TextParts.h"
 #include "atsmsd/Time.h"
 #include "atsmsd/Token.h"
+#include "atsmsd/WebConsole.h"
 
 namespace atsms::smsd {
 
 namespace {
 
 constexpr const char* kJson = "application/json";
+// The longest silence on an event stream: a comment then shows the watcher is still there.
+constexpr std::int64_t kEventKeepAliveMs = 5'000;
 
 void Reply(httplib::Response& response, int status, const nlohmann::json& body) {
     response.status = status;
@@ -82,6 +87,18 @@ void CApiServer::Routes() {
     httplib::Server& server = *m_pServer;
     server.set_pre_routing_handler([this](const httplib::Request& request,
                                           httplib::Response& response) {
+        // The console's files are no secret; what they show comes through the API.
+        const WebFile* file = m_bWebConsole && (request.method == "GET" || request.method == "HEAD")
+                                  ? FindWebFile(request.path)
+                                  : nullptr;
+        if (file != nullptr) {
+            for (const auto& header : WebFileHeaders()) {
+                response.set_header(header.first, header.second);
+            }
+            response.set_content(reinterpret_cast<const char*>(file->data), file->size,
+                                 file->contentType);
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (IsBearerToken(request.get_header_value("Authorization"), m_strToken)) {
             return httplib::Server::HandlerResponse::Unhandled;
         }
@@ -193,6 +210,34 @@ void CApiServer::Routes() {
                       response.status = 204;
                   });
 
+    server.Post("/v1/parts", [](const httplib::Request& request, httplib::Response& response) {
+        std::string answer;
+        response.status = PartsAnswer(request.body, answer);
+        response.set_content(answer, kJson);
+    });
+
+    server.Get("/v1/events", [this](const httplib::Request&, httplib::Response& response) {
+        std::unique_ptr<CEventSubscription> subscription =
+            m_pHub != nullptr ? m_pHub->Subscribe() : nullptr;
+        if (!subscription) {
+            ReplyError(response, 503, "too many event streams are open");
+            return;
+        }
+        auto stream = std::make_shared<CEventStream>(std::move(subscription));
+        response.set_header("Cache-Control", "no-store");
+        // A watcher that stops reading blocks only its own write, which fails after the
+        // server's write timeout and ends the stream; the publishers never wait for it.
+        response.set_chunked_content_provider("text/event-stream",
+                                              [stream](std::size_t, httplib::DataSink& sink) {
+                                                  std::string chunk;
+                                                  if (!stream->Read(kEventKeepAliveMs, chunk)) {
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  return sink.write(chunk.data(), chunk.size());
+                                              });
+    });
+
     server.Get("/v1/modems", [this](const httplib::Request&, httplib::Response& response) {
         nlohmann::json list = nlohmann::json::array();
         for (const ModemStatus& status : m_board.Snapshot()) {
@@ -219,6 +264,10 @@ bool CApiServer::Start(const std::string& host, int port) {
 
 void CApiServer::Stop() {
     if (m_thread.joinable()) {
+        // The event streams end first: the server waits for every request it serves.
+        if (m_pHub != nullptr) {
+            m_pHub->Close();
+        }
         m_pServer->stop();
         m_thread.join();
     }

@@ -5,6 +5,9 @@
 //   GET    /v1/inbox             {"messages": [...]}, ?since=ID, ?limit=N
 //   DELETE /v1/inbox/{id}        204
 //   GET    /v1/modems            {"modems": [...]}
+//   POST   /v1/parts             {"text"}: {"parts", "encoding", "remaining"} (TextParts.h)
+//   GET    /v1/events            Server-Sent Events of the changes (EventStream.h)
+//   GET    / and its files       the web console (WebConsole.h), without a token
 // Errors are {"error": TEXT} with 400 (a bad request), 401 (no or a wrong token), 404 (no
 // such message or path) and 413 (a body over the limit).
 #ifndef ATSMS_SMSD_API_H
@@ -17,6 +20,7 @@
 #include <thread>
 
 #include "atsmsd/ApiJson.h"
+#include "atsmsd/EventHub.h"
 #include "atsmsd/Log.h"
 #include "atsmsd/ModemBoard.h"
 #include "atsmsd/Store.h"
@@ -39,6 +43,11 @@ public:
     CApiServer(const CApiServer&) = delete;
     CApiServer& operator=(const CApiServer&) = delete;
 
+    // Before Start: the source of GET /v1/events (none: 404), and whether the console is
+    // served at /.
+    void SetEventHub(CEventHub* hub) { m_pHub = hub; }
+    void SetWebConsole(bool enabled) { m_bWebConsole = enabled; }
+
     // Binds host:port (port 0: any free one) and serves on a thread of its own. False with a
     // message in the log when the address cannot be bound.
     bool Start(const std::string& host, int port);
@@ -58,6 +67,8 @@ private:
     std::string m_strToken;
     std::function<void()> m_onQueued;
     ModemDefaults m_defaults;
+    CEventHub* m_pHub = nullptr;
+    bool m_bWebConsole = false;
     std::unique_ptr<httplib::Server> m_pServer;
     std::thread m_thread;
     int m_nPort = 0;

@@ -128,6 +128,9 @@ nlohmann::json ModemJson(const ModemStatus& status) {
         {"last_error", TextOrNull(status.lastError)},
         {"stopped", status.stopped},
         {"stop_reason", TextOrNull(status.stopReason)},
+        {"connected_since", TimeOrNull(status.connectedSince)},
+        {"sent_today", status.sentToday},
+        {"received_today", status.receivedToday},
     };
 }
 

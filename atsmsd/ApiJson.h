@@ -42,7 +42,7 @@ nlohmann::json MessageJson(const Message& message,
 nlohmann::json InboxJson(const InboxMessage& message);
 
 // {"port", "connected", "manufacturer", "model", "operator", "signal", "last_error",
-// "stopped", "stop_reason"}.
+// "stopped", "stop_reason", "connected_since", "sent_today", "received_today"}.
 nlohmann::json ModemJson(const ModemStatus& status);
 
 }  // namespace atsms::smsd

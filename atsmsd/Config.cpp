@@ -146,6 +146,11 @@ bool ParseApi(const toml::table& table, Config& config, std::string& error) {
     return true;
 }
 
+bool ParseWeb(const toml::table& table, Config& config, std::string& error) {
+    CTableReader reader(table, "web.", error);
+    return reader.Bool("enabled", config.webEnabled) && reader.NoOtherKeys();
+}
+
 bool ParseQueue(const toml::table& table, Config& config, std::string& error) {
     CTableReader reader(table, "queue.", error);
     std::int64_t attempts = config.attempts;
@@ -356,10 +361,10 @@ bool ParseConfig(std::string_view text, const std::string& source,
     for (const auto& entry : root) {
         const std::string name(entry.first.str());
         if (name != "api" && name != "database" && name != "queue" && name != "hooks" &&
-            name != "modem") {
+            name != "web" && name != "modem") {
             error = prefix + name +
                     ": unknown key (the tables are [api], [database], [queue], "
-                    "[hooks] and [[modem]])";
+                    "[hooks], [web] and [[modem]])";
             return false;
         }
     }
@@ -367,6 +372,7 @@ bool ParseConfig(std::string_view text, const std::string& source,
     const toml::table* database = SubTable(root, "database", error, ok);
     const toml::table* queue = SubTable(root, "queue", error, ok);
     const toml::table* hooks = SubTable(root, "hooks", error, ok);
+    const toml::table* web = SubTable(root, "web", error, ok);
     if (!ok) {
         error = prefix + error;
         return false;
@@ -374,7 +380,8 @@ bool ParseConfig(std::string_view text, const std::string& source,
     std::string problem;
     if ((api != nullptr && !ParseApi(*api, config, problem)) ||
         (queue != nullptr && !ParseQueue(*queue, config, problem)) ||
-        (hooks != nullptr && !ParseHooks(*hooks, config, problem))) {
+        (hooks != nullptr && !ParseHooks(*hooks, config, problem)) ||
+        (web != nullptr && !ParseWeb(*web, config, problem))) {
         error = prefix + problem;
         return false;
     }

@@ -46,6 +46,8 @@ struct Config {
     std::string webhookUrl;
     bool webhookRemote = false;
     std::int64_t webhookTimeoutMs = 10'000;
+    // [web] enabled: the console at / on the API's address.
+    bool webEnabled = true;
     std::vector<ModemConfig> modems;
 };
 

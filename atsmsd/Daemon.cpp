@@ -12,8 +12,11 @@
 #include <memory>
 
 #include "atsmsd/Api.h"
+#include "atsmsd/ApiJson.h"
+#include "atsmsd/EventHub.h"
 #include "atsmsd/Hooks.h"
 #include "atsmsd/ModemWorker.h"
+#include "atsmsd/ObservedStore.h"
 #include "atsmsd/SqliteStore.h"
 #if defined(ATSMS_SMSD_POSTGRES)
 #include "atsmsd/PgStore.h"
@@ -147,25 +150,31 @@ int RunDaemon(const Config& config, CLog& log) {
         }
         database = std::make_unique<CSqliteStore>(config.databasePath);
     }
-    IStore& store = *database;
-    if (!store.Open()) {
-        log.Error("database: " + store.GetLastError());
+    if (!database->Open()) {
+        log.Error("database: " + database->GetLastError());
         return kExitFailure;
     }
-    const int interrupted = store.MarkInterruptedSends(NowMs());
+    const int interrupted = database->MarkInterruptedSends(NowMs());
     if (interrupted > 0) {
         log.Warning("database: " + std::to_string(interrupted) +
                     " message(s) were being sent when the service stopped; they are unknown "
                     "and not sent again");
     }
-    log.Info("database: " + databaseName + " (schema " + std::to_string(store.GetSchemaVersion()) +
-             ")");
+    log.Info("database: " + databaseName + " (schema " +
+             std::to_string(database->GetSchemaVersion()) + ")");
 
     std::vector<std::string> ports;
     for (const ModemConfig& modem : config.modems) {
         ports.push_back(modem.port);
     }
     CModemBoard board(ports);
+    // The changes for the console's live view: every store write and modem status. Each
+    // event stream holds one of the API's threads, so only a few are open at a time.
+    CEventHub events(512, 4);
+    board.SetOnChange([&events](const ModemStatus& status) {
+        events.Publish("modem", ModemJson(status).dump());
+    });
+    CObservedStore store(*database, events, board);
     // The stop for every thread, and for the hooks also the news of a received message.
     CWakeup wakeup;
 
@@ -200,6 +209,8 @@ int RunDaemon(const Config& config, CLog& log) {
         defaults[modem.port] = {modem.statusReport, modem.flash, modem.validityMinutes};
     }
     api.SetModemDefaults(defaults);
+    api.SetEventHub(&events);
+    api.SetWebConsole(config.webEnabled);
     if (!api.Start(config.listenHost, config.listenPort)) {
         return kExitFailure;
     }

@@ -3,6 +3,7 @@
 #ifndef ATSMS_SMSD_MODEM_BOARD_H
 #define ATSMS_SMSD_MODEM_BOARD_H
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,19 +22,38 @@ struct ModemStatus {
     // Stopped for good until the configuration changes (a refused PIN), with the reason.
     bool stopped = false;
     std::string stopReason;
+    // Since when it is connected (ms since the epoch), 0 while it is not.
+    std::int64_t connectedSince = 0;
+    // Messages it sent and received on the service's local day, since the service started.
+    int sentToday = 0;
+    int receivedToday = 0;
 };
 
 class CModemBoard {
 public:
-    // One entry per port, in this order.
-    explicit CModemBoard(const std::vector<std::string>& ports);
+    using Clock = std::function<std::int64_t()>;
+    // One entry per port, in this order; now gives the time of connections and the day.
+    explicit CModemBoard(const std::vector<std::string>& ports, Clock now = nullptr);
 
+    // Called with the status after each change, outside the board's lock; set before the
+    // writers start.
+    void SetOnChange(std::function<void(const ModemStatus&)> onChange) {
+        m_onChange = std::move(onChange);
+    }
     void Update(const std::string& port, const std::function<void(ModemStatus&)>& change);
+    void CountSent(const std::string& port);
+    void CountReceived(const std::string& port);
     std::vector<ModemStatus> Snapshot() const;
 
 private:
+    // The local calendar day of a time, as a number that grows by one a day.
+    static int LocalDay(std::int64_t ms);
+
+    Clock m_now;
+    std::function<void(const ModemStatus&)> m_onChange;
     mutable std::mutex m_mutex;
     std::vector<ModemStatus> m_statuses;
+    std::vector<int> m_countedDays;  // the day of each entry's counts
 };
 
 }  // namespace atsms::smsd

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "atsmsd/SqliteStore.h"
+#include "atsmsd/WebConsole.h"
 
 namespace atsms::smsd {
 namespace {
@@ -186,6 +188,157 @@ TEST_F(ApiTest, Modems) {
     EXPECT_EQ(body["modems"][0]["port"], "/dev/a");
     EXPECT_EQ(body["modems"][0]["connected"], true);
     EXPECT_EQ(body["modems"][0]["model"], "atsms-sim");
+}
+
+// The console's side of the API: its files, POST /v1/parts and the event stream.
+class ConsoleApiTest : public ::testing::Test {
+protected:
+    void Serve(bool console) {
+        ASSERT_TRUE(m_store.Open());
+        m_pServer = std::make_unique<CApiServer>(m_store, m_board, m_log, kToken, 4096, nullptr);
+        m_pServer->SetEventHub(&m_hub);
+        m_pServer->SetWebConsole(console);
+        ASSERT_TRUE(m_pServer->Start("127.0.0.1", 0));
+        m_pClient = std::make_unique<httplib::Client>("127.0.0.1", m_pServer->GetPort());
+    }
+    void TearDown() override {
+        if (m_pServer) {
+            m_pServer->Stop();
+        }
+    }
+    httplib::Headers Bearer() const { return {{"Authorization", std::string("Bearer ") + kToken}}; }
+
+    CSqliteStore m_store{":memory:"};
+    CModemBoard m_board{{"/dev/a"}};
+    std::ostringstream m_logText;
+    CLog m_log{m_logText, false};
+    CEventHub m_hub{64, 2};
+    std::unique_ptr<CApiServer> m_pServer;
+    std::unique_ptr<httplib::Client> m_pClient;
+};
+
+TEST_F(ConsoleApiTest, TheFilesNeedNoTokenAndCarryThePolicy) {
+    Serve(true);
+    for (const char* path : {"/", "/app.js", "/style.css", "/icon.svg"}) {
+        const httplib::Result result = m_pClient->Get(path);
+        ASSERT_TRUE(result) << path;
+        EXPECT_EQ(result->status, 200) << path;
+        EXPECT_EQ(result->get_header_value("Content-Security-Policy"),
+                  "default-src 'self'; frame-ancestors 'none'");
+        EXPECT_EQ(result->get_header_value("X-Content-Type-Options"), "nosniff");
+        EXPECT_EQ(result->get_header_value("Referrer-Policy"), "no-referrer");
+        EXPECT_EQ(result->body.size(), FindWebFile(path)->size);
+    }
+    EXPECT_EQ(m_pClient->Get("/app.js")->get_header_value("Content-Type"),
+              "text/javascript; charset=utf-8");
+    // The API is unchanged: a token still, and none of the console's headers.
+    EXPECT_EQ(m_pClient->Get("/v1/modems")->status, 401);
+    EXPECT_EQ(m_pClient->Get("/nowhere.js")->status, 401);
+    EXPECT_EQ(m_pClient->Post("/", "x", "text/plain")->status, 401);
+    const httplib::Result api = m_pClient->Get("/v1/modems", Bearer());
+    ASSERT_TRUE(api);
+    EXPECT_EQ(api->status, 200);
+    EXPECT_FALSE(api->has_header("Content-Security-Policy"));
+    EXPECT_FALSE(api->has_header("Referrer-Policy"));
+}
+
+TEST_F(ConsoleApiTest, TurnedOffServesNothingAtTheRoot) {
+    Serve(false);
+    for (const char* path : {"/", "/index.html", "/app.js"}) {
+        const httplib::Result result = m_pClient->Get(path);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 401) << path;
+        EXPECT_EQ(m_pClient->Get(path, Bearer())->status, 404) << path;
+    }
+}
+
+TEST_F(ConsoleApiTest, PartsCountsWithTheToken) {
+    Serve(true);
+    EXPECT_EQ(m_pClient->Post("/v1/parts", R"({"text":"a"})", "application/json")->status, 401);
+    const httplib::Result result =
+        m_pClient->Post("/v1/parts", Bearer(), "{\"text\":\"\xE2\x82\xAC\"}", "application/json");
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 200) << result->body;
+    EXPECT_EQ(nlohmann::json::parse(result->body),
+              (nlohmann::json{{"parts", 1}, {"encoding", "gsm7"}, {"remaining", 158}}));
+    const httplib::Result bad = m_pClient->Post("/v1/parts", Bearer(), "{}", "application/json");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400);
+    EXPECT_TRUE(nlohmann::json::parse(bad->body).contains("error"));
+}
+
+TEST_F(ConsoleApiTest, EventsNeedTheTokenAndStreamWhatIsPublished) {
+    Serve(true);
+    EXPECT_EQ(m_pClient->Get("/v1/events")->status, 401);
+    EXPECT_EQ(m_pClient->Get("/v1/events", {{"Authorization", "Bearer wrong"}})->status, 401);
+
+    std::string received;
+    std::string contentType;
+    httplib::Client reader("127.0.0.1", m_pServer->GetPort());
+    std::thread watcher([&] {
+        const httplib::Result result = reader.Get(
+            "/v1/events", Bearer(),
+            [&contentType](const httplib::Response& response) {
+                contentType = response.get_header_value("Content-Type");
+                return true;
+            },
+            [&received](const char* data, std::size_t length) {
+                received.append(data, length);
+                return received.find("event: inbox") == std::string::npos;
+            });
+    });
+    while (m_hub.GetWatcherCount() == 0) {
+        std::this_thread::yield();
+    }
+    m_hub.Publish("inbox", R"({"id":5,"text":"<b>hi</b>"})");
+    watcher.join();
+    EXPECT_EQ(contentType, "text/event-stream");
+    EXPECT_NE(received.find("event: inbox\ndata: {\"id\":5,\"text\":\"<b>hi</b>\"}\n\n"),
+              std::string::npos)
+        << received;
+}
+
+// A watcher that stops reading holds up neither the publishers nor the other requests: it
+// falls behind, is cut off and leaves its place.
+TEST_F(ConsoleApiTest, AWatcherThatStopsReadingIsDropped) {
+    Serve(true);
+    httplib::Client stuck("127.0.0.1", m_pServer->GetPort());
+    std::atomic<bool> release{false};
+    std::thread watcher([&] {
+        stuck.Get("/v1/events", Bearer(), [&release](const char*, std::size_t) {
+            while (!release) {
+                std::this_thread::yield();
+            }
+            return false;
+        });
+    });
+    while (m_hub.GetWatcherCount() == 0) {
+        std::this_thread::yield();
+    }
+    const std::string big(4096, 'x');
+    for (int i = 0; i < 2000; ++i) {
+        m_hub.Publish("message", "{\"text\":\"" + big + "\"}");
+    }
+    const httplib::Result other = m_pClient->Get("/v1/modems", Bearer());
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 200);
+    while (m_hub.GetWatcherCount() != 0) {
+        std::this_thread::yield();
+    }
+    release = true;
+    watcher.join();
+}
+
+// Each stream holds one of the server's threads: beyond the hub's limit one is refused at
+// once rather than left waiting.
+TEST_F(ConsoleApiTest, StreamsBeyondTheLimitAreRefused) {
+    Serve(true);
+    const std::unique_ptr<CEventSubscription> first = m_hub.Subscribe();
+    const std::unique_ptr<CEventSubscription> second = m_hub.Subscribe();
+    const httplib::Result refused = m_pClient->Get("/v1/events", Bearer());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_TRUE(nlohmann::json::parse(refused->body).contains("error"));
 }
 
 }  // namespace

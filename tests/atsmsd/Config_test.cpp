@@ -86,6 +86,19 @@ TEST(ParseConfig, Defaults) {
     EXPECT_EQ(config.databasePath, "/var/lib/atsmsd/atsmsd.db");
     EXPECT_TRUE(config.modems.empty());
     EXPECT_TRUE(config.execCommand.empty());
+    EXPECT_TRUE(config.webEnabled);
+}
+
+TEST(ParseConfig, TheWebConsoleCanBeTurnedOff) {
+    Config config;
+    std::string error;
+    ASSERT_TRUE(Parse("[api]\ntoken_file = \"t\"\n[web]\nenabled = false\n", config, error))
+        << error;
+    EXPECT_FALSE(config.webEnabled);
+    EXPECT_FALSE(Parse("[api]\ntoken_file = \"t\"\n[web]\nenabled = \"no\"\n", config, error));
+    EXPECT_NE(error.find("web.enabled"), std::string::npos) << error;
+    EXPECT_FALSE(Parse("[api]\ntoken_file = \"t\"\n[web]\nport = 1\n", config, error));
+    EXPECT_NE(error.find("web.port"), std::string::npos) << error;
 }
 
 TEST(ParseConfig, APostgresUrlTakesThePlaceOfTheFile) {

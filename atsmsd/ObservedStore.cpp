@@ -1,0 +1,108 @@
+#include "atsmsd/ObservedStore.h"
+
+#include "atsmsd/ApiJson.h"
+
+namespace atsms::smsd {
+
+std::optional<Message> CObservedStore::MessageChanged(std::int64_t id) {
+    std::optional<Message> message = m_store.GetMessage(id);
+    if (message) {
+        m_hub.Publish("message", MessageJson(*message).dump());
+    }
+    return message;
+}
+
+std::int64_t CObservedStore::AddMessage(const OutgoingRequest& request, std::int64_t now) {
+    const std::int64_t id = m_store.AddMessage(request, now);
+    if (id > 0) {
+        MessageChanged(id);
+    }
+    return id;
+}
+
+std::optional<Message> CObservedStore::ClaimNextMessage(const std::string& modem,
+                                                        std::int64_t now) {
+    std::optional<Message> message = m_store.ClaimNextMessage(modem, now);
+    if (message) {
+        MessageChanged(message->id);
+    }
+    return message;
+}
+
+bool CObservedStore::MarkSent(std::int64_t id, const std::vector<int>& references,
+                              bool statusReport, std::int64_t now) {
+    if (!m_store.MarkSent(id, references, statusReport, now)) {
+        return false;
+    }
+    const std::optional<Message> message = MessageChanged(id);
+    if (message) {
+        m_board.CountSent(message->modem);
+    }
+    return true;
+}
+
+bool CObservedStore::Published(bool done, std::int64_t id) {
+    if (done) {
+        MessageChanged(id);
+    }
+    return done;
+}
+
+bool CObservedStore::Requeue(std::int64_t id, const std::string& error,
+                             std::int64_t nextAttemptAt) {
+    return Published(m_store.Requeue(id, error, nextAttemptAt), id);
+}
+
+bool CObservedStore::MarkFailed(std::int64_t id, const std::string& error,
+                                const std::vector<int>& references, bool statusReport,
+                                std::int64_t now) {
+    return Published(m_store.MarkFailed(id, error, references, statusReport, now), id);
+}
+
+bool CObservedStore::MarkUnknown(std::int64_t id, const std::string& error,
+                                 const std::vector<int>& references, bool statusReport,
+                                 std::int64_t now) {
+    return Published(m_store.MarkUnknown(id, error, references, statusReport, now), id);
+}
+
+std::int64_t CObservedStore::ApplyStatusReport(const StatusReport& report, std::int64_t now) {
+    const std::int64_t id = m_store.ApplyStatusReport(report, now);
+    if (id > 0) {
+        MessageChanged(id);
+    }
+    return id;
+}
+
+bool CObservedStore::StoreReceivedPart(const ReceivedPart& part, const HookPlan& hooks,
+                                       std::int64_t now, StoredPart& result) {
+    if (!m_store.StoreReceivedPart(part, hooks, now, result)) {
+        return false;
+    }
+    if (!result.duplicate && result.inboxId > 0) {
+        m_board.CountReceived(part.modem);
+        if (const std::optional<InboxMessage> message = m_store.GetInboxMessage(result.inboxId)) {
+            m_hub.Publish("inbox", InboxJson(*message).dump());
+        }
+    }
+    return true;
+}
+
+int CObservedStore::CompleteStaleParts(std::int64_t olderThan, const HookPlan& hooks,
+                                       std::int64_t now) {
+    const int completed = m_store.CompleteStaleParts(olderThan, hooks, now);
+    if (completed > 0) {
+        // Several at once, without their ids: the watchers read the inbox again.
+        m_hub.Publish("inbox", "{}");
+    }
+    return completed;
+}
+
+bool CObservedStore::DeleteInboxMessage(std::int64_t id) {
+    const bool done = m_store.DeleteInboxMessage(id);
+    if (done) {
+        m_hub.Publish("inbox", nlohmann::json{{"id", id}, {"deleted", true}}.dump());
+    }
+    return done;
+}
+
+}  // namespace atsms::smsd

@@ -1,0 +1,87 @@
+// A store that tells what changed: every write that committed is published on the event hub
+// (the message or inbox entry as the API shows it) and counted on the modem board (the
+// messages each modem sent and received today). It wraps the real store, so that neither the
+// workers nor the API need to know who watches.
+#ifndef ATSMS_SMSD_OBSERVED_STORE_H
+#define ATSMS_SMSD_OBSERVED_STORE_H
+
+#include "atsmsd/EventHub.h"
+#include "atsmsd/ModemBoard.h"
+#include "atsmsd/Store.h"
+
+namespace atsms::smsd {
+
+class CObservedStore : public IStore {
+public:
+    CObservedStore(IStore& store, CEventHub& hub, CModemBoard& board)
+        : m_store(store), m_hub(hub), m_board(board) {}
+
+    bool Open() override { return m_store.Open(); }
+    int GetSchemaVersion() override { return m_store.GetSchemaVersion(); }
+    std::string GetLastError() const override { return m_store.GetLastError(); }
+
+    std::int64_t AddMessage(const OutgoingRequest& request, std::int64_t now) override;
+    std::optional<Message> GetMessage(std::int64_t id) override { return m_store.GetMessage(id); }
+    std::vector<Message> ListMessages(std::optional<MessageState> state, std::int64_t afterId,
+                                      int limit) override {
+        return m_store.ListMessages(state, afterId, limit);
+    }
+    std::optional<Message> ClaimNextMessage(const std::string& modem, std::int64_t now) override;
+    bool MarkSent(std::int64_t id, const std::vector<int>& references, bool statusReport,
+                  std::int64_t now) override;
+    bool Requeue(std::int64_t id, const std::string& error, std::int64_t nextAttemptAt) override;
+    bool MarkFailed(std::int64_t id, const std::string& error, const std::vector<int>& references,
+                    bool statusReport, std::int64_t now) override;
+    bool MarkUnknown(std::int64_t id, const std::string& error, const std::vector<int>& references,
+                     bool statusReport, std::int64_t now) override;
+    int MarkInterruptedSends(std::int64_t now) override {
+        return m_store.MarkInterruptedSends(now);
+    }
+    std::int64_t ApplyStatusReport(const StatusReport& report, std::int64_t now) override;
+
+    bool StoreReceivedPart(const ReceivedPart& part, const HookPlan& hooks, std::int64_t now,
+                           StoredPart& result) override;
+    int CompleteStaleParts(std::int64_t olderThan, const HookPlan& hooks,
+                           std::int64_t now) override;
+    std::optional<InboxMessage> GetInboxMessage(std::int64_t id) override {
+        return m_store.GetInboxMessage(id);
+    }
+    std::vector<InboxMessage> ListInbox(std::int64_t sinceId, int limit) override {
+        return m_store.ListInbox(sinceId, limit);
+    }
+    bool DeleteInboxMessage(std::int64_t id) override;
+    std::vector<InboxMessage> ListDueHooks(std::int64_t now, int limit) override {
+        return m_store.ListDueHooks(now, limit);
+    }
+    bool SetHookDone(std::int64_t id, HookKind kind) override {
+        return m_store.SetHookDone(id, kind);
+    }
+    bool SetWebhookRetry(std::int64_t id, std::int64_t nextAt) override {
+        return m_store.SetWebhookRetry(id, nextAt);
+    }
+    bool SetExecRetry(std::int64_t id, std::int64_t nextAt) override {
+        return m_store.SetExecRetry(id, nextAt);
+    }
+    bool SetModemRefusal(const std::string& modem, const std::string& fingerprint,
+                         const std::string& reason, std::int64_t now) override {
+        return m_store.SetModemRefusal(modem, fingerprint, reason, now);
+    }
+    std::optional<std::string> GetModemRefusal(const std::string& modem,
+                                               const std::string& fingerprint) override {
+        return m_store.GetModemRefusal(modem, fingerprint);
+    }
+
+private:
+    // Publishes the message as it now is; gives it for the caller's counting.
+    std::optional<Message> MessageChanged(std::int64_t id);
+    // done, after publishing message id when it is true.
+    bool Published(bool done, std::int64_t id);
+
+    IStore& m_store;
+    CEventHub& m_hub;
+    CModemBoard& m_board;
+};
+
+}  // namespace atsms::smsd
+
+#endif

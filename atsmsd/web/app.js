@@ -1,0 +1,136 @@
+// The console: sign in with the service's token, then the conversations, the new message
+// form and the modems, kept current by the service's event stream.
+import { call, forgetToken, getToken, listAll, setToken, watchEvents } from "./api.js";
+import { Conversations } from "./conversations.js";
+import { byId } from "./dom.js";
+import { Modems } from "./modems.js";
+import { SendForm } from "./send.js";
+
+const conversations = new Conversations();
+const modems = new Modems();
+let watching = null;
+
+const send = new SendForm((message) => {
+  conversations.putSent(message);
+  conversations.show(message.to);
+});
+
+function showView(name) {
+  byId("messages-view").hidden = name !== "messages";
+  byId("modems-view").hidden = name !== "modems";
+  byId("show-messages").setAttribute("aria-current", name === "messages" ? "page" : "false");
+  byId("show-modems").setAttribute("aria-current", name === "modems" ? "page" : "false");
+}
+
+function showSignIn(error) {
+  if (watching) {
+    watching.abort();
+    watching = null;
+  }
+  conversations.clear();
+  modems.load([]);
+  byId("sign-in-view").hidden = false;
+  byId("messages-view").hidden = true;
+  byId("modems-view").hidden = true;
+  byId("nav").hidden = true;
+  byId("sign-out").hidden = true;
+  byId("thread").hidden = true;
+  byId("connection").textContent = "";
+  byId("sign-in-error").textContent = error || "";
+  byId("token").value = "";
+  byId("token").focus();
+}
+
+async function reloadAll() {
+  const [sent, received, modemList] = await Promise.all([
+    listAll("/v1/messages", "messages", "after"),
+    listAll("/v1/inbox", "messages", "since"),
+    call("GET", "/v1/modems"),
+  ]);
+  conversations.load(sent, received);
+  modems.load(modemList.modems);
+}
+
+function refused() {
+  forgetToken();
+  showSignIn("The token was not accepted.");
+}
+
+function onEvent(type, data) {
+  if (type === "message" && data.id) {
+    conversations.putSent(data);
+  } else if (type === "inbox" && data.id && data.deleted) {
+    conversations.removeReceived(data.id);
+  } else if (type === "inbox" && data.id) {
+    conversations.putReceived(data);
+  } else if (type === "modem" && data.port) {
+    modems.put(data);
+  } else {
+    // Several changes at once, or events missed: read everything again.
+    reloadAll().catch(() => {});
+  }
+}
+
+function watch() {
+  watching = new AbortController();
+  const signal = watching.signal;
+  watchEvents({
+    signal,
+    onEvent,
+    // Whatever changed while no stream was open is read again.
+    onOpen: () => {
+      byId("connection").textContent = "Live";
+      reloadAll().catch(() => {});
+    },
+    onDown: () => {
+      byId("connection").textContent = "Reconnecting to the service…";
+    },
+    onRefused: refused,
+  });
+}
+
+async function signIn() {
+  try {
+    await call("GET", "/v1/modems");
+  } catch (error) {
+    if (error.status === 401) {
+      refused();
+    } else {
+      showSignIn(error.message);
+    }
+    return;
+  }
+  byId("sign-in-view").hidden = true;
+  byId("nav").hidden = false;
+  byId("sign-out").hidden = false;
+  byId("sign-in-error").textContent = "";
+  showView("messages");
+  send.reset();
+  watch();
+  byId("to").focus();
+}
+
+byId("sign-in-form").addEventListener("submit", (event) => {
+  event.preventDefault();
+  const token = byId("token").value.trim();
+  if (token === "") {
+    byId("sign-in-error").textContent = "Enter the token.";
+    return;
+  }
+  setToken(token);
+  signIn();
+});
+
+byId("sign-out").addEventListener("click", () => {
+  forgetToken();
+  showSignIn("");
+});
+
+byId("show-messages").addEventListener("click", () => showView("messages"));
+byId("show-modems").addEventListener("click", () => showView("modems"));
+
+if (getToken()) {
+  signIn();
+} else {
+  showSignIn("");
+}

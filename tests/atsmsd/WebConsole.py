@@ -1,0 +1,321 @@
+#!/usr/bin/python3
+"""The web console in a real browser: headless Chromium driven by Selenium against atsmsd and
+atsms-sim, all in one browser session. Elements are found as a person finds them: fields by
+their labels, buttons by their text, parts of the page by their roles and names. Each page is
+saved as a PNG under SCREENSHOTS (a folder in the build), and the paths are printed.
+
+Usage: WebConsole.py, with ATSMSD, ATSMS_SIM and SCREENSHOTS set. Exits 77 (skipped) when
+Chromium, its driver or Selenium is missing, unless CI is set.
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import EndToEnd  # noqa: E402
+from EndToEnd import OWN, TOKEN, Daemon, Sim, fail  # noqa: E402
+
+CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
+DRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+SHOTS = os.environ.get("SCREENSHOTS", os.getcwd())
+XSS = "<img src=x onerror=alert(1)>"
+OTHER = "+4930123456"
+LONG = "Привет, мир! " * 12  # 156 UCS2 units: 67 + 67 + 22
+
+
+def missing():
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        return "python3-selenium"
+    for program in (CHROMIUM, DRIVER):
+        if not os.access(program, os.X_OK):
+            return program
+    return None
+
+
+class Page:
+    def __init__(self, driver, base):
+        from selenium.webdriver.common.by import By
+        from selenium.webdriver.support.ui import WebDriverWait
+        self.By = By
+        self.driver = driver
+        self.base = base
+        self.wait = lambda seconds=10: WebDriverWait(driver, seconds, poll_frequency=0.05)
+
+    def field(self, label):
+        """The control that the visible label names."""
+        labels = [l for l in self.driver.find_elements(
+            self.By.XPATH, "//label[normalize-space()='%s']" % label) if l.is_displayed()]
+        if len(labels) != 1:
+            fail("%d visible labels %r" % (len(labels), label))
+        control = self.driver.find_element(self.By.ID, labels[0].get_attribute("for"))
+        if control.accessible_name.strip() != label:
+            fail("the field labelled %r is named %r" % (label, control.accessible_name))
+        return control
+
+    def button(self, name):
+        buttons = [b for b in self.driver.find_elements(self.By.TAG_NAME, "button")
+                   if b.is_displayed() and b.accessible_name.strip() == name]
+        if len(buttons) != 1:
+            fail("%d visible buttons named %r" % (len(buttons), name))
+        return buttons[0]
+
+    def region(self, role, name):
+        """A visible element of a role (explicit or of its tag) with that accessible name."""
+        for element in self.driver.find_elements(self.By.CSS_SELECTOR, "[role], article, section, ol, ul"):
+            if (element.is_displayed() and element.aria_role == role
+                    and element.accessible_name.strip() == name):
+                return element
+        return None
+
+    def until(self, what, check, seconds=10):
+        try:
+            return self.wait(seconds).until(lambda _: check())
+        except Exception:
+            self.shot("failed")
+            fail("timed out waiting for " + what)
+
+    def shot(self, name):
+        path = os.path.join(SHOTS, "console-%s.png" % name)
+        self.driver.save_screenshot(path)
+        print("screenshot: " + path)
+
+    def no_alert(self):
+        from selenium.common.exceptions import NoAlertPresentException
+        try:
+            text = self.driver.switch_to.alert.text
+        except NoAlertPresentException:
+            return
+        fail("an alert came up: %r" % text)
+
+
+def check_headers(daemon):
+    """The console's files carry the policy headers; the API's answers stay as they were."""
+    with urllib.request.urlopen("http://127.0.0.1:%d/" % daemon.port, timeout=10) as response:
+        headers = response.headers
+        body = response.read().decode()
+    expected = {"Content-Security-Policy": "default-src 'self'; frame-ancestors 'none'",
+                "X-Content-Type-Options": "nosniff", "Referrer-Policy": "no-referrer"}
+    for name, value in expected.items():
+        if headers.get(name) != value:
+            fail("GET / has %s: %r" % (name, headers.get(name)))
+    if "<script>" in body or " style=" in body or "onclick" in body:
+        fail("the page holds inline script or style")
+    request = urllib.request.Request("http://127.0.0.1:%d/v1/modems" % daemon.port,
+                                     headers={"Authorization": "Bearer " + TOKEN})
+    with urllib.request.urlopen(request, timeout=10) as response:
+        if response.headers.get("Content-Security-Policy") is not None:
+            fail("the API's answers changed: they carry the console's policy")
+
+
+def run(folder):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.keys import Keys
+
+    sim = Sim(folder, "m1")
+    daemon = Daemon(folder, [sim.link])
+    check_headers(daemon)
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for argument in ("--headless=new", "--window-size=1280,900", "--disable-gpu",
+                     "--user-data-dir=" + os.path.join(folder, "chromium"),
+                     "--disable-dev-shm-usage", "--no-first-run"):
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        # Chromium's sandbox refuses root; as any other user it stays on.
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service(DRIVER, log_path=os.path.join(folder, "driver.log")),
+                              options=options)
+    try:
+        page = Page(driver, "http://127.0.0.1:%d/" % daemon.port)
+        steps(page, daemon, sim, Keys)
+        problems = [e for e in driver.get_log("browser")
+                    if e["level"] == "SEVERE" and "/v1/" not in e["message"]]
+        if problems:
+            fail("the browser's console reported: %s" % problems)
+    finally:
+        driver.quit()
+    daemon.stop()
+    sim.stop()
+
+
+def steps(page, daemon, sim, Keys):
+    driver = page.driver
+    driver.get(page.base)
+    page.until("the sign-in form", lambda: page.field("Token").is_displayed())
+    page.shot("sign-in")
+
+    # A wrong token is refused and nothing else loads.
+    page.field("Token").send_keys("not-the-token")
+    page.button("Sign in").click()
+    page.until("the refusal", lambda: driver.find_element(page.By.ID, "sign-in-error").text
+               == "The token was not accepted.")
+    for hidden in ("messages-view", "modems-view", "nav"):
+        if driver.find_element(page.By.ID, hidden).is_displayed():
+            fail("%s shows after a wrong token" % hidden)
+    if driver.execute_script("return sessionStorage.getItem('atsmsd.token')") is not None:
+        fail("a refused token is kept")
+    page.shot("refused")
+
+    page.field("Token").send_keys(TOKEN + Keys.ENTER)
+    page.until("the console", lambda: page.field("To").is_displayed())
+    if driver.execute_script("return document.cookie + localStorage.length") not in ("0", 0):
+        fail("the token went into a cookie or localStorage")
+    # Marked, so that a reload of the page would show.
+    driver.execute_script("window.notReloaded = true")
+
+    # The counter: GSM 7-bit, a character of the extension table (two septets), an emoji (a
+    # surrogate pair in UCS2).
+    message = page.field("Message")
+    counter = driver.find_element(page.By.ID, "counter")
+    for text, expected in (("Hello", "1 part · GSM 7-bit · 155 left"),
+                           ("€", "1 part · GSM 7-bit · 158 left"),
+                           ("😀", "1 part · Unicode · 68 left"),
+                           (LONG, "3 parts · Unicode · 45 left")):
+        message.clear()
+        # ChromeDriver types characters of the basic plane only; the rest is set as if pasted.
+        if all(ord(c) < 0x10000 for c in text):
+            message.send_keys(text)
+        else:
+            driver.execute_script(
+                "arguments[0].value = arguments[1];"
+                "arguments[0].dispatchEvent(new Event('input'))", message, text)
+        page.until("the counter %r" % expected, lambda: counter.text == expected)
+
+    # A number the API would refuse is refused at once, with why.
+    to = page.field("To")
+    to.send_keys("0171 123")
+    message.click()
+    page.until("the number's refusal",
+               lambda: "digits" in driver.find_element(page.By.ID, "to-error").text)
+    to.clear()
+    to.send_keys(OWN)
+
+    # Enter sends; the conversation opens with the message and its live state.
+    message.send_keys(Keys.ENTER)
+    thread = page.until("the thread", lambda: page.region("list", OWN))
+    sent = page.until("the sent message", lambda: [
+        b for b in thread.find_elements(page.By.CSS_SELECTOR, "li")
+        if b.accessible_name.startswith("Sent message")])[0]
+    if sent.find_element(page.By.CSS_SELECTOR, ".text").text.strip() != LONG.strip():
+        fail("the thread shows %r" % sent.text)
+    page.until("delivered", lambda: page.region("list", OWN).find_elements(
+        page.By.CSS_SELECTOR, "[data-state='delivered']"), 30)
+    meta = page.region("list", OWN).find_element(page.By.CSS_SELECTOR, ".sent .meta").text
+    if "3 parts" not in meta or sim.link not in meta:
+        fail("the sent message's details: %r" % meta)
+    # The loopback, its three parts joined, in the same conversation.
+    received = page.until("the loopback", lambda: page.region("list", OWN).find_elements(
+        page.By.CSS_SELECTOR, "li.received"), 30)[0]
+    if received.find_element(page.By.CSS_SELECTOR, ".text").text.strip() != LONG.strip():
+        fail("the loopback shows %r" % received.text)
+    if "3 parts" not in received.text:
+        fail("the loopback's details: %r" % received.text)
+    page.shot("conversation")
+
+    # A received text that is markup shows as its characters, and runs nothing.
+    sim.send("deliver %s %s" % (OTHER, XSS))
+    rows = page.until("the new conversation", lambda: [
+        b for b in page.region("list", "Conversations").find_elements(page.By.TAG_NAME, "button")
+        if b.accessible_name.startswith(OTHER)], 30)
+    if rows[0].accessible_name != OTHER + ", 1 message, 1 new":
+        fail("the new conversation's row: %r" % rows[0].accessible_name)
+    names = [b.accessible_name for b in page.region("list", "Conversations").find_elements(
+        page.By.TAG_NAME, "button")]
+    if not names[0].startswith(OTHER) or not names[1].startswith(OWN):
+        fail("conversations not newest first: %s" % names)
+    rows[0].send_keys(Keys.ENTER)
+    shown = page.until("the markup text", lambda: page.region("list", OTHER).find_elements(
+        page.By.CSS_SELECTOR, "li.received .text"))[0]
+    if shown.text != XSS:
+        fail("the text shows as %r" % shown.text)
+    if driver.find_elements(page.By.CSS_SELECTOR, "main img"):
+        fail("the text became an element")
+    time.sleep(0.3)  # an onerror would have run by now
+    page.no_alert()
+    if not driver.execute_script("return window.notReloaded === true"):
+        fail("the page was reloaded")
+    page.shot("markup")
+    [b for b in page.region("list", "Conversations").find_elements(page.By.TAG_NAME, "button")
+     if b.accessible_name.startswith(OWN)][0].click()
+    page.until("the first conversation again", lambda: page.region("list", OWN))
+    page.shot("conversations")
+
+    # The modem's card.
+    page.button("Modems").click()
+    card = page.until("the modem's card", lambda: page.region("article", "Modem " + sim.link))
+    text = card.text
+    for part in ("Connected", "since", "26201", "-73 dBm", "1 sent, 2 received",
+                 "Last error"):
+        if part not in text:
+            fail("the card lacks %r: %r" % (part, text))
+    bars = card.find_element(page.By.CSS_SELECTOR, "[role='img']")
+    if bars.accessible_name != "4 of 4 bars":
+        fail("the signal bars: %r" % bars.accessible_name)
+    page.shot("modems")
+
+    # At 360 px nothing needs scrolling sideways; and dark when the system prefers it.
+    page.button("Conversations").click()
+    driver.set_window_size(360, 800)
+    time.sleep(0.2)
+    width = driver.execute_script("return document.documentElement.scrollWidth")
+    if width > 360:
+        fail("at 360 px the page is %d px wide" % width)
+    page.shot("narrow")
+    driver.set_window_size(1280, 900)
+    light = driver.execute_script("return getComputedStyle(document.body).backgroundColor")
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+        "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+    dark = driver.execute_script("return getComputedStyle(document.body).backgroundColor")
+    if light == dark:
+        fail("the same colours in the dark scheme: %s" % dark)
+    page.shot("dark")
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+    # Every control is reached with Tab.
+    driver.execute_script("document.activeElement.blur()")
+    reached = set()
+    body = driver.find_element(page.By.TAG_NAME, "body")
+    for _ in range(60):
+        body.send_keys(Keys.TAB) if not reached else driver.switch_to.active_element.send_keys(Keys.TAB)
+        reached.add(driver.switch_to.active_element.get_attribute("id"))
+    for wanted in ("to", "message", "status-report", "flash", "validity", "send-button",
+                   "sign-out", "show-modems"):
+        if wanted not in reached:
+            fail("Tab never reaches #%s" % wanted)
+
+    page.button("Sign out").click()
+    page.until("the sign-in form again", lambda: page.field("Token").is_displayed())
+    if driver.execute_script("return sessionStorage.getItem('atsmsd.token')") is not None:
+        fail("Sign out kept the token")
+    if driver.find_element(page.By.ID, "conversation-list").find_elements(page.By.TAG_NAME, "li"):
+        fail("Sign out left the conversations in the page")
+
+
+def main():
+    absent = missing()
+    if absent:
+        print("skipped: %s is not installed" % absent)
+        sys.exit(1 if os.environ.get("CI") else 77)
+    os.makedirs(SHOTS, exist_ok=True)
+    folder = tempfile.mkdtemp(prefix="atsmsd_web_")
+    try:
+        run(folder)
+    finally:
+        for process in EndToEnd.STARTED:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+    shutil.rmtree(folder, ignore_errors=True)
+    print("ok web console")
+
+
+if __name__ == "__main__":
+    main()
