@@ -3,6 +3,9 @@
 #include <atsms/ErrorCodes.h>
 
 #include "cli/CommandTable.h"
+#include "cli/PortChoice.h"
+#include "cli/Progress.h"
+#include "cli/SerialPorts.h"
 #include "cli/Utf8.h"
 #include "pdu/DataCoding.h"
 #include "pdu/GSMCharacterCodes.h"
@@ -12,7 +15,28 @@
 namespace atsms::cli {
 
 int RunCommand(const Invocation& invocation, const Secrets& secrets, Output& output) {
-    return invocation.command->run(invocation, secrets, output);
+    if (!invocation.command->talksToModem || !invocation.global.portIsDefault) {
+        return invocation.command->run(invocation, secrets, output);
+    }
+    // No port named: the one serial modem there is, said which, or at once what was seen.
+    PortChoice choice;
+    {
+        Progress progress(ProgressWanted(invocation.global.json, invocation.global.verbose),
+                          "looking for the modem");
+        choice = ChoosePortAmong(ListSerialPorts(), [&](const std::string& path) {
+            progress.SetActivity("asking " + path);
+            return ProbePort(path, invocation.global).answers;
+        });
+    }
+    if (!choice.problem.empty()) {
+        return output.ToolError(choice.problem);
+    }
+    output.Note("using " + choice.port +
+                ", the one serial modem that answers AT (neither --port nor ATSMS_PORT names one)");
+    Invocation chosen = invocation;
+    chosen.global.port = choice.port;
+    chosen.global.portIsDefault = false;
+    return chosen.command->run(chosen, secrets, output);
 }
 
 bool TextForModem(const std::string& utf8, const char* what, bool messageText,

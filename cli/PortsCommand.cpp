@@ -4,41 +4,12 @@
 #include <algorithm>
 
 #include "cli/Commands.h"
+#include "cli/PortChoice.h"
 #include "cli/PortDiagnosis.h"
 #include "cli/Progress.h"
 #include "cli/SerialPorts.h"
 
 namespace atsms::cli {
-
-namespace {
-
-// Short enough to try every port of a USB stick in a few seconds.
-constexpr std::uint32_t kProbeTimeoutMs = 1000;
-
-struct ProbeResult {
-    bool answers = false;
-    std::string why;  // when not: what the tool could tell about the port
-};
-
-ProbeResult Probe(const std::string& path, const GlobalOptions& options) {
-    CGSMModem modem;
-    modem.SetPacing(options.pacing);
-    modem.SetReadTimeout(options.timeoutMs ? *options.timeoutMs : kProbeTimeoutMs);
-    ProbeResult result;
-    result.answers = modem.Connect(path.c_str(), options.baudRate, options.dataBits,
-                                   options.stopBits, options.parity);
-    const std::uint32_t code = modem.GetLastError();
-    modem.Disconnect();
-    if (!result.answers) {
-        GlobalOptions on = options;
-        on.port = path;
-        on.portIsDefault = false;
-        result.why = code == ERR_COMPORT_NOT_AVAILABLE ? WhyPortFailed(on) : "no answer to AT";
-    }
-    return result;
-}
-
-}  // namespace
 
 int RunPorts(const Invocation& invocation, const Secrets&, Output& output) {
     const GlobalOptions& g = invocation.global;
@@ -67,7 +38,7 @@ int RunPorts(const Invocation& invocation, const Secrets&, Output& output) {
             ProbeResult probe;
             {
                 Progress progress(ProgressWanted(g.json, g.verbose), "asking " + port.path);
-                probe = Probe(port.path, g);
+                probe = ProbePort(port.path, g);
             }
             fields.emplace_back("answers_at", probe.answers);
             fields.emplace_back("why", probe.answers ? JsonValue(nullptr) : JsonValue(probe.why));

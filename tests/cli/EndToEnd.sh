@@ -538,10 +538,20 @@ case_port_errors() {
     expect_rc 1 "info on a missing device"
     expect_in missing.err "error 1: COM Port is not available."
     expect_in missing.err "atsms: there is no device /dev/atsms-no-such-device"
+    # Without a port: the one modem that answers AT, else at once what atsms ports sees (the
+    # simulators' pseudo-terminals are no serial devices it lists).
+    local started=$SECONDS
     env -u ATSMS_PORT "$ATSMS" --timeout 300 info >/dev/null 2>"$WORK/default.err"
     RC=$?
-    expect_rc 1 "info on the default port"
-    expect_in default.err "COM1 (/dev/ttyS0), the default port, since neither --port nor ATSMS_PORT"
+    if grep -qF "atsms: using " "$WORK/default.err"; then
+        echo "skipped: this machine has a serial modem, so the tool used it" >&2
+    else
+        expect_rc 1 "info without a port"
+        expect_in default.err "atsms: neither --port nor ATSMS_PORT names a port, and "
+        expect_in default.err "--port PORT"
+        expect_not_in default.err "/dev/ttyS0, the default port"
+    fi
+    [ $((SECONDS - started)) -le 8 ] || fail "info without a port took $((SECONDS - started)) s"
     start_sim
     run baud --baud 12345 info
     expect_rc 1 "info with --baud 12345"
