@@ -1,5 +1,7 @@
 #include "cli/Inbox.h"
 
+#include <algorithm>
+
 #include "cli/Utf8.h"
 
 namespace atsms::cli {
@@ -100,6 +102,28 @@ std::vector<std::string> ReceiveStorages(const std::string& offered) {
 Inbox::Inbox(CGSMModem& modem, Spool& spool, Output& output, bool keep)
     : m_modem(modem), m_spool(spool), m_output(output), m_bKeep(keep) {}
 
+// Says at the end of a pass which parts stay in the spool.
+class Inbox::WaitingNotes {
+public:
+    explicit WaitingNotes(Inbox& inbox) : m_inbox(inbox) {}
+    ~WaitingNotes() {
+        for (const auto& waiting : m_inbox.m_aWaiting) {
+            m_inbox.m_output.Note(waiting.second);
+        }
+        m_inbox.m_aWaiting.clear();
+    }
+    WaitingNotes(const WaitingNotes&) = delete;
+    WaitingNotes& operator=(const WaitingNotes&) = delete;
+
+private:
+    Inbox& m_inbox;
+};
+
+std::string Inbox::LongKey(const MessageRecord& part) {
+    return part.number + "/" + std::to_string(part.concat.reference) + "/" +
+           std::to_string(part.concat.total);
+}
+
 const std::vector<std::string>& Inbox::Storages() {
     if (!m_bStoragesKnown) {
         m_aStorages = ReceiveStorages(m_modem.GetSMSStorages());
@@ -128,6 +152,7 @@ bool Inbox::Select(const std::string& storage, Pass& pass) {
 }
 
 Inbox::Pass Inbox::HandOverAll(const Handler& handler, bool all) {
+    const WaitingNotes notes(*this);
     Pass pass;
     const int spooledBefore = m_nSpooled;
     if (HandOverSpooled(handler, pass) == Handed::Stop || (!all && pass.handed > 0)) {
@@ -169,6 +194,7 @@ Inbox::Pass Inbox::HandOverAll(const Handler& handler, bool all) {
 }
 
 Inbox::Pass Inbox::HandOverAt(const std::string& storage, int index, const Handler& handler) {
+    const WaitingNotes notes(*this);
     Pass pass;
     if (!Select(storage, pass)) {
         return pass;
@@ -273,8 +299,9 @@ Handed Inbox::Take(const MessageRecord& message, const Handler& handler) {
     switch (kept.kind) {
         case Spool::Result::Kind::Waiting:
             ++m_nSpooled;
-            m_output.Note(PartName(message) + " kept in " + m_spool.Directory() +
-                          " until the others arrive");
+            m_aWaiting.emplace_back(
+                LongKey(message),
+                PartName(message) + " kept in " + m_spool.Directory() + " until the others arrive");
             Delete(message);
             return Handed::No;
         case Spool::Result::Kind::Duplicate:
@@ -283,6 +310,11 @@ Handed Inbox::Take(const MessageRecord& message, const Handler& handler) {
         default:
             break;
     }
+    // Its parts are together: none of them waits any longer.
+    const std::string key = LongKey(message);
+    m_aWaiting.erase(std::remove_if(m_aWaiting.begin(), m_aWaiting.end(),
+                                    [&key](const auto& waiting) { return waiting.first == key; }),
+                     m_aWaiting.end());
     const Handed handed = handler(JoinParts(kept.parts));
     if (handed == Handed::Stop) {
         return handed;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/MessageFields.h"
@@ -71,6 +72,11 @@ private:
     void Delete(const MessageRecord& message);
     bool Select(const std::string& storage, Pass& pass);
     static std::string Key(const MessageRecord& message);
+    // The parts taken into the spool are said at the end of a pass, and only those whose
+    // message did not come together in it.
+    class WaitingNotes;
+    static std::string LongKey(const MessageRecord& part);
+    std::vector<std::pair<std::string, std::string>> m_aWaiting;  // LongKey, note
 
     CGSMModem& m_modem;
     Spool& m_spool;

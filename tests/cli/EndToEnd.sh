@@ -308,6 +308,16 @@ case_concatenated_joined() {
     ATSMS_SPOOL="$WORK/spool" run again --json read --all
     expect_rc 0 "second read --all"
     expect_lines again.out 0
+    # Joined in the run that read its first part: no word of a part kept until the others
+    # arrive.
+    kill "$SIM_PID"
+    wait "$SIM_PID" 2>/dev/null
+    start_sim --store "deliver-long ucs2 ref=77 size=12 parts=3 MyBank $ucs2" \
+        --store "deliver-long ucs2 ref=77 size=12 parts=1-2 MyBank $ucs2"
+    ATSMS_SPOOL="$WORK/spool" run plain read --all
+    expect_rc 0 "read --all, plain"
+    expect_in plain.out "text: $ucs2"
+    expect_not_in plain.err "kept in"
 }
 
 case_concatenated_across_runs() {
