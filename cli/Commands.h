@@ -32,6 +32,9 @@ int RunPduEncode(const Invocation& invocation, const Secrets& secrets, Output& o
 int RunPduDecode(const Invocation& invocation, const Secrets& secrets, Output& output);
 int RunList(const Invocation& invocation, const Secrets& secrets, Output& output);
 int RunDelete(const Invocation& invocation, const Secrets& secrets, Output& output);
+// Whether storage is one of the names the modem offers, as GetSMSStorages gives them
+// ("SM,ME,SR").
+bool StorageOffered(const std::string& offered, const std::string& storage);
 int RunListen(const Invocation& invocation, const Secrets& secrets, Output& output);
 int RunPorts(const Invocation& invocation, const Secrets& secrets, Output& output);
 

@@ -38,5 +38,15 @@ TEST(DeleteOptions, RefusedBeforeTheModem) {
     }
 }
 
+TEST(DeleteStorage, OneOfTheNamesTheModemOffers) {
+    EXPECT_TRUE(StorageOffered("SM,ME,SR", "SM"));
+    EXPECT_TRUE(StorageOffered("SM,ME,SR", "SR"));
+    EXPECT_TRUE(StorageOffered("ME", "ME"));
+    EXPECT_FALSE(StorageOffered("SM,ME,SR", "XX"));
+    EXPECT_FALSE(StorageOffered("SM,ME,SR", "S"));
+    EXPECT_FALSE(StorageOffered("SM,ME,SR", "MES"));
+    EXPECT_FALSE(StorageOffered("SM,ME,SR", ""));
+}
+
 }  // namespace
 }  // namespace atsms::cli

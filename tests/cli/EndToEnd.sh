@@ -674,6 +674,11 @@ case_read_refused_delete() {
     expect_in refused.err "could not be deleted"
     run still --json list
     expect_lines still.out 2
+    # A storage the modem lacks: a usage error that names the ones it has, nothing deleted.
+    run nostorage delete 1 --storage XX
+    expect_rc 2 "delete --storage XX"
+    expect_in nostorage.err "atsms: the modem has no storage XX; its storages are SM, ME, SR"
+    expect_not_in nostorage.err "error 2302"
 }
 
 case_listen_exec() {
