@@ -381,7 +381,8 @@ const std::vector<CommandSpec>& CommandTable() {
          "  --batch FILE      send the messages of FILE (- for standard input) instead of\n"
          "                    NUMBER TEXT: one JSON object per line, {\"to\":NUMBER,\n"
          "                    \"text\":TEXT}, optionally with \"status_report\" and \"flash\"\n"
-         "                    (true or false) and \"validity\" (\"12h\", or minutes)\n"
+         "                    (true or false) and \"validity\" (a duration as\n"
+         "                    --validity takes it, \"12h\"; a bare number is refused)\n"
          "  --wait-report[=SECONDS]  ask for status reports and wait up to SECONDS\n"
          "                    (default 120) for the report of every part; prints each\n"
          "                    delivery status, exit status 1 when a part was not\n"
@@ -496,10 +497,12 @@ const std::vector<CommandSpec>& CommandTable() {
          RunListen},
         {"info",
          "",
-         "show the modem's manufacturer, model and operator",
+         "show the modem's identity, operator, SIM state, storages and signal",
          true,
          {},
-         "Shows the modem's manufacturer, model and network operator.\n"
+         "Shows the modem's manufacturer and model, the network operator, the SIM state\n"
+         "(a PIN is not entered), the storages with their used and total slots, the\n"
+         "signal quality and the network registration.\n"
          "\n"
          "Example: atsms --port /dev/ttyACM0 info\n",
          nullptr,

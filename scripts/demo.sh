@@ -69,7 +69,7 @@ done
 [ -n "$PORT" ] || fail "the simulator printed no terminal"
 echo "simulator: modem on $PORT, own number $OWN"
 
-echo "sending \"$TEXT\" to $OWN with a status report (about 10 s)..."
+echo "sending \"$TEXT\" to $OWN with a status report (a few seconds)..."
 "$ATSMS" --port "$PORT" --json send "$OWN" "$TEXT" --status-report \
     >"$WORK/send.out" 2>"$WORK/send.err" || fail "atsms send"
 REFERENCE=$(grep -o '"reference":[0-9]*' "$WORK/send.out" | head -n 1 | cut -d: -f2)
