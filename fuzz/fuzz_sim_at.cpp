@@ -1,7 +1,8 @@
 // Feeds arbitrary client bytes to the simulator's AT interpreter in pieces (split at 0xFF);
 // between pieces time passes, so that messages on their way and status reports come due,
-// a 0xFE piece hangs up and a 0xFD piece unplugs the modem or plugs it in again. Any
-// crash, hang or sanitizer report fails.
+// a 0xFE piece hangs up and a 0xFD piece unplugs the modem or plugs it in again. The
+// input's length chooses the device profile played. Any crash, hang or sanitizer report
+// fails.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -40,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.failSends = {{3, 500}};
     config.meCapacity = 2;
     config.srCapacity = 2;
+    const auto& profiles = atsms::sim::DeviceProfiles();
+    config.UseDevice(profiles[size % profiles.size()]);
     atsms::sim::AtInterpreter at(config, storage, clock);
 
     std::string piece;

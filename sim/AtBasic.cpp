@@ -31,7 +31,7 @@ AtInterpreter::Reply AtInterpreter::LoadProfile(const AtCommand& cmd, const Prof
         return Error();
     }
     m_profile = profile;
-    m_strCharset = "GSM";
+    m_strCharset = m_config.device.startCharset;
     m_aCnmi.fill(0);
     return Ok();
 }

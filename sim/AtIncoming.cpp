@@ -45,7 +45,11 @@ MessageMemory AtInterpreter::ReportMemory() const {
         case ReportStorage::Direct:
             break;
     }
-    return m_aCpms[CPMS_RECEIVE];
+    return ReceiveMemory();
+}
+
+MessageMemory AtInterpreter::ReceiveMemory() const {
+    return m_config.device.receiveInto.value_or(m_aCpms[CPMS_RECEIVE]);
 }
 
 std::string AtInterpreter::RouteReport(const std::string& pdu) {
@@ -88,7 +92,7 @@ std::optional<std::string> AtInterpreter::TryStore(const std::string& pdu, int s
     if (report && !memory && ReportsDirect()) {
         return RouteReport(pdu);
     }
-    MessageMemory target = memory ? *memory : report ? ReportMemory() : m_aCpms[CPMS_RECEIVE];
+    MessageMemory target = memory ? *memory : report ? ReportMemory() : ReceiveMemory();
     StorageView storage = StorageOf(target);
     int index = storage.Store(stat, pdu);
     if (index == 0) {

@@ -33,7 +33,10 @@ AtInterpreter::AtInterpreter(const ModemConfig& config, Storage& storage, const 
       m_profile(FactoryProfile()),
       m_stored(FactoryProfile()),
       m_strServiceCentre(config.serviceCentre),
-      m_nNextReference(((config.firstReference % 256) + 256) % 256) {}
+      m_strCharset(config.device.startCharset),
+      m_aCpms(config.device.startStorages),
+      m_nNextReference(((config.firstReference % 256) + 256) % 256),
+      m_bBootPending(!config.device.bootLines.empty()) {}
 
 AtInterpreter::Profile AtInterpreter::FactoryProfile() {
     Profile p;
@@ -102,6 +105,13 @@ void AtInterpreter::ReceiveCommandChar(char c, std::string& out) {
         ExecuteLine(line, out);
         out += m_strAfterAnswer;
         m_strAfterAnswer.clear();
+        if (m_bBootPending) {
+            // The device has started meanwhile: its start-up lines follow this answer.
+            m_bBootPending = false;
+            for (const std::string& boot : m_config.device.bootLines) {
+                out += Unsolicited(boot);
+            }
+        }
     } else if (c == static_cast<char>(m_profile.sregs[SREG_BACKSPACE])) {
         if (!m_strLine.empty()) {
             m_strLine.pop_back();
@@ -118,7 +128,7 @@ void AtInterpreter::ReceivePromptChar(char c, std::string& out) {
         Reply reply = FinishPrompt();
         m_prompt.reset();
         out += FrameInfo(reply.info);
-        out += TakeHeld();
+        out += BeforeFinal(!reply.info.empty());
         out += FrameFinal(reply);
         return;
     }
@@ -160,9 +170,11 @@ void AtInterpreter::Plug() {
     m_aBuffered.clear();
     m_strHeld.clear();
     m_profile = m_stored;
-    m_strCharset = "GSM";
+    m_strCharset = m_config.device.startCharset;
     m_aCnmi.fill(0);
-    m_aCpms.fill(MEM_SM);
+    m_aCpms = m_config.device.startStorages;
+    m_bBootPending = !m_config.device.bootLines.empty();
+    m_nSendsSinceStart = 0;
     m_nService = 0;
     m_nUnacknowledged = 0;
     m_nCopsMode = 0;
@@ -211,31 +223,37 @@ void AtInterpreter::ExecuteLine(const std::string& line, std::string& out) {
     }
     std::optional<std::vector<AtCommand>> commands = ParseCommandLine(commandLine.substr(2));
     if (!commands) {
-        out += TakeHeld();
+        out += BeforeFinal(false);
         out += FrameFinal(Error());
         return;
     }
+    bool hadInfo = false;
     for (const AtCommand& cmd : *commands) {
         Reply reply = Execute(cmd);
         out += FrameInfo(reply.info);
+        hadInfo = hadInfo || !reply.info.empty();
         if (reply.final == Final::Prompt) {
-            out += m_profile.verbose ? std::string{Cr(), Lf(), '>', ' '} : std::string("> ");
+            out += m_profile.verbose ? m_config.device.prompt : std::string("> ");
             return;  // the rest of the line is not executed
         }
         if (reply.final != Final::Ok) {
-            out += TakeHeld();
+            out += BeforeFinal(hadInfo);
             out += FrameFinal(reply);
             return;
         }
     }
-    out += TakeHeld();
+    out += BeforeFinal(hadInfo);
     out += FrameFinal(Ok());
 }
 
-std::string AtInterpreter::TakeHeld() {
-    std::string held;
-    held.swap(m_strHeld);
-    return held;
+std::string AtInterpreter::BeforeFinal(bool hadInfo) {
+    std::string inside;
+    inside.swap(m_strHeld);
+    const DeviceProfile& device = m_config.device;
+    if (hadInfo && device.insideEvery > 0 && ++m_nAnswersWithInfo % device.insideEvery == 0) {
+        inside += Unsolicited(device.insideLine);
+    }
+    return inside;
 }
 
 AtInterpreter::Reply AtInterpreter::Execute(const AtCommand& cmd) {

@@ -20,6 +20,7 @@
 
 #include "sim/Clock.h"
 #include "sim/CommandLine.h"
+#include "sim/DeviceProfiles.h"
 #include "sim/Overrides.h"
 #include "sim/PduBuilder.h"
 #include "sim/SimCard.h"
@@ -60,6 +61,15 @@ struct ModemConfig {
     // A fault: indications wait for the next answer and come inside it, before its final
     // result, as some modems send them.
     bool indicationsInsideAnswers = false;
+    // The device family played (--profile); UseDevice sets the identity above from it.
+    DeviceProfile device;
+
+    void UseDevice(const DeviceProfile& profile) {
+        device = profile;
+        manufacturer = profile.manufacturer;
+        model = profile.model;
+        revision = profile.revision;
+    }
 };
 
 class AtInterpreter {
@@ -181,8 +191,16 @@ private:
     static constexpr std::size_t kMaxBufferedIndications = 16;
     std::string Indicate(const std::string& line, const std::string& pdu = std::string());
     std::string FrameIndication(const Indication& indication) const;
-    // The indications held for the answer being framed (indicationsInsideAnswers).
-    std::string TakeHeld();
+    // What comes inside an answer before its final result: the indications held for it
+    // (indicationsInsideAnswers) and the device's own line (insideLine) when it is due.
+    std::string BeforeFinal(bool hadInfo);
+    // Where messages from the network go: the device's own place or the third of AT+CPMS.
+    MessageMemory ReceiveMemory() const;
+    // The answer of AT+CSCA? and the address of AT+CSCA= in the TE character set.
+    std::string InCharset(const std::string& text) const;
+    std::string FromCharset(const std::string& text) const;
+    // "stat,,len" or the device's form of it, with "index," in front for a listing.
+    std::string HeaderOf(HeaderForm form, int index, int stat, int length, bool listing) const;
     bool ReportsDirect() const;
     MessageMemory ReportMemory() const;
     StorageView StorageOf(MessageMemory memory);
@@ -273,7 +291,7 @@ private:
     std::string m_strLine;
     std::optional<Prompt> m_prompt;
     std::string m_strServiceCentre;
-    std::string m_strCharset = "GSM";
+    std::string m_strCharset;
     int m_nCopsMode = 0;
     int m_nCopsFormat = 0;
     int m_nCreg = 0;
@@ -293,6 +311,9 @@ private:
     std::vector<Indication> m_aBuffered;  // kept while AT+CNMI mode is 0
     std::string m_strAfterAnswer;         // the buffered indications, after the final result
     std::string m_strHeld;                // indications for the next answer, framed
+    int m_nAnswersWithInfo = 0;           // counts towards the device's insideLine
+    bool m_bBootPending = false;          // the device's bootLines are still to come
+    int m_nSendsSinceStart = 0;           // counts towards refusedFirstSends
 };
 
 }  // namespace atsms::sim

@@ -2,11 +2,14 @@
 // and the acknowledgement AT+CNMA.
 #include "sim/AtInterpreter.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 
 #include "sim/AtArguments.h"
 #include "sim/AtResultCodes.h"
+#include "text/Hex.h"
 
 namespace atsms::sim {
 
@@ -57,7 +60,7 @@ AtInterpreter::Reply AtInterpreter::DoServiceCentre(const AtCommand& cmd) {
     }
     if (cmd.kind == CommandKind::Read) {
         const std::string& sc = m_strServiceCentre;
-        return Ok({"+CSCA: " + Quote(sc) + "," + AddressType(sc)});
+        return Ok({"+CSCA: " + Quote(InCharset(sc)) + "," + AddressType(sc)});
     }
     if (cmd.kind != CommandKind::Set) {
         return Error();
@@ -66,7 +69,7 @@ AtInterpreter::Reply AtInterpreter::DoServiceCentre(const AtCommand& cmd) {
     if (args.empty() || args[0].empty()) {
         return Ok();  // nothing given: the stored address stays
     }
-    std::string address = WithAddressType(args[0], args, 1);
+    std::string address = WithAddressType(FromCharset(args[0]), args, 1);
     for (std::size_t i = address[0] == '+' ? 1 : 0; i < address.size(); ++i) {
         if (!std::isdigit(static_cast<unsigned char>(address[i]))) {
             return Cms(kCmsInvalidPdu);
@@ -76,12 +79,58 @@ AtInterpreter::Reply AtInterpreter::DoServiceCentre(const AtCommand& cmd) {
     return Ok();
 }
 
+// The TE character set applies to string answers: in UCS2 each character is four
+// hexadecimal digits ("+49" is "002B00340039"), as 27.007 says of AT+CSCS.
+std::string AtInterpreter::InCharset(const std::string& text) const {
+    if (m_strCharset != "UCS2") {
+        return text;
+    }
+    std::string hex;
+    for (char c : text) {
+        char digits[5];
+        std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(c) & 0xFFu);
+        hex += digits;
+    }
+    return hex;
+}
+
+std::string AtInterpreter::FromCharset(const std::string& text) const {
+    if (m_strCharset != "UCS2" || text.size() % 4 != 0) {
+        return text;  // not UCS2 hex: checked as it is
+    }
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        int unit = 0;
+        for (std::size_t k = i; k < i + 4; ++k) {
+            const int digit = HexDigitValue(text[k]);
+            unit = digit < 0 ? 0x10000 : unit * 16 + digit;
+        }
+        if (unit >= 0x80) {
+            return text;
+        }
+        plain += static_cast<char>(unit);
+    }
+    return plain;
+}
+
 // AT+CPMS: the storages to read and delete from, to write and send from, and to receive
-// into. Status reports are kept in "SR" only for reading; "MT" is "SM" and "ME" together.
+// into, each of those the device takes ("SR" by default only for reading; "MT" is "SM" and
+// "ME" together).
 AtInterpreter::Reply AtInterpreter::DoStorage(const AtCommand& cmd) {
+    const DeviceProfile& device = m_config.device;
     if (cmd.kind == CommandKind::Test) {
-        return Ok(
-            {"+CPMS: (\"SM\",\"ME\",\"SR\",\"MT\"),(\"SM\",\"ME\",\"MT\"),(\"SM\",\"ME\",\"MT\")"});
+        if (!device.storageOffer.empty()) {
+            return Ok({device.storageOffer});
+        }
+        std::string line = "+CPMS: ";
+        for (std::size_t i = 0; i < CPMS_FIELDS; ++i) {
+            std::string names;
+            for (MessageMemory memory : device.storages[i]) {
+                names += (names.empty() ? "" : ",") + Quote(MemoryName(memory));
+            }
+            line += std::string(i ? "," : "") + "(" + names + ")";
+        }
+        return Ok({line});
     }
     if (int error = CmsForLockedSim()) {
         return Cms(error);
@@ -108,7 +157,8 @@ AtInterpreter::Reply AtInterpreter::DoStorage(const AtCommand& cmd) {
     std::array<MessageMemory, CPMS_FIELDS> chosen = m_aCpms;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::optional<MessageMemory> memory = ParseMemory(args[i]);
-        if (!memory || (*memory == MEM_SR && i != CPMS_READ)) {
+        const std::vector<MessageMemory>& taken = device.storages[i];
+        if (!memory || std::find(taken.begin(), taken.end(), *memory) == taken.end()) {
             return Cms(kCmsNotAllowed);
         }
         chosen[i] = *memory;
@@ -122,9 +172,13 @@ AtInterpreter::Reply AtInterpreter::DoStorage(const AtCommand& cmd) {
 }
 
 AtInterpreter::Reply AtInterpreter::DoIndications(const AtCommand& cmd) {
-    // mode, mt, bm, ds, bfr; ds 2 (stored reports) only where reports are stored.
-    const bool direct = m_config.reportStorage == ReportStorage::Direct;
-    const int kHigh[CNMI_FIELDS] = {2, 3, 2, direct ? 1 : 2, 1};
+    // mode, mt, bm, ds, bfr as the device offers them; ds 2 (stored reports) only where
+    // reports are stored.
+    std::array<std::vector<int>, CNMI_FIELDS> offered = m_config.device.indications;
+    if (m_config.reportStorage == ReportStorage::Direct) {
+        std::vector<int>& ds = offered[CNMI_DS];
+        ds.erase(std::remove(ds.begin(), ds.end(), 2), ds.end());
+    }
     switch (cmd.kind) {
         case CommandKind::Read: {
             std::string text = "+CNMI: ";
@@ -133,9 +187,13 @@ AtInterpreter::Reply AtInterpreter::DoIndications(const AtCommand& cmd) {
             }
             return Ok({text});
         }
-        case CommandKind::Test:
-            return Ok({std::string("+CNMI: (0-2),(0-3),(0,2),") + (direct ? "(0,1)" : "(0-2)") +
-                       ",(0,1)"});
+        case CommandKind::Test: {
+            std::string text = "+CNMI: ";
+            for (std::size_t i = 0; i < CNMI_FIELDS; ++i) {
+                text += (i ? "," : "") + OfferedValues(offered[i]);
+            }
+            return Ok({text});
+        }
         case CommandKind::Set: {
             std::vector<std::string> args = SplitArguments(cmd.args);
             if (args.empty() || args.size() > CNMI_FIELDS) {
@@ -146,7 +204,9 @@ AtInterpreter::Reply AtInterpreter::DoIndications(const AtCommand& cmd) {
                 if (args[i].empty()) {
                     continue;
                 }
-                if (!ParseIntIn(args[i], 0, kHigh[i], values[i])) {
+                if (!ParseIntIn(args[i], 0, 9, values[i]) ||
+                    std::find(offered[i].begin(), offered[i].end(), values[i]) ==
+                        offered[i].end()) {
                     return Cms(kCmsNotSupported);
                 }
             }

@@ -30,6 +30,7 @@ constexpr int kCmsSimPuk2Required = 318;
 constexpr int kCmsInvalidIndex = 321;
 constexpr int kCmsMemoryFull = 322;
 constexpr int kCmsNoAcknowledgementExpected = 340;
+constexpr int kCmsUnknownError = 500;
 
 }  // namespace atsms::sim::at
 

@@ -71,6 +71,9 @@ AtInterpreter::Reply AtInterpreter::FinishPrompt() {
 // On success the reply's code holds the reference.
 AtInterpreter::Reply AtInterpreter::Send(const SubmitMessage& message, std::string destination) {
     ++m_nSends;
+    if (++m_nSendsSinceStart <= m_config.device.refusedFirstSends) {
+        return Cms(kCmsUnknownError);  // still registering for the message service
+    }
     auto fault = m_config.failSends.find(m_nSends);
     if (fault != m_config.failSends.end()) {
         return Cms(fault->second);

@@ -10,6 +10,14 @@ namespace atsms::sim {
 
 using namespace at;
 
+std::string AtInterpreter::HeaderOf(HeaderForm form, int index, int stat, int length,
+                                    bool listing) const {
+    const std::string alpha = form == HeaderForm::QuotedAlpha ? "\"\"" : "";
+    const bool withIndex = listing || form == HeaderForm::IndexFirst;
+    return (withIndex ? std::to_string(index) + "," : std::string()) + std::to_string(stat) + "," +
+           alpha + "," + std::to_string(length);
+}
+
 const StoredMessage* AtInterpreter::FindIndexed(const StorageView& storage,
                                                 const std::vector<std::string>& args,
                                                 int& index) const {
@@ -38,8 +46,8 @@ AtInterpreter::Reply AtInterpreter::DoListMessages(const AtCommand& cmd) {
     for (int index : storage.List(stat)) {
         const StoredMessage* m = storage.Find(index);
         int length = std::max(TpduLength(m->pdu), 0);
-        lines.push_back("+CMGL: " + std::to_string(index) + "," + std::to_string(m->stat) + ",," +
-                        std::to_string(length));
+        lines.push_back("+CMGL: " +
+                        HeaderOf(m_config.device.listHeader, index, m->stat, length, true));
         lines.push_back(m->pdu);
         if (m->stat == STAT_REC_UNREAD) {
             storage.SetStat(index, STAT_REC_READ);
@@ -58,9 +66,10 @@ AtInterpreter::Reply AtInterpreter::DoReadMessage(const AtCommand& cmd) {
     if (m == nullptr) {
         return Cms(kCmsInvalidIndex);
     }
-    std::vector<std::string> lines = {"+CMGR: " + std::to_string(m->stat) + ",," +
-                                          std::to_string(std::max(TpduLength(m->pdu), 0)),
-                                      m->pdu};
+    std::vector<std::string> lines = {
+        "+CMGR: " + HeaderOf(m_config.device.readHeader, index, m->stat,
+                             std::max(TpduLength(m->pdu), 0), false),
+        m->pdu};
     if (m->stat == STAT_REC_UNREAD) {
         storage.SetStat(index, STAT_REC_READ);
     }

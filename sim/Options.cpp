@@ -82,6 +82,11 @@ Plays a GSM modem in PDU mode on a pseudo-terminal. Prints the terminal's path a
 first line on standard output and serves until SIGINT or SIGTERM (or "quit" on the
 control FIFO).
 
+Device:
+  --profile NAME           the device family to play: generic (default), huawei, simcom,
+                           quectel, telit, oldphone; the options below change its defaults
+                           (see sim/README.md)
+
 Line and files:
   --link PATH              also make PATH a symbolic link to the terminal (removed at exit)
   --control PATH           create a control FIFO at PATH (see sim/README.md)
@@ -146,7 +151,35 @@ Faults:
 )";
 }
 
+namespace {
+
+// The profile goes first, whatever its place, so that the other options change its values.
+bool ApplyProfile(const std::vector<std::string>& args, SimOptions& o, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name;
+        if (args[i] == "--profile" && i + 1 < args.size()) {
+            name = args[++i];
+        } else if (args[i].compare(0, 10, "--profile=") == 0) {
+            name = args[i].substr(10);
+        } else {
+            continue;
+        }
+        const DeviceProfile* profile = FindDeviceProfile(name);
+        if (profile == nullptr) {
+            error = "--profile: expected one of " + DeviceProfileNames() + ", not \"" + name + "\"";
+            return false;
+        }
+        o.modem.UseDevice(*profile);
+    }
+    return true;
+}
+
+}  // namespace
+
 ParseResult ParseOptions(const std::vector<std::string>& args, SimOptions& o, std::string& error) {
+    if (!ApplyProfile(args, o, error)) {
+        return ParseResult::Error;
+    }
     bool simStateGiven = false;
     bool pinGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -200,7 +233,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args, SimOptions& o, st
             return ParseResult::Error;
         }
         int n = 0;
-        if (name == "--link") {
+        if (name == "--profile") {
+            // applied above
+        } else if (name == "--link") {
             o.link = v;
         } else if (name == "--control") {
             o.control = v;
@@ -337,6 +372,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args, SimOptions& o, st
     if (pinGiven && !simStateGiven) {
         o.modem.simState = SimState::SimPin;
     }
+    const std::vector<UnsolicitedLine>& periodic = o.modem.device.periodicLines;
+    o.unsolicited.insert(o.unsolicited.begin(), periodic.begin(), periodic.end());
     return ParseResult::Run;
 }
 

@@ -381,18 +381,23 @@ def case_unconfirmed_pin_not_entered_again(folder):
         fail("the PIN was entered %d times" % entries)
 
 
-def main():
-    case = sys.argv[1]
-    folder = tempfile.mkdtemp(prefix="atsmsd_e2e_")
+def run_in_folder(body, name, prefix="atsmsd_e2e_"):
+    """Runs body(folder) in a temporary folder; every process started is ended after it."""
+    folder = tempfile.mkdtemp(prefix=prefix)
     try:
-        globals()["case_" + case](folder)
+        body(folder)
     finally:
         for process in STARTED:
             if process.poll() is None:
                 process.kill()
                 process.wait()
     shutil.rmtree(folder, ignore_errors=True)
-    print("ok " + case)
+    print("ok " + name)
+
+
+def main():
+    case = sys.argv[1]
+    run_in_folder(globals()["case_" + case], case)
 
 
 if __name__ == "__main__":

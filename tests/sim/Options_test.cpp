@@ -44,6 +44,33 @@ TEST(SimOptions, StoragesAndWhereReportsGo) {
     }
 }
 
+TEST(SimOptions, AProfileGivesItsDefaultsAndTheOtherOptionsChangeThem) {
+    SimOptions o;
+    std::string error;
+    // The profile counts wherever it stands; an option before it still wins.
+    ASSERT_EQ(
+        Parse({"--model", "E173", "--unsolicited", "7:RING", "--profile", "huawei"}, o, error),
+        ParseResult::Run)
+        << error;
+    EXPECT_EQ(o.modem.device.name, "huawei");
+    EXPECT_EQ(o.modem.manufacturer, "huawei");
+    EXPECT_EQ(o.modem.model, "E173");
+    ASSERT_GE(o.unsolicited.size(), 2u);
+    EXPECT_EQ(o.unsolicited.front().line, "^RSSI:14");  // the device's own lines come first
+    EXPECT_EQ(o.unsolicited.back().line, "RING");
+
+    SimOptions plain;
+    ASSERT_EQ(Parse({"--profile=generic"}, plain, error), ParseResult::Run) << error;
+    EXPECT_EQ(plain.modem.model, "atsms-sim");
+    EXPECT_TRUE(plain.unsolicited.empty());
+
+    SimOptions bad;
+    EXPECT_EQ(Parse({"--profile", "nokia"}, bad, error), ParseResult::Error);
+    EXPECT_EQ(error,
+              "--profile: expected one of generic, huawei, simcom, quectel, telit, oldphone, not "
+              "\"nokia\"");
+}
+
 TEST(SimOptions, ReadsValuesInBothForms) {
     SimOptions o;
     std::string error;
