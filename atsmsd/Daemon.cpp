@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -37,16 +38,35 @@ constexpr const char* kUsage =
     "  --help         this text\n"
     "  --version      the version\n";
 
-// Makes the folder that will hold the database when it is missing (one level).
-void MakeDatabaseFolder(const std::string& path, CLog& log) {
+// The folder of the database file ("." for a bare name).
+std::string DatabaseFolder(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) {
-        return;
+    if (slash == std::string::npos) {
+        return ".";
     }
-    const std::string folder = path.substr(0, slash);
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Makes the folder that will hold the database when it is missing (one level), and checks
+// that it can be written (the lock file and SQLite's journal go there). "" or what stands in
+// the way, with the folder and the cause.
+std::string PrepareDatabaseFolder(const std::string& path) {
+    const std::string folder = DatabaseFolder(path);
     if (mkdir(folder.c_str(), 0750) != 0 && errno != EEXIST) {
-        log.Warning("database: cannot make " + folder);
+        return "the folder " + folder +
+               " does not exist and cannot be made: " + std::strerror(errno);
     }
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) {
+        return "the folder " + folder + " cannot be used: " + std::strerror(errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return folder + " is no folder";
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        return "the folder " + folder + " cannot be written: " + std::strerror(errno);
+    }
+    return std::string();
 }
 
 // Holds an exclusive lock on PATH.lock while it lives: a second service on the same database
@@ -54,7 +74,9 @@ void MakeDatabaseFolder(const std::string& path, CLog& log) {
 class CDatabaseLock {
 public:
     explicit CDatabaseLock(const std::string& path)
-        : m_nFd(open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640)) {}
+        : m_strPath(path + ".lock"),
+          m_nFd(open(m_strPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640)),
+          m_nOpenError(m_nFd < 0 ? errno : 0) {}
     ~CDatabaseLock() {
         if (m_nFd >= 0) {
             close(m_nFd);
@@ -62,10 +84,25 @@ public:
     }
     CDatabaseLock(const CDatabaseLock&) = delete;
     CDatabaseLock& operator=(const CDatabaseLock&) = delete;
-    bool Take() { return m_nFd >= 0 && flock(m_nFd, LOCK_EX | LOCK_NB) == 0; }
+    // "" once the lock is held, else why not: the lock file cannot be made, or another
+    // service holds it.
+    std::string Take(const std::string& database) {
+        if (m_nFd < 0) {
+            return "the lock file " + m_strPath + " cannot be made: " + std::strerror(m_nOpenError);
+        }
+        if (flock(m_nFd, LOCK_EX | LOCK_NB) != 0) {
+            return errno == EWOULDBLOCK
+                       ? database + " is in use by another atsmsd (it holds " + m_strPath + ")"
+                       : "the lock file " + m_strPath +
+                             " cannot be locked: " + std::strerror(errno);
+        }
+        return std::string();
+    }
 
 private:
+    std::string m_strPath;
     int m_nFd;
+    int m_nOpenError;
 };
 
 // The machine's name, which names the service in a shared database unless the
@@ -141,11 +178,13 @@ int RunDaemon(const Config& config, CLog& log) {
         return kExitUsage;
 #endif
     } else {
-        MakeDatabaseFolder(config.databasePath, log);
-        lock = std::make_unique<CDatabaseLock>(config.databasePath);
-        if (!lock->Take()) {
-            log.Error("database: " + config.databasePath +
-                      " is in use by another atsmsd (or its lock file cannot be made)");
+        std::string problem = PrepareDatabaseFolder(config.databasePath);
+        if (problem.empty()) {
+            lock = std::make_unique<CDatabaseLock>(config.databasePath);
+            problem = lock->Take(config.databasePath);
+        }
+        if (!problem.empty()) {
+            log.Error("database: " + problem);
             return kExitFailure;
         }
         database = std::make_unique<CSqliteStore>(config.databasePath);

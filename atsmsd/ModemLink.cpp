@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/posix/PosixSerialDevice.h"
+#include "programs/PortProblem.h"
 #include "text/Trim.h"
 
 namespace atsms::smsd {
@@ -9,6 +11,8 @@ namespace atsms::smsd {
 namespace {
 
 constexpr std::uint8_t kCtrlZ = 0x1A;
+// The read limit of every exchange but the probe of a silent modem.
+constexpr std::uint32_t kReadLimitMs = 10'000;
 
 // The system's serial device, counting the writes that end a PDU.
 class CPduCountingDevice : public atsms::ISerialDevice {
@@ -98,14 +102,23 @@ CModemLink::CModemLink(std::string port, int baud, std::string pin, std::string 
       m_strSmsc(std::move(smsc)),
       m_pPdusWritten(std::make_shared<std::atomic<long>>(0)) {}
 
+CModemLink::CModemLink(std::string port, int baud, std::string pin, std::string smsc,
+                       std::shared_ptr<ISerialDevice> device, std::shared_ptr<IClock> clock)
+    : CModemLink(std::move(port), baud, std::move(pin), std::move(smsc)) {
+    m_pDevice = std::move(device);
+    m_pClock = std::move(clock);
+}
+
 bool CModemLink::Connect() {
     // One modem object for the life of the link: what it learnt of the SIM (a PIN refused or
     // left unconfirmed) holds across reconnects, so the PIN is not entered again on each.
     if (!m_pModem) {
-        auto device = std::make_shared<CPduCountingDevice>(CGSMModem::MakeSystemSerialDevice(),
-                                                           m_pPdusWritten);
-        m_pModem = std::make_unique<CGSMModem>(device, CGSMModem::MakeSystemClock());
+        auto device = std::make_shared<CPduCountingDevice>(
+            m_pDevice ? m_pDevice : CGSMModem::MakeSystemSerialDevice(), m_pPdusWritten);
+        m_pModem =
+            std::make_unique<CGSMModem>(device, m_pClock ? m_pClock : CGSMModem::MakeSystemClock());
         m_pModem->SetPacing(atsms::PACING_ANSWER);
+        m_pModem->SetReadTimeout(kReadLimitMs);
         if (!m_strPin.empty()) {
             m_pModem->SetPIN(m_strPin.c_str());
         }
@@ -113,7 +126,20 @@ bool CModemLink::Connect() {
             m_pModem->SetServiceCenterAddress(m_strSmsc.c_str());
         }
     }
-    if (!m_pModem->Connect(m_strPort.c_str(), m_nBaud, 8, 0, 0)) {
+    // A modem that went silent (its last exchange, or the last opening AT, got no answer)
+    // is asked with a short limit: the worker asks again after a growing pause, and the
+    // first AT after the silence is answered at once.
+    const std::uint32_t last = m_pModem->GetLastError();
+    const bool silent = last == atsms::ERR_MODEM_NOT_AVAILABLE ||
+                        last == atsms::ERR_COMPORT_TIMEOUT || last == atsms::ERR_COMPORT_READ;
+    if (silent) {
+        m_pModem->SetReadTimeout(kSilentProbeMs);
+    }
+    const bool opened = m_pModem->Connect(m_strPort.c_str(), m_nBaud, 8, 0, 0);
+    if (silent) {
+        m_pModem->SetReadTimeout(kReadLimitMs);
+    }
+    if (!opened) {
         return false;
     }
     // The reset, the SIM, PDU mode, the service centre.
@@ -128,6 +154,20 @@ void CModemLink::Disconnect() {
 
 std::uint32_t CModemLink::GetLastError() const {
     return m_pModem ? m_pModem->GetLastError() : atsms::ERR_COMPORT_NOT_AVAILABLE;
+}
+
+std::string CModemLink::DescribeConnectFailure() {
+    // An injected device is no system device to look at.
+    if (m_pDevice || GetLastError() != atsms::ERR_COMPORT_NOT_AVAILABLE) {
+        return std::string();
+    }
+    const programs::PortDiagnosis diagnosis =
+        programs::DiagnosePort(atsms::PosixDevicePath(m_strPort));
+    std::string text = programs::PortProblemText(diagnosis, m_strPort);
+    if (diagnosis.problem == programs::PortProblem::NoPermission) {
+        text += " (the service's user must be in the group that owns it, usually dialout)";
+    }
+    return text;
 }
 
 std::string CModemLink::Ask(const char* command) {

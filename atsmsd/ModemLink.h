@@ -69,6 +69,10 @@ public:
     // Waits up to ms for a notification: atsms::NOTIFY_..., -1 when the modem is gone. A
     // status report handed over directly is decoded into report.
     virtual int Wait(std::uint32_t ms, StoredMessage& report) = 0;
+    // After a failed Connect: why the port could not be opened, as a person should read it
+    // ("there is no device /dev/ttyUSB0", "no permission to use ..."); "" when the port
+    // opened, or nothing more can be told than the error code.
+    virtual std::string DescribeConnectFailure() { return std::string(); }
 };
 
 // The operator's name in an AT+COPS? answer, empty when it has none.
@@ -76,9 +80,16 @@ std::string OperatorFromAnswer(const std::string& answer);
 // The signal quality in an AT+CSQ answer (0 to 31, 99 unknown), -1 when it has none.
 int SignalFromAnswer(const std::string& answer);
 
+// How long a modem that went silent has to answer the opening AT while it is asked again:
+// short, so that the first answer after the silence is not held up behind a long wait.
+constexpr std::uint32_t kSilentProbeMs = 2000;
+
 class CModemLink : public IModemLink {
 public:
     CModemLink(std::string port, int baud, std::string pin, std::string smsc);
+    // On the given device and clock instead of the system's (for tests).
+    CModemLink(std::string port, int baud, std::string pin, std::string smsc,
+               std::shared_ptr<ISerialDevice> device, std::shared_ptr<IClock> clock);
 
     bool Connect() override;
     void Disconnect() override;
@@ -90,6 +101,7 @@ public:
     bool Delete(int index) override;
     bool EnableNotifications() override;
     int Wait(std::uint32_t ms, StoredMessage& report) override;
+    std::string DescribeConnectFailure() override;
 
 private:
     StoredMessage Current() const;
@@ -103,6 +115,8 @@ private:
     // from one that never wrote it.
     std::shared_ptr<std::atomic<long>> m_pPdusWritten;
     std::unique_ptr<CGSMModem> m_pModem;
+    std::shared_ptr<ISerialDevice> m_pDevice;  // injected, else the system's
+    std::shared_ptr<IClock> m_pClock;
 };
 
 }  // namespace atsms::smsd

@@ -75,6 +75,7 @@ void CModemWorker::Lost(const std::string& why) {
         m_pLink->Disconnect();
     }
     m_log.Warning("modem " + m_modem.port + ": connection lost: " + why);
+    m_strFailure.clear();
     m_board.Update(m_modem.port, [&why](ModemStatus& status) {
         status.connected = false;
         status.lastError = why;
@@ -106,13 +107,23 @@ bool CModemWorker::Connect() {
             Stop(reason);
             return false;
         }
-        const std::string why = DescribeError(error);
+        std::string why = m_pLink->DescribeConnectFailure();
+        if (why.empty()) {
+            why = DescribeError(error);
+        }
+        // One line per cause, not per attempt: again only when the cause changes.
+        if (why != m_strFailure) {
+            m_strFailure = why;
+            m_log.Warning("modem " + m_modem.port + ": cannot connect: " + why +
+                          " (tried again with a growing pause)");
+        }
         m_board.Update(m_modem.port, [&why](ModemStatus& status) {
             status.connected = false;
             status.lastError = why;
         });
         return false;
     }
+    m_strFailure.clear();
     ModemStatus identity;
     m_pLink->Identify(identity);
     const bool notifications = m_pLink->EnableNotifications();

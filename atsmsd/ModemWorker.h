@@ -89,6 +89,8 @@ private:
     bool m_bListDue = true;
     bool m_bRefusalChecked = false;
     std::string m_strPinFingerprint;
+    // Why the last connect failed, as logged; empty while connected.
+    std::string m_strFailure;
     std::int64_t m_llLastListAt = 0;
     // Stored messages passed over (unreadable, outgoing), so that each is logged once.
     std::set<std::string> m_passedOver;

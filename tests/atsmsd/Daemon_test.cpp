@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 namespace atsms::smsd {
 namespace {
@@ -21,6 +27,44 @@ TEST(DaemonMain, UsageErrorsExitWithTwo) {
     EXPECT_EQ(DaemonMain({"--config", "/nonexistent/atsmsd.toml"}), kExitUsage);
     EXPECT_EQ(DaemonMain({"--help"}), kExitOK);
     EXPECT_EQ(DaemonMain({"--version"}), kExitOK);
+}
+
+// The database's folder is named with the cause when it cannot hold the database.
+TEST(RunDaemon, ADatabaseFolderItCannotUseIsNamed) {
+    char folder[] = "/tmp/atsmsd_daemon_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string token = std::string(folder) + "/token";
+    std::ofstream(token) << "s3cr3t\n";
+    const std::string locked = std::string(folder) + "/locked";
+    ASSERT_EQ(mkdir(locked.c_str(), 0500), 0);
+    struct Case {
+        std::string path;
+        std::string says;
+    };
+    std::vector<Case> cases = {
+        {"/nonexistent/deeper/atsmsd.db",
+         "database: the folder /nonexistent/deeper does not exist and cannot be made: No such "
+         "file or directory"},
+        {token + "/atsmsd.db", "database: " + token + " is no folder"},
+    };
+    // The super-user writes anywhere.
+    if (geteuid() != 0) {
+        cases.push_back({locked + "/atsmsd.db", "database: the folder " + locked +
+                                                    " cannot be written: Permission denied"});
+    }
+    for (const Case& c : cases) {
+        Config config;
+        config.tokenFile = token;
+        config.databasePath = c.path;
+        std::ostringstream text;
+        CLog log(text, false);
+        EXPECT_EQ(RunDaemon(config, log), kExitFailure) << c.path;
+        EXPECT_NE(text.str().find(c.says), std::string::npos) << text.str();
+        EXPECT_EQ(text.str().find("in use"), std::string::npos) << text.str();
+    }
+    rmdir(locked.c_str());
+    std::remove(token.c_str());
+    rmdir(folder);
 }
 
 }  // namespace

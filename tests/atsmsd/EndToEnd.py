@@ -381,6 +381,59 @@ def case_unconfirmed_pin_not_entered_again(folder):
         fail("the PIN was entered %d times" % entries)
 
 
+def modems_of(daemon):
+    return daemon.request("GET", "/v1/modems")[1]["modems"]
+
+
+def case_ports_that_cannot_be_opened(folder):
+    import fcntl
+    missing = os.path.join(folder, "ttyUSB9")
+    plain = os.path.join(folder, "plain")
+    open(plain, "w").close()
+    sim = Sim(folder, "m1")
+    held = os.open(sim.link, os.O_RDWR | os.O_NOCTTY)
+    fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    daemon = Daemon(folder, [missing, plain, sim.link])
+    expected = ["there is no device " + missing, plain + " is no device, so no serial port",
+                sim.link + " is held by another program (ModemManager, a terminal program or "
+                "another atsms)"]
+    wait_for("the causes in /v1/modems",
+             lambda: [m["last_error"] for m in modems_of(daemon)] == expected, 30)
+    time.sleep(4)  # several attempts, each with the same cause
+    log = open(daemon.log).read()
+    for port, cause in zip([missing, plain, sim.link], expected):
+        line = "modem %s: cannot connect: %s" % (port, cause)
+        if log.count(line) != 1:
+            fail("%r is logged %d times:\n%s" % (line, log.count(line), log))
+    # Let go, and the modem connects (the cause changed).
+    os.close(held)
+    wait_for("connected once free", lambda: modems_of(daemon)[2]["connected"], 30)
+    daemon.stop()
+    sim.stop()
+
+
+def case_silent_modem_probed(folder):
+    sim = Sim(folder, "m1")
+    daemon = Daemon(folder, [sim.link])
+    wait_for("connected", lambda: modems_of(daemon)[0]["connected"])
+    sim.send("silent on")
+    wait_for("the silence noticed", lambda: not modems_of(daemon)[0]["connected"], 30)
+    message = daemon.post(OWN, "after the silence")
+    time.sleep(12)  # probed again and again, the pause grown to its longest
+    sim.send("silent off")
+    answered = time.monotonic()
+    wait_for("sent after the silence",
+             lambda: daemon.request("GET", "/v1/messages/%d" % message)[1]["state"] == "sent", 30)
+    took = time.monotonic() - answered
+    if took > 15:
+        fail("the message went %.1f s after the modem answered again" % took)
+    log = open(daemon.log).read()
+    if log.count(": cannot connect: ") != 1 or log.count(": connected (") != 2:
+        fail("each change of state once:\n" + log)
+    daemon.stop()
+    sim.stop()
+
+
 def run_in_folder(body, name, prefix="atsmsd_e2e_"):
     """Runs body(folder) in a temporary folder; every process started is ended after it."""
     folder = tempfile.mkdtemp(prefix=prefix)

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atsms/ErrorCodes.h>
+
+#include "support/FakeModem.h"
+#include "support/VirtualClock.h"
+
 namespace atsms::smsd {
 namespace {
 
@@ -28,6 +33,34 @@ TEST(CModemLink, NoModemNoConnection) {
     StoredMessage report;
     EXPECT_EQ(link.Wait(0, report), -1);
     link.Disconnect();
+}
+
+TEST(CModemLink, ThePortsProblemAsThePortDiagnosisTellsIt) {
+    CModemLink missing("/nonexistent/tty", 9600, "", "");
+    EXPECT_FALSE(missing.Connect());
+    EXPECT_EQ(missing.DescribeConnectFailure(), "there is no device /nonexistent/tty");
+    CModemLink file("/etc/hostname", 9600, "", "");
+    EXPECT_FALSE(file.Connect());
+    EXPECT_EQ(file.DescribeConnectFailure(), "/etc/hostname is no device, so no serial port");
+}
+
+TEST(CModemLink, ASilentModemIsProbedWithAShortLimit) {
+    auto clock = std::make_shared<test::VirtualClock>();
+    auto modem = std::make_shared<test::FakeModem>(clock);
+    modem->Silent("AT\r").Silent("AT\r").Silent("AT\r");
+    CModemLink link("/dev/fake", 9600, "", "", modem, clock);
+    // The first silence takes the whole limit; then it is asked with the short one.
+    std::uint64_t start = clock->Now();
+    EXPECT_FALSE(link.Connect());
+    EXPECT_EQ(link.GetLastError(), atsms::ERR_MODEM_NOT_AVAILABLE);
+    EXPECT_GE(clock->Now() - start, 10'000u);
+    for (int probe = 0; probe < 2; ++probe) {
+        start = clock->Now();
+        EXPECT_FALSE(link.Connect());
+        EXPECT_LT(clock->Now() - start, kSilentProbeMs + 500u);
+        EXPECT_GE(clock->Now() - start, kSilentProbeMs);
+    }
+    EXPECT_EQ(link.DescribeConnectFailure(), "");  // the port opened
 }
 
 }  // namespace

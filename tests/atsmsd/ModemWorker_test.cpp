@@ -25,6 +25,7 @@ struct FakeState {
     std::uint32_t error = 0;
     int nextReference = 1;
     int linksMade = 0;
+    std::deque<std::string> openFailures;  // what DescribeConnectFailure says, per connect
 };
 
 class CFakeLink : public IModemLink {
@@ -69,6 +70,14 @@ public:
     }
     bool EnableNotifications() override { return true; }
     int Wait(std::uint32_t, StoredMessage&) override { return 0; }
+    std::string DescribeConnectFailure() override {
+        if (m_state.openFailures.empty()) {
+            return std::string();
+        }
+        const std::string text = m_state.openFailures.front();
+        m_state.openFailures.pop_front();
+        return text;
+    }
 
 private:
     FakeState& m_state;
@@ -228,6 +237,41 @@ TEST_F(ModemWorkerTest, AnUnreachableModemIsNoStop) {
     EXPECT_FALSE(m_pWorker->IsStopped());
     EXPECT_FALSE(m_board.Snapshot()[0].lastError.empty());
     EXPECT_TRUE(m_pWorker->Connect());
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(ModemWorkerTest, AConnectFailureIsLoggedOncePerCauseAndShown) {
+    m_fake.connects = {false, false, false, false, false, true, false};
+    m_fake.connectError = atsms::ERR_COMPORT_NOT_AVAILABLE;
+    m_fake.openFailures = {"there is no device /dev/a",
+                           "there is no device /dev/a",
+                           "no permission to use /dev/a",
+                           "no permission to use /dev/a",
+                           "there is no device /dev/a",
+                           "",
+                           ""};
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        EXPECT_FALSE(m_pWorker->Connect());
+        if (attempt == 2) {
+            EXPECT_EQ(m_board.Snapshot()[0].lastError, "no permission to use /dev/a");
+        }
+    }
+    EXPECT_EQ(m_board.Snapshot()[0].lastError, "there is no device /dev/a");
+    const std::string log = m_logText.str();
+    EXPECT_EQ(Count(log, "modem /dev/a: cannot connect: there is no device /dev/a"), 2u) << log;
+    EXPECT_EQ(Count(log, "modem /dev/a: cannot connect: no permission to use /dev/a"), 1u) << log;
+    // After a connection, the same cause is news again; without a diagnosis, the error code.
+    ASSERT_TRUE(m_pWorker->Connect());
+    m_fake.connectError = atsms::ERR_MODEM_NOT_AVAILABLE;
+    EXPECT_FALSE(m_pWorker->Connect());
+    EXPECT_EQ(Count(m_logText.str(), "modem /dev/a: cannot connect: error 2"), 1u);
 }
 
 StoredMessage Deliver(int index, const std::string& text, const std::string& pdu, int part = -1,
