@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+
 #include "atsmsd/ApiJson.h"
 #include "atsmsd/EventStream.h"
 #include "atsmsd/MessageRequest.h"
@@ -61,6 +63,36 @@ bool QueryNumber(const httplib::Request& request, const char* name, std::int64_t
 
 int ListLimit(std::int64_t asked) {
     return static_cast<int>(asked < 1 || asked > kMostListed ? kMostListed : asked);
+}
+
+// An Idempotency-Key: 1 to 255 printable ASCII characters.
+bool IsIdempotencyKey(const std::string& key) {
+    if (key.empty() || key.size() > 255) {
+        return false;
+    }
+    for (char c : key) {
+        if (c < 0x20 || c > 0x7e) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What identifies a request's body for its idempotency key: the JSON in one form (the keys
+// in order, no spaces), hashed (FNV-1a, 64 bits) so that every build gives the same.
+std::string RequestFingerprint(const std::string& body) {
+    const std::string canonical = nlohmann::json::parse(body, nullptr, false).dump();
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (char c : canonical) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return std::to_string(canonical.size()) + ":" + text;
+}
+
+std::string StateConflict(MessageState state) {
+    return std::string("the message is ") + MessageStateName(state);
 }
 
 }  // namespace
@@ -132,7 +164,38 @@ void CApiServer::Routes() {
                 ReplyError(response, 400, error);
                 return;
             }
-            const std::int64_t id = m_store.AddMessage(message, NowMs());
+            const std::int64_t now = NowMs();
+            if (!message.modem.empty() && !FindModem(message.modem)) {
+                ReplyError(response, 400, "modem: no modem is named " + message.modem);
+                return;
+            }
+            if (message.expiresAt != 0 && message.expiresAt <= now) {
+                ReplyError(response, 400, "expires_at: the time has passed");
+                return;
+            }
+            const bool keyed = request.has_header("Idempotency-Key");
+            const std::string key = request.get_header_value("Idempotency-Key");
+            if (keyed && !IsIdempotencyKey(key)) {
+                ReplyError(response, 400,
+                           "Idempotency-Key must be 1 to 255 printable ASCII characters");
+                return;
+            }
+            std::int64_t id = -1;
+            if (keyed) {
+                const AddedMessage added =
+                    m_store.AddMessageOnce(message, key, RequestFingerprint(request.body), now);
+                if (added.conflict) {
+                    ReplyError(response, 422, "the Idempotency-Key was used with another request");
+                    return;
+                }
+                if (added.repeated) {
+                    Reply(response, 200, nlohmann::json{{"id", added.id}, {"state", "queued"}});
+                    return;
+                }
+                id = added.id;
+            } else {
+                id = m_store.AddMessage(message, now);
+            }
             if (id < 0) {
                 m_log.Error("database: a message could not be queued: " + m_store.GetLastError());
                 ReplyError(response, 503, "the message could not be queued");
@@ -146,18 +209,52 @@ void CApiServer::Routes() {
             }
         });
 
-    server.Get(R"(/v1/messages/([^/]+))", [this](const httplib::Request& request,
-                                                 httplib::Response& response) {
+    server.Get(R"(/v1/messages/([^/]+))",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                   std::int64_t id = 0;
+                   std::optional<Message> message;
+                   if (ParseNumber(request.matches[1], id)) {
+                       message = m_store.GetMessage(id);
+                   }
+                   if (!message) {
+                       ReplyError(response, 404, "no such message");
+                       return;
+                   }
+                   Reply(response, 200,
+                         MessageJson(*message, FindDefaults(m_defaults, message->modem.empty()
+                                                                            ? message->request.modem
+                                                                            : message->modem)));
+               });
+
+    server.Delete(R"(/v1/messages/([^/]+))",
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      std::int64_t id = 0;
+                      MessageState state = MessageState::Queued;
+                      const ChangeResult result = ParseNumber(request.matches[1], id)
+                                                      ? m_store.CancelMessage(id, state)
+                                                      : ChangeResult::NotFound;
+                      Changed(response, result, state, "cancelled", id);
+                      if (result == ChangeResult::Done) {
+                          response.status = 204;
+                      }
+                  });
+
+    server.Post(R"(/v1/messages/([^/]+)/resend)", [this](const httplib::Request& request,
+                                                         httplib::Response& response) {
         std::int64_t id = 0;
-        std::optional<Message> message;
-        if (ParseNumber(request.matches[1], id)) {
-            message = m_store.GetMessage(id);
+        std::int64_t newId = 0;
+        MessageState state = MessageState::Queued;
+        const ChangeResult result = ParseNumber(request.matches[1], id)
+                                        ? m_store.ResendMessage(id, NowMs(), state, newId)
+                                        : ChangeResult::NotFound;
+        Changed(response, result, state, "sent again as " + std::to_string(newId), id);
+        if (result == ChangeResult::Done) {
+            Reply(response, 201,
+                  nlohmann::json{{"id", newId}, {"state", "queued"}, {"resend_of", id}});
+            if (m_onQueued) {
+                m_onQueued();
+            }
         }
-        if (!message) {
-            ReplyError(response, 404, "no such message");
-            return;
-        }
-        Reply(response, 200, MessageJson(*message, FindDefaults(m_defaults, message->modem)));
     });
 
     server.Get(
@@ -181,7 +278,9 @@ void CApiServer::Routes() {
             }
             nlohmann::json list = nlohmann::json::array();
             for (const Message& message : m_store.ListMessages(state, after, ListLimit(limit))) {
-                list.push_back(MessageJson(message, FindDefaults(m_defaults, message.modem)));
+                list.push_back(MessageJson(
+                    message, FindDefaults(m_defaults, message.modem.empty() ? message.request.modem
+                                                                            : message.modem)));
             }
             Reply(response, 200, nlohmann::json{{"messages", list}});
         });
@@ -241,10 +340,58 @@ void CApiServer::Routes() {
     server.Get("/v1/modems", [this](const httplib::Request&, httplib::Response& response) {
         nlohmann::json list = nlohmann::json::array();
         for (const ModemStatus& status : m_board.Snapshot()) {
-            list.push_back(ModemJson(status));
+            list.push_back(ModemWithCounts(status));
         }
         Reply(response, 200, nlohmann::json{{"modems", list}});
     });
+
+    server.Get(R"(/v1/modems/([^/]+))",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                   const std::optional<ModemStatus> status = FindModem(request.matches[1]);
+                   if (!status) {
+                       ReplyError(response, 404, "no such modem");
+                       return;
+                   }
+                   Reply(response, 200, ModemWithCounts(*status));
+               });
+}
+
+std::optional<ModemStatus> CApiServer::FindModem(const std::string& name) const {
+    for (const ModemStatus& status : m_board.Snapshot()) {
+        if (status.name == name) {
+            return status;
+        }
+    }
+    return std::nullopt;
+}
+
+nlohmann::json CApiServer::ModemWithCounts(const ModemStatus& status) {
+    nlohmann::json json = ModemJson(status);
+    if (const std::optional<ModemCounts> counts = m_store.GetModemCounts(status.name, NowMs())) {
+        AddModemCounts(json, status.limits, *counts);
+    }
+    return json;
+}
+
+void CApiServer::Changed(httplib::Response& response, ChangeResult result, MessageState state,
+                         const std::string& done, std::int64_t id) {
+    switch (result) {
+        case ChangeResult::Done:
+            m_log.Info("message " + std::to_string(id) + " " + done);
+            break;
+        case ChangeResult::NotFound:
+            ReplyError(response, 404, "no such message");
+            break;
+        case ChangeResult::WrongState:
+            Reply(response, 409,
+                  nlohmann::json{{"error", StateConflict(state)},
+                                 {"state", MessageStateName(state)}});
+            break;
+        case ChangeResult::Failed:
+            m_log.Error("database: " + m_store.GetLastError());
+            ReplyError(response, 503, "the database failed");
+            break;
+    }
 }
 
 bool CApiServer::Start(const std::string& host, int port) {

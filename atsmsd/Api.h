@@ -1,10 +1,15 @@
 // The HTTP API: JSON over cpp-httplib, every request with "Authorization: Bearer TOKEN".
-//   POST   /v1/messages          queue a message: 201 {"id", "state"}
+//   POST   /v1/messages          queue a message: 201 {"id", "state"}; with an
+//                                 Idempotency-Key that came before: 200 and the same, or 422
 //   GET    /v1/messages/{id}     one message
+//   DELETE /v1/messages/{id}     cancel a queued one: 204, else 409 {"error", "state"}
+//   POST   /v1/messages/{id}/resend  queue an unknown or failed one again: 201 {"id",
+//                                 "state", "resend_of"}, else 409
 //   GET    /v1/messages          {"messages": [...]}, ?state=, ?after=ID, ?limit=N
 //   GET    /v1/inbox             {"messages": [...]}, ?since=ID, ?limit=N
 //   DELETE /v1/inbox/{id}        204
 //   GET    /v1/modems            {"modems": [...]}
+//   GET    /v1/modems/{name}     one modem
 //   POST   /v1/parts             {"text"}: {"parts", "encoding", "remaining"} (TextParts.h)
 //   GET    /v1/events            Server-Sent Events of the changes (EventStream.h)
 //   GET    / and its files       the web console (WebConsole.h), without a token
@@ -16,7 +21,10 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 #include <thread>
 
 #include "atsmsd/ApiJson.h"
@@ -27,7 +35,8 @@
 
 namespace httplib {
 class Server;
-}
+struct Response;
+}  // namespace httplib
 
 namespace atsms::smsd {
 
@@ -60,6 +69,11 @@ public:
 
 private:
     void Routes();
+    std::optional<ModemStatus> FindModem(const std::string& name) const;
+    nlohmann::json ModemWithCounts(const ModemStatus& status);
+    // The answer to a cancel or resend that was not done.
+    void Changed(httplib::Response& response, ChangeResult result, MessageState state,
+                 const std::string& done, std::int64_t id);
 
     IStore& m_store;
     CModemBoard& m_board;

@@ -76,14 +76,15 @@ std::string FormatValidity(int minutes) {
     return std::to_string(minutes) + "m";
 }
 
-nlohmann::json MessageJson(const Message& message, const std::optional<SendDefaults>& defaults) {
+nlohmann::json MessageJson(const Message& message, const std::optional<SendDefaults>& defaults,
+                           std::int64_t now) {
     nlohmann::json references = nlohmann::json::array();
     nlohmann::json reports = nlohmann::json::array();
     for (const SentPart& part : message.sentParts) {
         references.push_back(part.reference);
         reports.push_back(part.status < 0 ? nlohmann::json(nullptr) : nlohmann::json(part.status));
     }
-    return nlohmann::json{
+    nlohmann::json json{
         {"id", message.id},
         {"to", message.request.to},
         {"text", message.request.text},
@@ -96,12 +97,22 @@ nlohmann::json MessageJson(const Message& message, const std::optional<SendDefau
         {"created_at", TimeOrNull(message.createdAt)},
         {"sent_at", TimeOrNull(message.sentAt)},
         {"delivered_at", TimeOrNull(message.deliveredAt)},
-        {"modem", TextOrNull(message.modem)},
+        {"modem", TextOrNull(message.modem.empty() ? message.request.modem : message.modem)},
         {"status_report",
          Flag(message.request.statusReport, defaults, &SendDefaults::statusReport)},
         {"flash", Flag(message.request.flash, defaults, &SendDefaults::flash)},
         {"validity", Validity(message.request.validityMinutes, defaults)},
+        {"send_at", TimeOrNull(message.request.sendAt)},
+        {"expires_at", TimeOrNull(message.request.expiresAt)},
+        {"resend_of",
+         message.resendOf > 0 ? nlohmann::json(message.resendOf) : nlohmann::json(nullptr)},
     };
+    if (message.state == MessageState::Queued && !message.waiting.empty() &&
+        message.nextAttemptAt > (now < 0 ? NowMs() : now)) {
+        json["waiting"] = message.waiting;
+        json["next_attempt_at"] = FormatIsoTime(message.nextAttemptAt);
+    }
+    return json;
 }
 
 nlohmann::json InboxJson(const InboxMessage& message) {
@@ -119,6 +130,7 @@ nlohmann::json InboxJson(const InboxMessage& message) {
 
 nlohmann::json ModemJson(const ModemStatus& status) {
     return nlohmann::json{
+        {"name", status.name},
         {"port", status.port},
         {"connected", status.connected},
         {"manufacturer", TextOrNull(status.manufacturer)},
@@ -132,6 +144,27 @@ nlohmann::json ModemJson(const ModemStatus& status) {
         {"sent_today", status.sentToday},
         {"received_today", status.receivedToday},
     };
+}
+
+void AddModemCounts(nlohmann::json& modem, const ModemLimits& limits, const ModemCounts& counts) {
+    auto limit = [](int value) {
+        return value > 0 ? nlohmann::json(value) : nlohmann::json(nullptr);
+    };
+    modem["limits"] = nlohmann::json{
+        {"min_interval", limits.minIntervalMs > 0
+                             ? nlohmann::json(std::to_string(limits.minIntervalMs / 1000) + "s")
+                             : nlohmann::json(nullptr)},
+        {"max_per_hour", limit(limits.maxPerHour)},
+        {"max_per_day", limit(limits.maxPerDay)},
+        {"max_per_month", limit(limits.maxPerMonth)},
+    };
+    modem["counts"] = nlohmann::json{
+        {"last_hour", counts.lastHour},
+        {"today", counts.today},
+        {"this_month", counts.thisMonth},
+        {"last_sent_at", TimeOrNull(counts.lastSentAt)},
+    };
+    modem["next_send_at"] = TimeOrNull(counts.openAt);
 }
 
 }  // namespace atsms::smsd

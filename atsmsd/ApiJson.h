@@ -31,19 +31,28 @@ std::optional<SendDefaults> FindDefaults(const ModemDefaults& defaults, const st
 std::string FormatValidity(int minutes);
 
 // {"id", "to", "text", "state", "parts", "references", "reports", "error", "created_at",
-// "sent_at", "delivered_at", "modem", "status_report", "flash", "validity"}: times in ISO 8601
-// (UTC) or null; an option the message leaves out reads the value of defaults (null when
-// none applies yet; a validity of none is null); validity as the request gave it.
+// "sent_at", "delivered_at", "modem", "status_report", "flash", "validity", "send_at",
+// "expires_at", "resend_of", and for a queued message that waits "waiting" and
+// "next_attempt_at"}: times in ISO 8601 (UTC) or null; an option the message leaves out reads
+// the value of defaults (null when none applies yet; a validity of none is null); validity as
+// the request gave it. now (ms, -1 for the clock's) decides whether a queued message still
+// waits.
 nlohmann::json MessageJson(const Message& message,
-                           const std::optional<SendDefaults>& defaults = std::nullopt);
+                           const std::optional<SendDefaults>& defaults = std::nullopt,
+                           std::int64_t now = -1);
 
 // {"id", "from", "text", "received_at", "service_centre_time", "parts", "missing_parts",
 // "modem"}.
 nlohmann::json InboxJson(const InboxMessage& message);
 
-// {"port", "connected", "manufacturer", "model", "operator", "signal", "last_error",
+// {"name", "port", "connected", "manufacturer", "model", "operator", "signal", "last_error",
 // "stopped", "stop_reason", "connected_since", "sent_today", "received_today"}.
 nlohmann::json ModemJson(const ModemStatus& status);
+
+// {"limits": {"min_interval", "max_per_hour", "max_per_day", "max_per_month"} (null: none),
+// "counts": {"last_hour", "today", "this_month", "last_sent_at"}, "next_send_at"} (null: it
+// may send now), merged into a modem's object.
+void AddModemCounts(nlohmann::json& modem, const ModemLimits& limits, const ModemCounts& counts);
 
 }  // namespace atsms::smsd
 

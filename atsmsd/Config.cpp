@@ -226,17 +226,36 @@ bool ParseModem(const toml::table& table, std::size_t index, ModemConfig& modem,
     std::int64_t baud = modem.baud;
     std::int64_t validityMs = 0;
     std::string encoding = "auto";
+    std::int64_t perHour = 0;
+    std::int64_t perDay = 0;
+    std::int64_t perMonth = 0;
     if (!reader.String("port", modem.port) || !reader.Integer("baud", 1, 4'000'000, baud) ||
         !reader.String("pin_file", modem.pinFile) || !reader.String("smsc", modem.smsc) ||
         !reader.Bool("status_report", modem.statusReport) || !reader.Bool("flash", modem.flash) ||
         !reader.Duration("validity", 0, validityMs) ||
         !reader.Bool("reject_duplicates", modem.rejectDuplicates) ||
         !reader.String("encoding", encoding) ||
-        !reader.Duration("poll_interval", 0, modem.pollMs) || !reader.NoOtherKeys()) {
+        !reader.Duration("poll_interval", 0, modem.pollMs) || !reader.String("name", modem.name) ||
+        !reader.Duration("min_interval", 0, modem.limits.minIntervalMs) ||
+        !reader.Integer("max_per_hour", 1, 1'000'000, perHour) ||
+        !reader.Integer("max_per_day", 1, 1'000'000, perDay) ||
+        !reader.Integer("max_per_month", 1, 10'000'000, perMonth) || !reader.NoOtherKeys()) {
         return false;
     }
+    modem.limits.maxPerHour = static_cast<int>(perHour);
+    modem.limits.maxPerDay = static_cast<int>(perDay);
+    modem.limits.maxPerMonth = static_cast<int>(perMonth);
     if (modem.port.empty()) {
         return reader.Fail("port", "is required: the modem's device, such as \"/dev/ttyUSB0\"");
+    }
+    const bool named = !modem.name.empty();
+    if (!named) {
+        modem.name = PortFileName(modem.port);
+    }
+    if (!IsModemName(modem.name)) {
+        return reader.Fail(named ? "name" : "port",
+                           named ? "must be 1 to 64 letters, digits, \".\", \"_\" or \"-\""
+                                 : "has a file name that cannot name the modem: give it a name");
     }
     bool known = false;
     for (int speed : kLineSpeeds) {
@@ -273,7 +292,56 @@ bool ParseModem(const toml::table& table, std::size_t index, ModemConfig& modem,
     return true;
 }
 
+bool ParseRoute(const toml::table& table, std::size_t index, const std::vector<ModemConfig>& modems,
+                Route& route, std::string& error) {
+    CTableReader reader(table, "route[" + std::to_string(index + 1) + "].", error);
+    reader.Known("modems");
+    if (!reader.String("prefix", route.prefix) || !reader.NoOtherKeys()) {
+        return false;
+    }
+    if (route.prefix.empty()) {
+        return reader.Fail("prefix", "is required: the start of the numbers, such as \"+44\"");
+    }
+    const toml::array* names =
+        table.get("modems") != nullptr ? table.get("modems")->as_array() : nullptr;
+    if (names == nullptr || names->empty()) {
+        return reader.Fail("modems", "must list the names of modems, such as [\"a\", \"b\"]");
+    }
+    for (const toml::node& node : *names) {
+        const std::optional<std::string> name = node.value_exact<std::string>();
+        bool known = false;
+        for (const ModemConfig& modem : modems) {
+            known = known || (name && modem.name == *name);
+        }
+        if (!known) {
+            return reader.Fail("modems", (name ? *name : std::string("a value")) +
+                                             " is not the name of a [[modem]]");
+        }
+        route.modems.push_back(*name);
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string PortFileName(const std::string& port) {
+    const std::size_t slash = port.rfind('/');
+    return slash == std::string::npos ? port : port.substr(slash + 1);
+}
+
+bool IsModemName(const std::string& text) {
+    if (text.empty() || text.size() > 64) {
+        return false;
+    }
+    for (char c : text) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                             (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        if (!allowed) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool IsLoopbackHost(const std::string& host) {
     if (host == "localhost" || host == "::1") {
@@ -361,10 +429,10 @@ bool ParseConfig(std::string_view text, const std::string& source,
     for (const auto& entry : root) {
         const std::string name(entry.first.str());
         if (name != "api" && name != "database" && name != "queue" && name != "hooks" &&
-            name != "web" && name != "modem") {
+            name != "web" && name != "modem" && name != "route") {
             error = prefix + name +
                     ": unknown key (the tables are [api], [database], [queue], "
-                    "[hooks], [web] and [[modem]])";
+                    "[hooks], [web], [[modem]] and [[route]])";
             return false;
         }
     }
@@ -427,6 +495,7 @@ bool ParseConfig(std::string_view text, const std::string& source,
             return false;
         }
         std::set<std::string> ports;
+        std::set<std::string> names;
         for (std::size_t i = 0; i < list->size(); ++i) {
             ModemConfig modem;
             if (!ParseModem(*list->get(i)->as_table(), i, modem, problem)) {
@@ -438,7 +507,36 @@ bool ParseConfig(std::string_view text, const std::string& source,
                         " is named by an earlier [[modem]]";
                 return false;
             }
+            if (!names.insert(modem.name).second) {
+                error = prefix + "modem[" + std::to_string(i + 1) + "].name: " + modem.name +
+                        " is the name of an earlier [[modem]]" +
+                        (list->get(i)->as_table()->get("name") == nullptr
+                             ? " (the port's file name is the default: give each a name)"
+                             : "");
+                return false;
+            }
             config.modems.push_back(modem);
+        }
+    }
+    if (const toml::node* routes = root.get("route")) {
+        const toml::array* list = routes->as_array();
+        if (list == nullptr || !list->is_array_of_tables()) {
+            error = prefix + "route: must be tables, one [[route]] per prefix";
+            return false;
+        }
+        std::set<std::string> prefixes;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            Route route;
+            if (!ParseRoute(*list->get(i)->as_table(), i, config.modems, route, problem)) {
+                error = prefix + problem;
+                return false;
+            }
+            if (!prefixes.insert(route.prefix).second) {
+                error = prefix + "route[" + std::to_string(i + 1) + "].prefix: " + route.prefix +
+                        " is the prefix of an earlier [[route]]";
+                return false;
+            }
+            config.routes.push_back(route);
         }
     }
     return true;

@@ -9,12 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "atsmsd/Store.h"
+
 namespace atsms::smsd {
 
 // One [[modem]] table: where it is, how to unlock it, and the defaults of the send options
 // for messages it sends.
 struct ModemConfig {
     std::string port;
+    // What the API and the records call it: unique, by default the port's file name.
+    std::string name;
+    ModemLimits limits;
     int baud = 9600;
     std::string pinFile;  // empty: no PIN
     std::string smsc;     // empty: the modem's own
@@ -49,7 +54,16 @@ struct Config {
     // [web] enabled: the console at / on the API's address.
     bool webEnabled = true;
     std::vector<ModemConfig> modems;
+    // [[route]]: numbers by prefix to some of the modems.
+    std::vector<Route> routes;
 };
+
+// The file name of a port: "ttyUSB0" for "/dev/ttyUSB0".
+std::string PortFileName(const std::string& port);
+
+// Whether text can name a modem: 1 to 64 letters, digits, ".", "_" and "-" (it goes into
+// URLs as it is).
+bool IsModemName(const std::string& text);
 
 // Parses the text of a configuration file named source (for messages); the database lies in
 // stateDirectory unless [database] path says otherwise. False with the message in error.

@@ -203,10 +203,25 @@ int RunDaemon(const Config& config, CLog& log) {
              std::to_string(database->GetSchemaVersion()) + ")");
 
     std::vector<std::string> ports;
+    std::vector<std::string> names;
+    SendPlan plan;
     for (const ModemConfig& modem : config.modems) {
         ports.push_back(modem.port);
+        names.push_back(modem.name);
+        plan.modems.push_back(PlannedModem{modem.name, modem.limits});
+        // Records made while modems went by their ports take the names, so that their
+        // reports and parts still match.
+        if (modem.name != modem.port && !database->RenameModem(modem.port, modem.name)) {
+            log.Error("database: " + database->GetLastError());
+            return kExitFailure;
+        }
     }
-    CModemBoard board(ports);
+    plan.routes = config.routes;
+    database->SetSendPlan(plan);
+    CModemBoard board(ports, nullptr, names);
+    for (const ModemConfig& modem : config.modems) {
+        board.Update(modem.port, [&modem](ModemStatus& status) { status.limits = modem.limits; });
+    }
     // The changes for the console's live view: every store write and modem status. Each
     // event stream holds one of the API's threads, so only a few are open at a time.
     CEventHub events(512, 4);
@@ -245,7 +260,7 @@ int RunDaemon(const Config& config, CLog& log) {
     CApiServer api(store, board, log, token, config.maxBodyBytes, nullptr);
     ModemDefaults defaults;
     for (const ModemConfig& modem : config.modems) {
-        defaults[modem.port] = {modem.statusReport, modem.flash, modem.validityMinutes};
+        defaults[modem.name] = {modem.statusReport, modem.flash, modem.validityMinutes};
     }
     api.SetModemDefaults(defaults);
     api.SetEventHub(&events);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "atsmsd/Config.h"
+#include "atsmsd/Time.h"
 #include "pdu/TextSplitter.h"
 #include "text/Duration.h"
 
@@ -44,6 +46,34 @@ bool ReadValidity(const nlohmann::json& object, std::optional<int>& out, std::st
         return false;
     }
     out = static_cast<int>(minutes);
+    return true;
+}
+
+bool ReadModem(const nlohmann::json& object, std::string& out, std::string& error) {
+    const auto field = object.find("modem");
+    if (field == object.end() || field->is_null()) {
+        return true;
+    }
+    if (!field->is_string() || !IsModemName(field->get<std::string>())) {
+        error = "modem must be the name of a modem, such as \"a\" or \"ttyUSB0\"";
+        return false;
+    }
+    out = field->get<std::string>();
+    return true;
+}
+
+bool ReadTime(const nlohmann::json& object, const char* name, std::int64_t& out,
+              std::string& error) {
+    const auto field = object.find(name);
+    if (field == object.end() || field->is_null()) {
+        return true;
+    }
+    if (!field->is_string() || !ParseRfc3339(field->get<std::string>(), out)) {
+        error = std::string(name) +
+                " must be a time in RFC 3339 with its zone, such as "
+                "\"2027-01-02T08:00:00+01:00\"";
+        return false;
+    }
     return true;
 }
 
@@ -88,7 +118,7 @@ bool ParseMessageRequest(const std::string& body, OutgoingRequest& request, std:
     for (const auto& field : object.items()) {
         const std::string& name = field.key();
         if (name != "to" && name != "text" && name != "status_report" && name != "flash" &&
-            name != "validity") {
+            name != "validity" && name != "modem" && name != "send_at" && name != "expires_at") {
             error = "unknown field " + name;
             return false;
         }
@@ -130,7 +160,14 @@ bool ParseMessageRequest(const std::string& body, OutgoingRequest& request, std:
     }
     if (!ReadFlag(object, "status_report", parsed.statusReport, error) ||
         !ReadFlag(object, "flash", parsed.flash, error) ||
-        !ReadValidity(object, parsed.validityMinutes, error)) {
+        !ReadValidity(object, parsed.validityMinutes, error) ||
+        !ReadModem(object, parsed.modem, error) ||
+        !ReadTime(object, "send_at", parsed.sendAt, error) ||
+        !ReadTime(object, "expires_at", parsed.expiresAt, error)) {
+        return false;
+    }
+    if (parsed.expiresAt != 0 && parsed.sendAt != 0 && parsed.expiresAt <= parsed.sendAt) {
+        error = "expires_at must come after send_at";
         return false;
     }
     request = parsed;

@@ -1,5 +1,6 @@
 // A request to send a message, as the API takes it: a JSON object {"to", "text",
-// "status_report", "flash", "validity"}, checked in full before anything is queued.
+// "status_report", "flash", "validity", "modem", "send_at", "expires_at"}, checked in full
+// before anything is queued.
 #ifndef ATSMS_SMSD_MESSAGE_REQUEST_H
 #define ATSMS_SMSD_MESSAGE_REQUEST_H
 

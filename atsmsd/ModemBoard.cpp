@@ -7,12 +7,14 @@
 
 namespace atsms::smsd {
 
-CModemBoard::CModemBoard(const std::vector<std::string>& ports, Clock now)
+CModemBoard::CModemBoard(const std::vector<std::string>& ports, Clock now,
+                         const std::vector<std::string>& names)
     : m_now(now ? std::move(now) : Clock(NowMs)) {
     const int today = LocalDay(m_now());
-    for (const std::string& port : ports) {
+    for (std::size_t i = 0; i < ports.size(); ++i) {
         ModemStatus status;
-        status.port = port;
+        status.port = ports[i];
+        status.name = i < names.size() ? names[i] : ports[i];
         m_statuses.push_back(status);
         m_countedDays.push_back(today);
     }
@@ -33,7 +35,8 @@ void CModemBoard::Update(const std::string& port, const std::function<void(Modem
         const int today = LocalDay(now);
         for (std::size_t i = 0; i < m_statuses.size(); ++i) {
             ModemStatus& status = m_statuses[i];
-            if (status.port != port) {
+            // The workers know their port, the records the modem's name.
+            if (status.port != port && status.name != port) {
                 continue;
             }
             if (m_countedDays[i] != today) {

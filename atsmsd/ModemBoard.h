@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "atsmsd/Store.h"
+
 namespace atsms::smsd {
 
 struct ModemStatus {
     std::string port;
+    std::string name;
+    ModemLimits limits;
     bool connected = false;
     std::string manufacturer;
     std::string model;
@@ -32,14 +36,17 @@ struct ModemStatus {
 class CModemBoard {
 public:
     using Clock = std::function<std::int64_t()>;
-    // One entry per port, in this order; now gives the time of connections and the day.
-    explicit CModemBoard(const std::vector<std::string>& ports, Clock now = nullptr);
+    // One entry per port, in this order, with the modems' names (by default the ports'); now
+    // gives the time of connections and the day.
+    explicit CModemBoard(const std::vector<std::string>& ports, Clock now = nullptr,
+                         const std::vector<std::string>& names = {});
 
     // Called with the status after each change, outside the board's lock; set before the
     // writers start.
     void SetOnChange(std::function<void(const ModemStatus&)> onChange) {
         m_onChange = std::move(onChange);
     }
+    // port: the modem's port or its name.
     void Update(const std::string& port, const std::function<void(ModemStatus&)>& change);
     void CountSent(const std::string& port);
     void CountReceived(const std::string& port);

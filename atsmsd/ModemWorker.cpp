@@ -38,7 +38,12 @@ CModemWorker::CModemWorker(ModemConfig modem, WorkerPolicy policy, IStore& store
       m_log(log),
       m_wakeup(wakeup),
       m_makeLink(std::move(makeLink)),
-      m_now(std::move(now)) {}
+      m_now(std::move(now)) {
+    // The name is what the records carry; a worker made without one goes by its port.
+    if (m_modem.name.empty()) {
+        m_modem.name = m_modem.port;
+    }
+}
 
 CModemWorker::~CModemWorker() {
     Join();
@@ -60,6 +65,7 @@ void CModemWorker::Stop(const std::string& reason) {
     if (m_pLink) {
         m_pLink->Disconnect();
     }
+    m_store.SetModemOnline(m_modem.name, false);
     m_log.Error("modem " + m_modem.port + ": stopped until its configuration changes: " + reason);
     m_board.Update(m_modem.port, [&reason](ModemStatus& status) {
         status.connected = false;
@@ -74,6 +80,7 @@ void CModemWorker::Lost(const std::string& why) {
     if (m_pLink) {
         m_pLink->Disconnect();
     }
+    m_store.SetModemOnline(m_modem.name, false);
     m_log.Warning("modem " + m_modem.port + ": connection lost: " + why);
     m_strFailure.clear();
     m_board.Update(m_modem.port, [&why](ModemStatus& status) {
@@ -129,6 +136,7 @@ bool CModemWorker::Connect() {
     const bool notifications = m_pLink->EnableNotifications();
     m_bConnected = true;
     m_bListDue = true;
+    m_store.SetModemOnline(m_modem.name, true);
     m_board.Update(m_modem.port, [&identity](ModemStatus& status) {
         status.connected = true;
         status.manufacturer = identity.manufacturer;
@@ -159,7 +167,7 @@ bool CModemWorker::ReceiveStored() {
         bool committed = false;
         if (message.type == 0) {
             ReceivedPart part;
-            part.modem = m_modem.port;
+            part.modem = m_modem.name;
             part.sender = message.sender;
             part.text = message.text;
             part.serviceCentreTime = message.serviceCentreTime;
@@ -212,7 +220,7 @@ bool CModemWorker::ReceiveStored() {
 
 void CModemWorker::HandleReport(const StoredMessage& report) {
     StatusReport matched;
-    matched.modem = m_modem.port;
+    matched.modem = m_modem.name;
     matched.reference = report.reference;
     matched.recipient = report.sender;
     matched.serviceCentreTime = ParseTimestamp(report.serviceCentreTime);
@@ -233,7 +241,7 @@ void CModemWorker::HandleReport(const StoredMessage& report) {
 
 bool CModemWorker::SendNext() {
     const std::int64_t now = m_now();
-    const std::optional<Message> message = m_store.ClaimNextMessage(m_modem.port, now);
+    const std::optional<Message> message = m_store.ClaimNextMessage(m_modem.name, now);
     if (!message) {
         return false;
     }

@@ -20,6 +20,28 @@ std::int64_t CObservedStore::AddMessage(const OutgoingRequest& request, std::int
     return id;
 }
 
+AddedMessage CObservedStore::AddMessageOnce(const OutgoingRequest& request, const std::string& key,
+                                            const std::string& fingerprint, std::int64_t now) {
+    const AddedMessage added = m_store.AddMessageOnce(request, key, fingerprint, now);
+    if (added.id > 0 && !added.repeated) {
+        MessageChanged(added.id);
+    }
+    return added;
+}
+
+ChangeResult CObservedStore::CancelMessage(std::int64_t id, MessageState& state) {
+    const ChangeResult result = m_store.CancelMessage(id, state);
+    Published(result == ChangeResult::Done, id);
+    return result;
+}
+
+ChangeResult CObservedStore::ResendMessage(std::int64_t id, std::int64_t now, MessageState& state,
+                                           std::int64_t& newId) {
+    const ChangeResult result = m_store.ResendMessage(id, now, state, newId);
+    Published(result == ChangeResult::Done, newId);
+    return result;
+}
+
 std::optional<Message> CObservedStore::ClaimNextMessage(const std::string& modem,
                                                         std::int64_t now) {
     std::optional<Message> message = m_store.ClaimNextMessage(modem, now);

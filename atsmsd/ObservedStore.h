@@ -20,7 +20,24 @@ public:
     int GetSchemaVersion() override { return m_store.GetSchemaVersion(); }
     std::string GetLastError() const override { return m_store.GetLastError(); }
 
+    void SetSendPlan(const SendPlan& plan) override { m_store.SetSendPlan(plan); }
+    void SetModemOnline(const std::string& modem, bool online) override {
+        m_store.SetModemOnline(modem, online);
+    }
+    bool RenameModem(const std::string& from, const std::string& to) override {
+        return m_store.RenameModem(from, to);
+    }
+    std::optional<ModemCounts> GetModemCounts(const std::string& modem, std::int64_t now) override {
+        return m_store.GetModemCounts(modem, now);
+    }
     std::int64_t AddMessage(const OutgoingRequest& request, std::int64_t now) override;
+    AddedMessage AddMessageOnce(const OutgoingRequest& request, const std::string& key,
+                                const std::string& fingerprint, std::int64_t now) override;
+    ChangeResult CancelMessage(std::int64_t id, MessageState& state) override;
+    ChangeResult ResendMessage(std::int64_t id, std::int64_t now, MessageState& state,
+                               std::int64_t& newId) override;
+    int ExpireMessages(std::int64_t now) override { return m_store.ExpireMessages(now); }
+    std::optional<std::int64_t> GetNextDueAt() override { return m_store.GetNextDueAt(); }
     std::optional<Message> GetMessage(std::int64_t id) override { return m_store.GetMessage(id); }
     std::vector<Message> ListMessages(std::optional<MessageState> state, std::int64_t afterId,
                                       int limit) override {

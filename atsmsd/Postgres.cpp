@@ -40,6 +40,10 @@ int CPgResult::Rows() const {
     return Ok() ? PQntuples(m_pResult) : 0;
 }
 
+int CPgResult::Columns() const {
+    return Ok() ? PQnfields(m_pResult) : 0;
+}
+
 int CPgResult::Changed() const {
     if (!Ok()) {
         return 0;

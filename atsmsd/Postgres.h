@@ -26,6 +26,7 @@ public:
 
     bool Ok() const;
     int Rows() const;
+    int Columns() const;
     // The rows a statement changed (UPDATE, INSERT, DELETE).
     int Changed() const;
     bool IsNull(int row, int column) const;

@@ -64,6 +64,18 @@ void CSqliteStatement::Bind(int index, const std::string& value) {
     }
 }
 
+int CSqliteStatement::ParameterIndex(const std::string& name) const {
+    return m_pStatement != nullptr ? sqlite3_bind_parameter_index(m_pStatement, name.c_str()) : 0;
+}
+
+int CSqliteStatement::ColumnCount() const {
+    return m_pStatement != nullptr ? sqlite3_column_count(m_pStatement) : 0;
+}
+
+bool CSqliteStatement::IsNull(int column) const {
+    return sqlite3_column_type(m_pStatement, column) == SQLITE_NULL;
+}
+
 bool CSqliteStatement::Step() {
     if (m_pStatement == nullptr) {
         return false;

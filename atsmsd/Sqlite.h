@@ -45,6 +45,8 @@ public:
     bool IsValid() const { return m_pStatement != nullptr; }
     void Bind(int index, std::int64_t value);
     void Bind(int index, const std::string& value);
+    // The index of a named parameter ("$1"), 0 when the statement has none of that name.
+    int ParameterIndex(const std::string& name) const;
     // One step: true with a row, false when done or failed (Failed() tells which).
     bool Step();
     // Runs the statement to its end; false on a failure.
@@ -52,6 +54,8 @@ public:
     bool Failed() const { return m_bFailed; }
     std::int64_t GetInt(int column) const;
     std::string GetText(int column) const;
+    int ColumnCount() const;
+    bool IsNull(int column) const;
 
 private:
     CSqliteDatabase& m_db;

@@ -8,13 +8,15 @@ namespace atsms::smsd {
 
 namespace {
 
-constexpr std::array<std::pair<MessageState, const char*>, 6> kStateNames{{
+constexpr std::array<std::pair<MessageState, const char*>, 8> kStateNames{{
     {MessageState::Queued, "queued"},
     {MessageState::Sending, "sending"},
     {MessageState::Sent, "sent"},
     {MessageState::Delivered, "delivered"},
     {MessageState::Failed, "failed"},
     {MessageState::Unknown, "unknown"},
+    {MessageState::Cancelled, "cancelled"},
+    {MessageState::Expired, "expired"},
 }};
 
 }  // namespace

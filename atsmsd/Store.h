@@ -16,8 +16,9 @@ namespace atsms::smsd {
 // The states of an outgoing message. A message moves queued -> sending -> sent ->
 // delivered or failed; sending -> queued again after an error that may pass; sending ->
 // failed after one that will not; sending -> unknown when its send was cut off after its
-// PDU may have been written, and unknown is never sent again on its own.
-enum class MessageState { Queued, Sending, Sent, Delivered, Failed, Unknown };
+// PDU may have been written, and unknown is never sent again on its own. A queued message
+// becomes cancelled when a client cancels it, expired when its expires_at passes first.
+enum class MessageState { Queued, Sending, Sent, Delivered, Failed, Unknown, Cancelled, Expired };
 
 const char* MessageStateName(MessageState state);
 bool ParseMessageState(const std::string& name, MessageState& state);
@@ -30,6 +31,11 @@ struct OutgoingRequest {
     std::optional<bool> statusReport;
     std::optional<bool> flash;
     std::optional<int> validityMinutes;  // 0: none, the longest
+    // Empty: any modem that the routes allow.
+    std::string modem;
+    // Not sent before sendAt; expired when not sent by expiresAt (0: no such time).
+    std::int64_t sendAt = 0;
+    std::int64_t expiresAt = 0;
 };
 
 // One part of a sent message: the modem that sent it, the reference the modem gave it, and
@@ -56,6 +62,9 @@ struct Message {
     std::int64_t createdAt = 0;
     std::int64_t sentAt = 0;
     std::int64_t deliveredAt = 0;
+    // Why a queued message waits until nextAttemptAt: "send_at", "limit" or empty.
+    std::string waiting;
+    std::int64_t resendOf = 0;  // the message this one sends again, 0 for none
 };
 
 // A status report as the modem gave it: the recipient of the reported message, the
@@ -117,6 +126,54 @@ struct StoredPart {
     std::int64_t inboxId = 0;  // the inbox message it completed, 0 while parts are missing
 };
 
+// The most a SIM may send; 0 for no limit. The hour is the last 60 minutes, the day and the
+// month the calendar's in the service's time zone.
+struct ModemLimits {
+    std::int64_t minIntervalMs = 0;
+    int maxPerHour = 0;
+    int maxPerDay = 0;
+    int maxPerMonth = 0;
+};
+
+struct PlannedModem {
+    std::string name;
+    ModemLimits limits;
+};
+
+// Numbers that start with prefix (as written) go only to these modems.
+struct Route {
+    std::string prefix;
+    std::vector<std::string> modems;
+};
+
+// The modems of this service and the routes among them, for the choice of the modem that
+// sends a message. Without any modem planned, the modem that claims is the only one.
+struct SendPlan {
+    std::vector<PlannedModem> modems;
+    std::vector<Route> routes;
+};
+
+// What a modem sent (messages whose send may have reached the network, and those being sent
+// now) and when its limits let it send again (0: now).
+struct ModemCounts {
+    int lastHour = 0;
+    int today = 0;
+    int thisMonth = 0;
+    std::int64_t lastSentAt = 0;
+    std::int64_t firstInHour = 0;  // the oldest send of the last hour
+    std::int64_t openAt = 0;
+};
+
+// The answer to a request to queue a message under an idempotency key.
+struct AddedMessage {
+    std::int64_t id = -1;   // -1: not queued (a failure, or conflict)
+    bool repeated = false;  // the key came before with the same request: id is that message's
+    bool conflict = false;  // the key came before with another request
+};
+
+// The answer to a cancel or resend: done, no such message, or the message's state forbids it.
+enum class ChangeResult { Done, NotFound, WrongState, Failed };
+
 class IStore {
 public:
     virtual ~IStore() = default;
@@ -127,20 +184,51 @@ public:
     virtual int GetSchemaVersion() = 0;
     virtual std::string GetLastError() const = 0;
 
+    // The modems and routes that claims choose by; the modems that are online (connected
+    // and not stopped) at the moment: only those share the queue.
+    virtual void SetSendPlan(const SendPlan& plan) = 0;
+    virtual void SetModemOnline(const std::string& modem, bool online) = 0;
+    // A modem's name changed (the name became its port's file name): its records take the
+    // new one, so that reports and parts still match.
+    virtual bool RenameModem(const std::string& from, const std::string& to) = 0;
+    // The counts and the opening of one of this service's modems, by the plan's limits.
+    virtual std::optional<ModemCounts> GetModemCounts(const std::string& modem,
+                                                      std::int64_t now) = 0;
+
     // The queue. AddMessage gives the new id, or -1.
     virtual std::int64_t AddMessage(const OutgoingRequest& request, std::int64_t now) = 0;
+    // Queues the message once per key: a key that came within the last 24 hours with the
+    // same fingerprint (of the request) gives that message again, with another one a
+    // conflict. The key is unique in the database, so that this holds across services.
+    virtual AddedMessage AddMessageOnce(const OutgoingRequest& request, const std::string& key,
+                                        const std::string& fingerprint, std::int64_t now) = 0;
+    // queued -> cancelled; state is the message's state when it is not queued.
+    virtual ChangeResult CancelMessage(std::int64_t id, MessageState& state) = 0;
+    // Queues a new message with the content of an unknown or failed one; newId is its id.
+    virtual ChangeResult ResendMessage(std::int64_t id, std::int64_t now, MessageState& state,
+                                       std::int64_t& newId) = 0;
+    // Queued messages whose expires_at passed become expired. The count, or -1.
+    virtual int ExpireMessages(std::int64_t now) = 0;
+    // The earliest time after which a queued message may be claimed (its next attempt, its
+    // send_at, a limit's opening) or expires; nothing while none is queued. A worker may
+    // sleep until then unless woken by a new message.
+    virtual std::optional<std::int64_t> GetNextDueAt() = 0;
     virtual std::optional<Message> GetMessage(std::int64_t id) = 0;
     // Oldest first; with a state, only those; ids above afterId.
     virtual std::vector<Message> ListMessages(std::optional<MessageState> state,
                                               std::int64_t afterId, int limit) = 0;
-    // Takes the oldest queued message that is due for modem: it is committed as sending
-    // before the caller writes anything.
+    // Takes the oldest queued message that is due for modem and that the plan gives to it
+    // (allowed by its request and the routes, under the modem's limits, the one of the
+    // allowed online modems under their limits that sent the fewest in the last hour, ties
+    // in turn): it is committed as sending before the caller writes anything. A message that
+    // finds every allowed online modem at its limit is marked waiting for the limit.
     virtual std::optional<Message> ClaimNextMessage(const std::string& modem, std::int64_t now) = 0;
     // sending -> sent with the references of every part, in part order, and whether the
     // parts asked for status reports.
     virtual bool MarkSent(std::int64_t id, const std::vector<int>& references, bool statusReport,
                           std::int64_t now) = 0;
-    // sending -> queued, due again at nextAttemptAt, one attempt more.
+    // sending -> queued, due again at nextAttemptAt for the modem that failed, one attempt
+    // more; another modem the message may use may take it at once.
     virtual bool Requeue(std::int64_t id, const std::string& error, std::int64_t nextAttemptAt) = 0;
     // sending -> failed or unknown, keeping the references of the parts that went out.
     virtual bool MarkFailed(std::int64_t id, const std::string& error,

@@ -96,4 +96,41 @@ std::int64_t ParseTimestamp(const std::string& text) {
     return epochSeconds * 1000;
 }
 
+bool ParseRfc3339(const std::string& text, std::int64_t& ms) {
+    if (text.size() < 20 || (text[10] != 'T' && text[10] != 't')) {
+        return false;
+    }
+    // The fraction of a second, to the millisecond.
+    std::size_t zoneAt = 19;
+    int fraction = 0;
+    if (text[19] == '.') {
+        std::size_t digits = 0;
+        for (zoneAt = 20; zoneAt < text.size() && text[zoneAt] >= '0' && text[zoneAt] <= '9';
+             ++zoneAt) {
+            if (digits++ < 3) {
+                fraction = fraction * 10 + (text[zoneAt] - '0');
+            }
+        }
+        if (digits == 0) {
+            return false;
+        }
+        for (; digits < 3; ++digits) {
+            fraction *= 10;
+        }
+    }
+    std::string zone = text.substr(zoneAt);
+    if (zone == "z") {
+        zone = "Z";
+    }
+    if (zone != "Z" && (zone.size() != 6 || zone[3] != ':')) {
+        return false;
+    }
+    const std::int64_t whole = ParseTimestamp(text.substr(0, 19) + zone);
+    if (whole == 0) {
+        return false;
+    }
+    ms = whole + fraction;
+    return true;
+}
+
 }  // namespace atsms::smsd

@@ -16,6 +16,10 @@ std::string FormatIsoTime(std::int64_t ms);
 // zone ("Z", "+02:00", "-0130"); without a zone it is local time. 0 for a text that is none.
 std::int64_t ParseTimestamp(const std::string& text);
 
+// A time in RFC 3339 with its zone, "2027-01-02T08:00:00+01:00" or "...T07:00:00.250Z", into
+// ms; false for anything else (a time without a zone included).
+bool ParseRfc3339(const std::string& text, std::int64_t& ms);
+
 }  // namespace atsms::smsd
 
 #endif

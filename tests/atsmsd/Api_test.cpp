@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "atsmsd/SqliteStore.h"
+#include "atsmsd/Time.h"
 #include "atsmsd/WebConsole.h"
 
 namespace atsms::smsd {
@@ -37,7 +38,7 @@ protected:
     }
 
     CSqliteStore m_store{":memory:"};
-    CModemBoard m_board{{"/dev/a"}};
+    CModemBoard m_board{{"/dev/a"}, nullptr, {"a"}};
     std::ostringstream m_logText;
     CLog m_log{m_logText, false};
     std::atomic<int> m_nQueued{0};
@@ -188,6 +189,73 @@ TEST_F(ApiTest, Modems) {
     EXPECT_EQ(body["modems"][0]["port"], "/dev/a");
     EXPECT_EQ(body["modems"][0]["connected"], true);
     EXPECT_EQ(body["modems"][0]["model"], "atsms-sim");
+    EXPECT_EQ(body["modems"][0]["name"], "a");
+    const httplib::Result one = m_pClient->Get("/v1/modems/a");
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->status, 200);
+    EXPECT_EQ(Body(one)["port"], "/dev/a");
+    EXPECT_EQ(Body(one)["counts"]["last_hour"], 0);
+    EXPECT_EQ(m_pClient->Get("/v1/modems/b")->status, 404);
+}
+
+TEST_F(ApiTest, AMessageForANamedModem) {
+    const httplib::Result created = Post(R"({"to":"+491710000001","text":"x","modem":"a"})");
+    ASSERT_EQ(created->status, 201) << created->body;
+    const nlohmann::json message =
+        Body(m_pClient->Get("/v1/messages/" + std::to_string(Body(created)["id"].get<int>())));
+    EXPECT_EQ(message["modem"], "a");
+    const httplib::Result unknown = Post(R"({"to":"+491710000001","text":"x","modem":"z"})");
+    EXPECT_EQ(unknown->status, 400);
+    EXPECT_EQ(Body(unknown)["error"], "modem: no modem is named z");
+    EXPECT_EQ(m_store.ListMessages(std::nullopt, 0, 10).size(), 1u);
+}
+
+TEST_F(ApiTest, CancelResendAndTheirConflicts) {
+    const std::int64_t id = Body(Post(R"({"to":"+491710000001","text":"x"})"))["id"];
+    const std::string path = "/v1/messages/" + std::to_string(id);
+    EXPECT_EQ(m_pClient->Post(path + "/resend", "", "application/json")->status, 409);
+    EXPECT_EQ(m_pClient->Delete(path)->status, 204);
+    EXPECT_EQ(Body(m_pClient->Get(path))["state"], "cancelled");
+    const httplib::Result again = m_pClient->Delete(path);
+    EXPECT_EQ(again->status, 409);
+    EXPECT_EQ(Body(again)["state"], "cancelled");
+    EXPECT_EQ(m_pClient->Delete("/v1/messages/999")->status, 404);
+    EXPECT_EQ(m_pClient->Post("/v1/messages/999/resend", "", "application/json")->status, 404);
+
+    const std::int64_t failed = Body(Post(R"({"to":"+491710000002","text":"y"})"))["id"];
+    ASSERT_TRUE(m_store.ClaimNextMessage("a", NowMs()));
+    ASSERT_TRUE(m_store.MarkFailed(failed, "refused", {}, false, NowMs()));
+    const httplib::Result resent = m_pClient->Post(
+        "/v1/messages/" + std::to_string(failed) + "/resend", "", "application/json");
+    ASSERT_EQ(resent->status, 201) << resent->body;
+    EXPECT_EQ(Body(resent)["resend_of"], failed);
+    const nlohmann::json copy =
+        Body(m_pClient->Get("/v1/messages/" + std::to_string(Body(resent)["id"].get<int>())));
+    EXPECT_EQ(copy["text"], "y");
+    EXPECT_EQ(copy["state"], "queued");
+    EXPECT_EQ(copy["resend_of"], failed);
+}
+
+TEST_F(ApiTest, AnIdempotencyKeyQueuesOnce) {
+    const httplib::Headers key = {{"Idempotency-Key", "order-17"}};
+    const std::string body = R"({"to":"+491710000001","text":"once"})";
+    const httplib::Result first = m_pClient->Post("/v1/messages", key, body, "application/json");
+    ASSERT_EQ(first->status, 201) << first->body;
+    // The same request with its keys in another order and spaces is the same request.
+    const httplib::Result second = m_pClient->Post(
+        "/v1/messages", key, R"({ "text": "once", "to": "+491710000001" })", "application/json");
+    ASSERT_EQ(second->status, 200) << second->body;
+    EXPECT_EQ(Body(second)["id"], Body(first)["id"]);
+    const httplib::Result other = m_pClient->Post(
+        "/v1/messages", key, R"({"to":"+491710000001","text":"twice"})", "application/json");
+    EXPECT_EQ(other->status, 422);
+    EXPECT_EQ(m_store.ListMessages(std::nullopt, 0, 10).size(), 1u);
+    for (const std::string& bad : {std::string(256, 'k'), std::string("k\x01")}) {
+        const httplib::Result refused =
+            m_pClient->Post("/v1/messages", {{"Idempotency-Key", bad}}, body, "application/json");
+        EXPECT_EQ(refused->status, 400) << bad.size();
+    }
+    EXPECT_EQ(m_store.ListMessages(std::nullopt, 0, 10).size(), 1u);
 }
 
 // The console's side of the API: its files, POST /v1/parts and the event stream.

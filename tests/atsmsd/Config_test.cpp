@@ -158,6 +158,18 @@ TEST(ParseConfig, BadValuesNameTheirKey) {
         {token + "[[modem]]\nport = \"/dev/a\"\npin = \"1234\"\n", "modem[1].pin"},
         {token + "[modem]\nport = \"/dev/a\"\n", "modem"},
         {token + "[modems]\n", "modems"},
+        {token + "[[modem]]\nport = \"/dev/a/ttyUSB0\"\n[[modem]]\nport = \"/dev/b/ttyUSB0\"\n",
+         "modem[2].name"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nname = \"a b\"\n", "modem[1].name"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nmax_per_hour = 0\n", "modem[1].max_per_hour"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nmin_interval = \"often\"\n",
+         "modem[1].min_interval"},
+        {token + "[[modem]]\nport = \"/dev/a\"\n[[route]]\nprefix = \"+44\"\nmodems = [\"b\"]\n",
+         "route[1].modems"},
+        {token + "[[modem]]\nport = \"/dev/a\"\n[[route]]\nmodems = [\"a\"]\n", "route[1].prefix"},
+        {token + "[[modem]]\nport = \"/dev/a\"\n[[route]]\nprefix = \"+4\"\nmodems = [\"a\"]\n"
+                 "[[route]]\nprefix = \"+4\"\nmodems = [\"a\"]\n",
+         "route[2].prefix"},
         {"api = 1\n", "api"},
         // Values that would overflow, mean something else or fail every connect.
         {token + "[queue]\nretry_delay = 9223372036854775807\n", "queue.retry_delay"},
@@ -178,6 +190,39 @@ TEST(ParseConfig, BadValuesNameTheirKey) {
         EXPECT_NE(error.find(std::string("atsmsd.toml: ") + c.key + ":"), std::string::npos)
             << c.text << " -> " << error;
     }
+}
+
+TEST(ParseConfig, NamedModemsTheirLimitsAndRoutes) {
+    const std::string text = R"(
+[api]
+token_file = "t"
+[[modem]]
+port = "/dev/ttyUSB0"
+[[modem]]
+port = "/dev/serial/by-id/usb-modem"
+name = "b"
+min_interval = "3s"
+max_per_hour = 100
+max_per_day = 1000
+max_per_month = 20000
+[[route]]
+prefix = "+44"
+modems = ["b", "ttyUSB0"]
+)";
+    Config config;
+    std::string error;
+    ASSERT_TRUE(Parse(text, config, error)) << error;
+    ASSERT_EQ(config.modems.size(), 2u);
+    EXPECT_EQ(config.modems[0].name, "ttyUSB0");
+    EXPECT_EQ(config.modems[0].limits.maxPerHour, 0);
+    EXPECT_EQ(config.modems[1].name, "b");
+    EXPECT_EQ(config.modems[1].limits.minIntervalMs, 3000);
+    EXPECT_EQ(config.modems[1].limits.maxPerHour, 100);
+    EXPECT_EQ(config.modems[1].limits.maxPerDay, 1000);
+    EXPECT_EQ(config.modems[1].limits.maxPerMonth, 20000);
+    ASSERT_EQ(config.routes.size(), 1u);
+    EXPECT_EQ(config.routes[0].prefix, "+44");
+    EXPECT_EQ(config.routes[0].modems, (std::vector<std::string>{"b", "ttyUSB0"}));
 }
 
 TEST(ParseConfig, SyntaxErrorsGiveTheLine) {

@@ -49,6 +49,7 @@ def wait_for(what, check, seconds=30.0):
 
 class Sim:
     def __init__(self, folder, name, *options):
+        self.name = name  # the modem's name in the service: the link's file name
         self.link = os.path.join(folder, name)
         self.control = self.link + ".ctl"
         self.process = start(

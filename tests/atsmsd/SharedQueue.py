@@ -96,10 +96,10 @@ def case_shared_queue(folder):
         if sorted(m["id"] for m in east.messages()) != sorted(ids):
             fail("east does not show every message")
         modems = {m["modem"] for m in messages}
-        if modems != {sims[0].link, sims[1].link}:
+        if modems != {sims[0].name, sims[1].name}:
             fail("the work was not shared: %s" % modems)
         inbox = wait_for("every message back once",
-                         lambda: back_once(west, messages, {sims[0].link, sims[1].link}), 60)
+                         lambda: back_once(west, messages, {sims[0].name, sims[1].name}), 60)
         if sorted(m["text"] for m in inbox) != sorted(texts):
             fail("inbox: %s" % sorted(m["text"] for m in inbox))
         east.stop()
@@ -119,7 +119,7 @@ def case_shared_queue_survives_a_kill(folder):
         for i, text in enumerate(texts):
             (east if i % 2 == 0 else west).post(OWN, text)
         wait_for("some sent by east",
-                 lambda: sum(m["state"] == "sent" and m["modem"] == sims[0].link
+                 lambda: sum(m["state"] == "sent" and m["modem"] == sims[0].name
                              for m in west.messages()) >= 3, 60)
         east.kill()
         messages = wait_for("the rest by west", lambda: settled(west, 40), 180)
@@ -131,11 +131,11 @@ def case_shared_queue_survives_a_kill(folder):
         # other one went out once.
         if states.get("unknown", 0) > 1 or states.get("sent", 0) + states.get("unknown", 0) != 40:
             fail("states: %s" % [(m["id"], m["state"], m["modem"], m["error"]) for m in messages])
-        late = [m for m in messages if m["state"] == "sent" and m["modem"] == sims[1].link]
+        late = [m for m in messages if m["state"] == "sent" and m["modem"] == sims[1].name]
         if len(late) < 20:
             fail("west sent only %d" % len(late))
         # What east's modem received after the kill stays in that modem; west's came back.
-        wait_for("west's messages back once", lambda: back_once(west, messages, {sims[1].link}),
+        wait_for("west's messages back once", lambda: back_once(west, messages, {sims[1].name}),
                  60)
         west.stop()
     finally:

@@ -209,7 +209,7 @@ def steps(page, daemon, sim, Keys):
     page.until("delivered", lambda: page.region("list", OWN).find_elements(
         page.By.CSS_SELECTOR, "[data-state='delivered']"), 30)
     meta = page.region("list", OWN).find_element(page.By.CSS_SELECTOR, ".sent .meta").text
-    if "3 parts" not in meta or sim.link not in meta:
+    if "3 parts" not in meta or sim.name not in meta:
         fail("the sent message's details: %r" % meta)
     # The loopback, its three parts joined, in the same conversation.
     received = page.until("the loopback", lambda: page.region("list", OWN).find_elements(
@@ -250,7 +250,7 @@ def steps(page, daemon, sim, Keys):
 
     # The modem's card.
     page.button("Modems").click()
-    card = page.until("the modem's card", lambda: page.region("article", "Modem " + sim.link))
+    card = page.until("the modem's card", lambda: page.region("article", "Modem " + sim.name))
     text = card.text
     for part in ("Connected", "since", "26201", "-73 dBm", "1 sent, 2 received",
                  "Last error"):

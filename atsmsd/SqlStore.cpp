@@ -1,0 +1,987 @@
+#include "atsmsd/SqlStore.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include "atsmsd/ModemChoice.h"
+#include "atsmsd/ReportMatching.h"
+
+namespace atsms::smsd {
+
+namespace {
+
+// A PDU seen once is remembered this long, longer than a modem keeps a message it failed
+// to delete.
+constexpr std::int64_t kReceivedPduMemoryMs = 30LL * 24 * 3600 * 1000;
+// How often a claim also looks for sends that a connection gone left behind.
+constexpr std::int64_t kSweepIntervalMs = 5000;
+// How often a claim also expires the messages whose time passed.
+constexpr std::int64_t kExpiryIntervalMs = 1000;
+// An idempotency key holds this long.
+constexpr std::int64_t kKeyLifetimeMs = 24LL * 3600 * 1000;
+// The sends counted for the limits are kept a little longer than the longest period.
+constexpr std::int64_t kSendMemoryMs = 40LL * 24 * 3600 * 1000;
+// The queued messages one claim looks at, oldest first.
+constexpr int kClaimWindow = 200;
+
+constexpr const char* kInterruptedError = "the send was cut off; it may have gone out";
+constexpr const char* kExpiredError = "not sent before its expires_at";
+
+constexpr const char* kMessageColumns =
+    "id, recipient, text, status_report, flash, validity, state, modem, parts, error, "
+    "attempts, next_attempt_at, created_at, sent_at, delivered_at, requested_modem, send_at, "
+    "expires_at, waiting, resend_of";
+
+constexpr const char* kInboxColumns =
+    "SELECT id, modem, sender, text, received_at, service_centre_time, parts, exec_state, "
+    "webhook_state, webhook_attempts, webhook_next_at, missing_parts, exec_attempts, "
+    "exec_next_at FROM inbox ";
+
+// Options left to the modem are kept as -1.
+std::optional<bool> OptionalFlag(std::int64_t value) {
+    if (value < 0) {
+        return std::nullopt;
+    }
+    return value != 0;
+}
+
+std::int64_t FlagValue(const std::optional<bool>& flag) {
+    return flag ? (*flag ? 1 : 0) : -1;
+}
+
+Message MessageFromRow(const CSqlRows& rows, int row) {
+    Message message;
+    message.id = rows.GetInt(row, 0);
+    message.request.to = rows.GetText(row, 1);
+    message.request.text = rows.GetText(row, 2);
+    message.request.statusReport = OptionalFlag(rows.GetInt(row, 3));
+    message.request.flash = OptionalFlag(rows.GetInt(row, 4));
+    if (rows.GetInt(row, 5) >= 0) {
+        message.request.validityMinutes = static_cast<int>(rows.GetInt(row, 5));
+    }
+    ParseMessageState(rows.GetText(row, 6), message.state);
+    message.modem = rows.GetText(row, 7);
+    message.parts = static_cast<int>(rows.GetInt(row, 8));
+    message.error = rows.GetText(row, 9);
+    message.attempts = static_cast<int>(rows.GetInt(row, 10));
+    message.nextAttemptAt = rows.GetInt(row, 11);
+    message.createdAt = rows.GetInt(row, 12);
+    message.sentAt = rows.GetInt(row, 13);
+    message.deliveredAt = rows.GetInt(row, 14);
+    message.request.modem = rows.GetText(row, 15);
+    message.request.sendAt = rows.GetInt(row, 16);
+    message.request.expiresAt = rows.GetInt(row, 17);
+    message.waiting = rows.GetText(row, 18);
+    message.resendOf = rows.GetInt(row, 19);
+    return message;
+}
+
+HookState HookStateFrom(std::int64_t value) {
+    return value == 1 ? HookState::Pending : value == 2 ? HookState::Done : HookState::None;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+}  // namespace
+
+bool CSqlRows::IsNull(int row, int column) const {
+    if (row < 0 || row >= Rows()) {
+        return true;
+    }
+    const auto& cells = m_cells[static_cast<std::size_t>(row)];
+    return column < 0 || static_cast<std::size_t>(column) >= cells.size() ||
+           !cells[static_cast<std::size_t>(column)];
+}
+
+std::string CSqlRows::GetText(int row, int column) const {
+    if (IsNull(row, column)) {
+        return std::string();
+    }
+    return *m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+std::int64_t CSqlRows::GetInt(int row, int column) const {
+    if (IsNull(row, column)) {
+        return 0;
+    }
+    const std::string& text =
+        *m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    // PostgreSQL's booleans come as "t" and "f".
+    if (text == "t") {
+        return 1;
+    }
+    if (text == "f") {
+        return 0;
+    }
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+// A transaction that rolls back unless committed.
+class CSqlStore::CTransaction {
+public:
+    explicit CTransaction(CSqlStore& store) : m_store(store), m_bActive(store.Begin()) {}
+    ~CTransaction() {
+        if (m_bActive) {
+            m_store.Rollback();
+        }
+    }
+    CTransaction(const CTransaction&) = delete;
+    CTransaction& operator=(const CTransaction&) = delete;
+    bool IsActive() const { return m_bActive; }
+    bool Commit() {
+        if (!m_bActive) {
+            return false;
+        }
+        m_bActive = false;
+        return m_store.Commit();
+    }
+
+private:
+    CSqlStore& m_store;
+    bool m_bActive;
+};
+
+// A queued message as a claim weighs it.
+struct CSqlStore::Candidate {
+    std::int64_t id = 0;
+    std::string to;
+    std::string requested;
+    std::string failedModem;
+    std::int64_t nextAttemptAt = 0;
+    std::string waiting;
+};
+
+CSqlStore::CSqlStore(SqlDialect dialect, std::string instance)
+    : m_dialect(dialect), m_strInstance(std::move(instance)) {}
+
+std::string CSqlStore::GetLastError() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return ConnectionError();
+}
+
+bool CSqlStore::Begin() {
+    return Execute(m_dialect.begin);
+}
+
+bool CSqlStore::Commit() {
+    if (!Execute("COMMIT")) {
+        Rollback();
+        return false;
+    }
+    return true;
+}
+
+void CSqlStore::Rollback() {
+    const std::string error = ConnectionError();
+    Execute("ROLLBACK");
+    SetError(error);
+}
+
+ChangeResult CSqlStore::StateOf(std::int64_t id, MessageState& state) {
+    const CSqlRows rows = Run("SELECT state FROM messages WHERE id = $1", {id});
+    if (rows.Rows() != 1) {
+        return rows.Ok() ? ChangeResult::NotFound : ChangeResult::Failed;
+    }
+    ParseMessageState(rows.GetText(0, 0), state);
+    return ChangeResult::WrongState;
+}
+
+void CSqlStore::SetSendPlan(const SendPlan& plan) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_plan = plan;
+}
+
+void CSqlStore::SetModemOnline(const std::string& modem, bool online) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (online) {
+        m_online.insert(modem);
+    } else {
+        m_online.erase(modem);
+    }
+}
+
+bool CSqlStore::RenameModem(const std::string& from, const std::string& to) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CTransaction transaction(*this);
+    if (!transaction.IsActive()) {
+        return false;
+    }
+    for (const char* table :
+         {"messages", "message_parts", "inbox", "inbox_parts", "received_pdus"}) {
+        if (!Run(std::string("UPDATE ") + table +
+                     " SET modem = $1 WHERE modem = $2 AND instance = $3",
+                 {to, from, m_strInstance})
+                 .Ok()) {
+            return false;
+        }
+    }
+    return transaction.Commit();
+}
+
+const ModemLimits& CSqlStore::LimitsOf(const std::string& modem) const {
+    static const ModemLimits kNone;
+    for (const PlannedModem& planned : m_plan.modems) {
+        if (planned.name == modem) {
+            return planned.limits;
+        }
+    }
+    return kNone;
+}
+
+std::optional<ModemCounts> CSqlStore::CountSends(const std::string& modem,
+                                                 const ModemLimits& limits, std::int64_t now) {
+    const LimitPeriods periods = PeriodsAt(now);
+    const CSqlRows rows =
+        Run("SELECT COUNT(*) FILTER (WHERE sent_at > $3), COUNT(*) FILTER (WHERE sent_at >= $4), "
+            "COUNT(*) FILTER (WHERE sent_at >= $5), MAX(sent_at), MIN(sent_at) FILTER (WHERE "
+            "sent_at > $3) FROM sends WHERE instance = $1 AND modem = $2 AND sent_at >= $6",
+            {m_strInstance, modem, periods.hourAgo, periods.dayStart, periods.monthStart,
+             CountsSince(limits, periods, now)});
+    if (rows.Rows() != 1) {
+        return std::nullopt;
+    }
+    ModemCounts counts;
+    counts.lastHour = static_cast<int>(rows.GetInt(0, 0));
+    counts.today = static_cast<int>(rows.GetInt(0, 1));
+    counts.thisMonth = static_cast<int>(rows.GetInt(0, 2));
+    counts.lastSentAt = rows.GetInt(0, 3);
+    counts.firstInHour = rows.GetInt(0, 4);
+    counts.openAt = LimitOpensAt(limits, counts, periods, now);
+    return counts;
+}
+
+std::optional<ModemCounts> CSqlStore::GetModemCounts(const std::string& modem, std::int64_t now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return CountSends(modem, LimitsOf(modem), now);
+}
+
+std::int64_t CSqlStore::InsertMessage(const OutgoingRequest& request, std::int64_t now,
+                                      std::int64_t resendOf) {
+    const bool later = request.sendAt > now;
+    const CSqlRows rows =
+        Run("INSERT INTO messages(recipient, text, status_report, flash, validity, state, "
+            "created_at, requested_modem, origin, send_at, expires_at, next_attempt_at, waiting, "
+            "resend_of) VALUES($1, $2, $3, $4, $5, 'queued', $6, $7, $8, $9, $10, $11, $12, $13) "
+            "RETURNING id",
+            {request.to, request.text, FlagValue(request.statusReport), FlagValue(request.flash),
+             std::int64_t{request.validityMinutes.value_or(-1)}, now, request.modem, m_strInstance,
+             request.sendAt, request.expiresAt, later ? request.sendAt : std::int64_t{0},
+             std::string(later ? "send_at" : ""), resendOf});
+    return rows.Rows() == 1 ? rows.GetInt(0, 0) : -1;
+}
+
+std::int64_t CSqlStore::AddMessage(const OutgoingRequest& request, std::int64_t now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return InsertMessage(request, now, 0);
+}
+
+AddedMessage CSqlStore::AddMessageOnce(const OutgoingRequest& request, const std::string& key,
+                                       const std::string& fingerprint, std::int64_t now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    AddedMessage added;
+    CTransaction transaction(*this);
+    if (!transaction.IsActive() ||
+        !Run("DELETE FROM idempotency_keys WHERE created_at <= $1", {now - kKeyLifetimeMs}).Ok()) {
+        return added;
+    }
+    // The key's row is the lock: a second request with the key, on any service, waits here
+    // for the first one's commit and then finds the key taken.
+    const CSqlRows taken =
+        Run("INSERT INTO idempotency_keys(idempotency_key, fingerprint, message_id, created_at) "
+            "VALUES($1, $2, "
+            "0, $3) ON CONFLICT DO NOTHING",
+            {key, fingerprint, now});
+    if (!taken.Ok()) {
+        return added;
+    }
+    if (taken.Changed() == 0) {
+        const CSqlRows before =
+            Run("SELECT fingerprint, message_id FROM idempotency_keys WHERE idempotency_key = $1",
+                {key});
+        if (before.Rows() != 1) {
+            return added;
+        }
+        if (before.GetText(0, 0) == fingerprint) {
+            added.id = before.GetInt(0, 1);
+            added.repeated = true;
+        } else {
+            added.conflict = true;
+        }
+        transaction.Commit();
+        return added;
+    }
+    const std::int64_t id = InsertMessage(request, now, 0);
+    if (id <= 0 ||
+        !Run("UPDATE idempotency_keys SET message_id = $1 WHERE idempotency_key = $2", {id, key})
+             .Ok() ||
+        !transaction.Commit()) {
+        return added;
+    }
+    added.id = id;
+    return added;
+}
+
+ChangeResult CSqlStore::CancelMessage(std::int64_t id, MessageState& state) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const CSqlRows cancelled =
+        Run("UPDATE messages SET state = 'cancelled', waiting = '' WHERE id = $1 AND state = "
+            "'queued'",
+            {id});
+    if (!cancelled.Ok()) {
+        return ChangeResult::Failed;
+    }
+    if (cancelled.Changed() == 1) {
+        state = MessageState::Cancelled;
+        return ChangeResult::Done;
+    }
+    return StateOf(id, state);
+}
+
+ChangeResult CSqlStore::ResendMessage(std::int64_t id, std::int64_t now, MessageState& state,
+                                      std::int64_t& newId) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The content as it was asked for, to the same modem if one was asked; not its times,
+    // which have passed.
+    const CSqlRows rows = Run(
+        "INSERT INTO messages(recipient, text, status_report, flash, validity, state, "
+        "created_at, requested_modem, origin, resend_of) SELECT recipient, text, status_report, "
+        "flash, validity, 'queued', CAST($1 AS BIGINT), requested_modem, origin, id FROM messages "
+        "WHERE id = $2 "
+        "AND state IN ('unknown', 'failed') RETURNING id",
+        {now, id});
+    if (!rows.Ok()) {
+        return ChangeResult::Failed;
+    }
+    if (rows.Rows() == 1) {
+        newId = rows.GetInt(0, 0);
+        state = MessageState::Queued;
+        return ChangeResult::Done;
+    }
+    return StateOf(id, state);
+}
+
+int CSqlStore::ExpireDue(std::int64_t now) {
+    const CSqlRows rows = Run(
+        "UPDATE messages SET state = 'expired', error = $1, waiting = '' WHERE state = 'queued' "
+        "AND expires_at > 0 AND expires_at <= $2",
+        {std::string(kExpiredError), now});
+    if (!rows.Ok()) {
+        return -1;
+    }
+    m_nLastExpiry = now;
+    return rows.Changed();
+}
+
+int CSqlStore::ExpireMessages(std::int64_t now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return ExpireDue(now);
+}
+
+std::optional<std::int64_t> CSqlStore::GetNextDueAt() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // A message that failed on one modem is due at once for the others.
+    const CSqlRows rows =
+        Run("SELECT COUNT(*), MIN(CASE WHEN failed_modem <> '' THEN 0 ELSE next_attempt_at END), "
+            "MIN(expires_at) FILTER (WHERE expires_at > 0) FROM messages WHERE state = 'queued'");
+    if (rows.Rows() != 1 || rows.GetInt(0, 0) == 0) {
+        return std::nullopt;
+    }
+    std::int64_t due = rows.GetInt(0, 1);
+    if (!rows.IsNull(0, 2)) {
+        due = std::min(due, rows.GetInt(0, 2));
+    }
+    return due;
+}
+
+std::vector<Message> CSqlStore::ReadMessages(const CSqlRows& rows) {
+    std::vector<Message> messages;
+    for (int row = 0; row < rows.Rows(); ++row) {
+        messages.push_back(MessageFromRow(rows, row));
+    }
+    for (Message& message : messages) {
+        const CSqlRows parts =
+            Run("SELECT part, modem, reference, status, reported_at FROM message_parts WHERE "
+                "message_id = $1 ORDER BY part",
+                {message.id});
+        for (int row = 0; row < parts.Rows(); ++row) {
+            SentPart part;
+            part.part = static_cast<int>(parts.GetInt(row, 0));
+            part.modem = parts.GetText(row, 1);
+            part.reference = static_cast<int>(parts.GetInt(row, 2));
+            part.status = static_cast<int>(parts.GetInt(row, 3));
+            part.reportedAt = parts.GetInt(row, 4);
+            message.sentParts.push_back(part);
+        }
+    }
+    return messages;
+}
+
+std::optional<Message> CSqlStore::ReadMessage(std::int64_t id) {
+    std::vector<Message> messages = ReadMessages(
+        Run(std::string("SELECT ") + kMessageColumns + " FROM messages WHERE id = $1", {id}));
+    if (messages.empty()) {
+        return std::nullopt;
+    }
+    return messages.front();
+}
+
+std::optional<Message> CSqlStore::GetMessage(std::int64_t id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return ReadMessage(id);
+}
+
+std::vector<Message> CSqlStore::ListMessages(std::optional<MessageState> state,
+                                             std::int64_t afterId, int limit) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<SqlParam> params = {afterId, std::int64_t{limit}};
+    std::string sql = std::string("SELECT ") + kMessageColumns + " FROM messages WHERE id > $1 ";
+    if (state) {
+        sql += "AND state = $3 ";
+        params.emplace_back(std::string(MessageStateName(*state)));
+    }
+    sql += "ORDER BY id LIMIT $2";
+    return ReadMessages(Run(sql, params));
+}
+
+int CSqlStore::MarkOrphanedSends(std::int64_t now) {
+    const CSqlRows rows = Run(std::string("UPDATE messages SET state = 'unknown', error = $1, "
+                                          "sent_at = $2 WHERE state = 'sending'") +
+                                  m_dialect.interruptedCondition,
+                              {std::string(kInterruptedError), now});
+    if (!rows.Ok()) {
+        return -1;
+    }
+    m_nLastSweep = now;
+    return rows.Changed();
+}
+
+int CSqlStore::MarkInterruptedSends(std::int64_t now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return MarkOrphanedSends(now);
+}
+
+std::optional<Message> CSqlStore::ClaimNextMessage(const std::string& modem, std::int64_t now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_dialect.sweepWhileClaiming &&
+        (now - m_nLastSweep >= kSweepIntervalMs || now < m_nLastSweep)) {
+        MarkOrphanedSends(now);
+    }
+    if (now - m_nLastExpiry >= kExpiryIntervalMs || now < m_nLastExpiry) {
+        ExpireDue(now);
+    }
+    // Due: its time came, or it failed on another modem, or it waits for a limit that may
+    // have opened. A message asked of another modem is left to that one.
+    const CSqlRows rows =
+        Run("SELECT id, recipient, requested_modem, failed_modem, next_attempt_at, waiting FROM "
+            "messages WHERE state = 'queued' AND (next_attempt_at <= $1 OR failed_modem <> '' OR "
+            "waiting = 'limit') AND (expires_at = 0 OR expires_at > $1) AND (requested_modem = '' "
+            "OR (requested_modem = $2 AND origin = $3)) ORDER BY id LIMIT " +
+                std::to_string(kClaimWindow),
+            {now, modem, m_strInstance});
+    if (rows.Rows() == 0) {
+        return std::nullopt;
+    }
+    std::vector<std::string> planOrder;
+    for (const PlannedModem& planned : m_plan.modems) {
+        planOrder.push_back(planned.name);
+    }
+    if (planOrder.empty()) {
+        planOrder.push_back(modem);
+    }
+    std::map<std::string, std::optional<ModemCounts>> counts;
+    auto countsOf = [&](const std::string& name) -> const std::optional<ModemCounts>& {
+        auto found = counts.find(name);
+        if (found == counts.end()) {
+            found = counts.emplace(name, CountSends(name, LimitsOf(name), now)).first;
+        }
+        return found->second;
+    };
+    for (int row = 0; row < rows.Rows(); ++row) {
+        Candidate candidate;
+        candidate.id = rows.GetInt(row, 0);
+        candidate.to = rows.GetText(row, 1);
+        candidate.requested = rows.GetText(row, 2);
+        candidate.failedModem = rows.GetText(row, 3);
+        candidate.nextAttemptAt = rows.GetInt(row, 4);
+        candidate.waiting = rows.GetText(row, 5);
+        const std::vector<std::string> allowed =
+            AllowedModems(m_plan, candidate.requested, candidate.to, modem);
+        if (!Contains(allowed, modem)) {
+            continue;
+        }
+        // The modem that failed it waits out the pause; the others may take it now.
+        const bool dueForAll = candidate.nextAttemptAt <= now || candidate.waiting == "limit";
+        std::vector<std::string> open;
+        std::vector<int> lastHour;
+        std::int64_t opensAt = std::numeric_limits<std::int64_t>::max();
+        bool usable = false;
+        for (const std::string& name : allowed) {
+            if (name != modem && m_online.count(name) == 0) {
+                continue;  // a modem that is down takes nothing
+            }
+            if (!dueForAll && name == candidate.failedModem) {
+                continue;
+            }
+            const std::optional<ModemCounts>& sent = countsOf(name);
+            if (!sent) {
+                return std::nullopt;
+            }
+            usable = usable || name == modem;
+            if (sent->openAt == 0) {
+                open.push_back(name);
+                lastHour.push_back(sent->lastHour);
+            } else {
+                opensAt = std::min(opensAt, sent->openAt);
+            }
+        }
+        if (!usable) {
+            continue;
+        }
+        if (open.empty()) {
+            // Every modem it may use is at its limit: it stays queued and says until when.
+            if (candidate.waiting != "limit" || candidate.nextAttemptAt != opensAt) {
+                Run("UPDATE messages SET waiting = 'limit', next_attempt_at = $1 WHERE id = $2 "
+                    "AND state = 'queued'",
+                    {opensAt, candidate.id});
+            }
+            continue;
+        }
+        const int chosen = ChooseEvenly(open, lastHour, planOrder, m_strLastChosen);
+        if (chosen < 0 || open[static_cast<std::size_t>(chosen)] != modem) {
+            continue;  // another modem's turn
+        }
+        if (std::optional<Message> message = TakeFor(candidate, modem, now)) {
+            return message;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Message> CSqlStore::TakeFor(const Candidate& candidate, const std::string& modem,
+                                          std::int64_t now) {
+    CTransaction transaction(*this);
+    if (!transaction.IsActive()) {
+        return std::nullopt;
+    }
+    // The row is locked from here to the commit; one that another service holds is passed
+    // over (where the dialect can), and one that another claim took is no longer queued.
+    const CSqlRows locked = Run(std::string("SELECT id FROM messages WHERE id = $1 AND state = "
+                                            "'queued'") +
+                                    m_dialect.claimLock,
+                                {candidate.id});
+    if (locked.Rows() != 1) {
+        return std::nullopt;
+    }
+    const CSqlRows rows =
+        Run(std::string("UPDATE messages SET state = 'sending', modem = $1, "
+                        "instance = $2, waiting = ''") +
+                m_dialect.claimOwner + " WHERE id = $3 RETURNING " + kMessageColumns,
+            {modem, m_strInstance, candidate.id});
+    if (rows.Rows() != 1 ||
+        !Run("INSERT INTO sends(message_id, instance, modem, sent_at) VALUES($1, $2, $3, $4)",
+             {candidate.id, m_strInstance, modem, now})
+             .Ok() ||
+        !Run("DELETE FROM sends WHERE sent_at < $1", {now - kSendMemoryMs}).Ok()) {
+        return std::nullopt;
+    }
+    std::vector<Message> messages = ReadMessages(rows);
+    if (!transaction.Commit()) {
+        return std::nullopt;
+    }
+    m_strLastChosen = modem;
+    return messages.front();
+}
+
+bool CSqlStore::LeaveSending(std::int64_t id, MessageState state, const std::string& error,
+                             const std::vector<int>& references, bool statusReport,
+                             std::int64_t now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CTransaction transaction(*this);
+    if (!transaction.IsActive()) {
+        return false;
+    }
+    const CSqlRows rows = Run(
+        "UPDATE messages SET state = $1, error = $2, parts = $3, sent_at = $4, status_report = "
+        "$5, attempts = attempts + 1, failed_modem = '' WHERE id = $6 AND state = 'sending' "
+        "RETURNING modem, instance",
+        {std::string(MessageStateName(state)), error, static_cast<std::int64_t>(references.size()),
+         references.empty() ? std::int64_t{0} : now, std::int64_t{statusReport ? 1 : 0}, id});
+    if (rows.Rows() != 1) {
+        if (rows.Ok()) {
+            SetError("message " + std::to_string(id) + " is not sending");
+        }
+        return false;
+    }
+    const std::string modem = rows.GetText(0, 0);
+    const std::string instance = rows.GetText(0, 1);
+    for (std::size_t i = 0; i < references.size(); ++i) {
+        if (!Run("INSERT INTO message_parts(message_id, part, instance, modem, reference) "
+                 "VALUES($1, $2, $3, $4, $5) ON CONFLICT (message_id, part) DO UPDATE SET "
+                 "instance = excluded.instance, modem = excluded.modem, reference = "
+                 "excluded.reference, status = -1, final = false, reported_at = 0",
+                 {id, static_cast<std::int64_t>(i + 1), instance, modem,
+                  std::int64_t{references[i]}})
+                 .Ok()) {
+            return false;
+        }
+    }
+    // A send refused before anything went out did not use the SIM's allowance.
+    if (state == MessageState::Failed && references.empty() &&
+        !Run("DELETE FROM sends WHERE message_id = $1", {id}).Ok()) {
+        return false;
+    }
+    return transaction.Commit();
+}
+
+bool CSqlStore::MarkSent(std::int64_t id, const std::vector<int>& references, bool statusReport,
+                         std::int64_t now) {
+    return LeaveSending(id, MessageState::Sent, std::string(), references, statusReport, now);
+}
+
+bool CSqlStore::MarkFailed(std::int64_t id, const std::string& error,
+                           const std::vector<int>& references, bool statusReport,
+                           std::int64_t now) {
+    return LeaveSending(id, MessageState::Failed, error, references, statusReport, now);
+}
+
+bool CSqlStore::MarkUnknown(std::int64_t id, const std::string& error,
+                            const std::vector<int>& references, bool statusReport,
+                            std::int64_t now) {
+    return LeaveSending(id, MessageState::Unknown, error, references, statusReport, now);
+}
+
+bool CSqlStore::Requeue(std::int64_t id, const std::string& error, std::int64_t nextAttemptAt) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CTransaction transaction(*this);
+    if (!transaction.IsActive()) {
+        return false;
+    }
+    const CSqlRows rows =
+        Run("UPDATE messages SET state = 'queued', error = $1, next_attempt_at = $2, attempts = "
+            "attempts + 1, failed_modem = modem WHERE id = $3 AND state = 'sending'",
+            {error, nextAttemptAt, id});
+    return rows.Changed() == 1 && Run("DELETE FROM sends WHERE message_id = $1", {id}).Ok() &&
+           transaction.Commit();
+}
+
+std::int64_t CSqlStore::ApplyStatusReport(const StatusReport& report, std::int64_t now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CTransaction transaction(*this);
+    if (!transaction.IsActive()) {
+        return -1;
+    }
+    const CSqlRows rows = Run(
+        std::string("SELECT p.message_id, p.part, m.recipient, m.sent_at FROM message_parts p "
+                    "JOIN messages m ON m.id = p.message_id WHERE p.instance = $1 AND p.modem = "
+                    "$2 AND p.reference = $3 AND NOT p.final AND m.status_report = 1 AND "
+                    "m.state IN ('sent', 'unknown', 'failed')") +
+            m_dialect.reportLock,
+        {m_strInstance, report.modem, std::int64_t{report.reference}});
+    if (!rows.Ok()) {
+        return -1;
+    }
+    std::vector<ReportCandidate> candidates;
+    for (int row = 0; row < rows.Rows(); ++row) {
+        candidates.push_back(ReportCandidate{rows.GetInt(row, 0),
+                                             static_cast<int>(rows.GetInt(row, 1)),
+                                             rows.GetText(row, 2), rows.GetInt(row, 3)});
+    }
+    const int chosen =
+        ChooseReportCandidate(candidates, report.recipient, report.serviceCentreTime);
+    if (chosen < 0) {
+        return transaction.Commit() ? 0 : -1;
+    }
+    const ReportCandidate& candidate = candidates[static_cast<std::size_t>(chosen)];
+    const std::int64_t id = candidate.messageId;
+    if (!Run("UPDATE message_parts SET status = $1, final = $2, reported_at = $3 WHERE "
+             "message_id = $4 AND part = $5",
+             {std::int64_t{report.status}, std::int64_t{IsFinalStatus(report.status) ? 1 : 0}, now,
+              id, std::int64_t{candidate.part}})
+             .Ok()) {
+        return -1;
+    }
+    // The message's state follows once every part has its final report; a message whose
+    // send ended unknown or failed part-way keeps its state.
+    const CSqlRows parts =
+        Run("SELECT COUNT(*), COUNT(*) FILTER (WHERE final), COUNT(*) FILTER (WHERE final AND "
+            "(status < 0 OR status >= 32)), MIN(part) FILTER (WHERE final AND (status < 0 OR "
+            "status >= 32)), MAX(reported_at), (SELECT parts FROM messages WHERE id = $1), (SELECT "
+            "state FROM messages WHERE id = $1) FROM message_parts WHERE message_id = $1",
+            {id});
+    if (parts.Rows() != 1) {
+        return -1;
+    }
+    const std::int64_t count = parts.GetInt(0, 0);
+    const std::int64_t finals = parts.GetInt(0, 1);
+    const std::int64_t failures = parts.GetInt(0, 2);
+    const std::int64_t firstFailed = parts.GetInt(0, 3);
+    const std::int64_t lastReport = parts.GetInt(0, 4);
+    const std::int64_t expected = parts.GetInt(0, 5);
+    const std::string state = parts.GetText(0, 6);
+    if (state == "sent" && count == expected && finals == count) {
+        std::string error;
+        if (failures > 0) {
+            const CSqlRows failed =
+                Run("SELECT status FROM message_parts WHERE message_id = $1 AND part = $2",
+                    {id, firstFailed});
+            error =
+                UndeliveredError(static_cast<int>(firstFailed),
+                                 failed.Rows() == 1 ? static_cast<int>(failed.GetInt(0, 0)) : -1);
+        }
+        if (!Run("UPDATE messages SET state = $1, error = $2, delivered_at = $3 WHERE id = $4",
+                 {std::string(failures == 0 ? "delivered" : "failed"), error,
+                  failures == 0 ? lastReport : std::int64_t{0}, id})
+                 .Ok()) {
+            return -1;
+        }
+    }
+    if (!transaction.Commit()) {
+        return -1;
+    }
+    return id;
+}
+
+bool CSqlStore::JoinParts(const ReceivedPart& group, std::string& text,
+                          std::string& serviceCentreTime, int& count) {
+    const CSqlRows pieces =
+        Run("SELECT text, service_centre_time FROM inbox_parts WHERE instance = $1 AND modem = $2 "
+            "AND sender = $3 AND concat_reference = $4 AND total = $5 ORDER BY part",
+            {m_strInstance, group.modem, group.sender, std::int64_t{group.concatReference},
+             std::int64_t{group.concatTotal}});
+    if (!pieces.Ok()) {
+        return false;
+    }
+    text.clear();
+    for (int i = 0; i < pieces.Rows(); ++i) {
+        text += pieces.GetText(i, 0);
+    }
+    serviceCentreTime = pieces.GetText(0, 1);
+    count = pieces.Rows();
+    return true;
+}
+
+bool CSqlStore::StoreReceivedPart(const ReceivedPart& part, const HookPlan& hooks, std::int64_t now,
+                                  StoredPart& result) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    result = StoredPart{};
+    CTransaction transaction(*this);
+    if (!transaction.IsActive() ||
+        !Run("DELETE FROM received_pdus WHERE stored_at < $1", {now - kReceivedPduMemoryMs}).Ok()) {
+        return false;
+    }
+    const CSqlRows remembered =
+        Run("INSERT INTO received_pdus(instance, modem, pdu, stored_at) VALUES($1, $2, $3, $4) ON "
+            "CONFLICT DO NOTHING",
+            {m_strInstance, part.modem, part.pdu, now});
+    if (!remembered.Ok()) {
+        return false;
+    }
+    if (remembered.Changed() == 0) {
+        result.duplicate = true;
+        return transaction.Commit();
+    }
+
+    std::string text = part.text;
+    std::string serviceCentreTime = part.serviceCentreTime;
+    int parts = 1;
+    if (part.concatTotal > 1 && part.concatPart >= 1 && part.concatPart <= part.concatTotal) {
+        const std::vector<SqlParam> key = {m_strInstance, part.modem, part.sender,
+                                           std::int64_t{part.concatReference},
+                                           std::int64_t{part.concatTotal}};
+        std::vector<SqlParam> row = key;
+        row.insert(row.end(),
+                   {std::int64_t{part.concatPart}, part.text, part.serviceCentreTime, now});
+        int count = 0;
+        if (!Run("INSERT INTO inbox_parts(instance, modem, sender, concat_reference, total, "
+                 "part, text, service_centre_time, received_at) VALUES($1, $2, $3, $4, $5, $6, "
+                 "$7, $8, $9) ON CONFLICT DO NOTHING",
+                 row)
+                 .Ok() ||
+            !JoinParts(part, text, serviceCentreTime, count)) {
+            return false;
+        }
+        if (count < part.concatTotal) {
+            return transaction.Commit();
+        }
+        parts = part.concatTotal;
+        if (!Run("DELETE FROM inbox_parts WHERE instance = $1 AND modem = $2 AND sender = $3 "
+                 "AND concat_reference = $4 AND total = $5",
+                 key)
+                 .Ok()) {
+            return false;
+        }
+    }
+    const std::int64_t id = InsertInbox(part, text, serviceCentreTime, parts, 0, hooks, now);
+    if (id <= 0 || !transaction.Commit()) {
+        return false;
+    }
+    result.inboxId = id;
+    return true;
+}
+
+std::int64_t CSqlStore::InsertInbox(const ReceivedPart& part, const std::string& text,
+                                    const std::string& serviceCentreTime, int parts,
+                                    int missingParts, const HookPlan& hooks, std::int64_t now) {
+    const CSqlRows inserted = Run(
+        "INSERT INTO inbox(instance, modem, sender, text, received_at, service_centre_time, "
+        "parts, exec_state, webhook_state, missing_parts) VALUES($1, $2, $3, $4, $5, $6, $7, $8, "
+        "$9, $10) RETURNING id",
+        {m_strInstance, part.modem, part.sender, text, now, serviceCentreTime, std::int64_t{parts},
+         std::int64_t{hooks.exec ? 1 : 0}, std::int64_t{hooks.webhook ? 1 : 0},
+         std::int64_t{missingParts}});
+    return inserted.Rows() == 1 ? inserted.GetInt(0, 0) : -1;
+}
+
+int CSqlStore::CompleteStaleParts(std::int64_t olderThan, const HookPlan& hooks, std::int64_t now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CTransaction transaction(*this);
+    if (!transaction.IsActive()) {
+        return -1;
+    }
+    // The parts this service's modems received; another service completes its own.
+    const CSqlRows stale =
+        Run("SELECT modem, sender, concat_reference, total FROM inbox_parts WHERE instance = $1 "
+            "GROUP BY modem, sender, concat_reference, total HAVING MIN(received_at) < $2",
+            {m_strInstance, olderThan});
+    if (!stale.Ok()) {
+        return -1;
+    }
+    for (int row = 0; row < stale.Rows(); ++row) {
+        ReceivedPart group;
+        group.modem = stale.GetText(row, 0);
+        group.sender = stale.GetText(row, 1);
+        group.concatReference = static_cast<int>(stale.GetInt(row, 2));
+        group.concatTotal = static_cast<int>(stale.GetInt(row, 3));
+        std::string text;
+        std::string serviceCentreTime;
+        int count = 0;
+        if (!JoinParts(group, text, serviceCentreTime, count) ||
+            InsertInbox(group, text, serviceCentreTime, group.concatTotal,
+                        group.concatTotal - count, hooks, now) <= 0 ||
+            !Run("DELETE FROM inbox_parts WHERE instance = $1 AND modem = $2 AND sender = $3 "
+                 "AND concat_reference = $4 AND total = $5",
+                 {m_strInstance, group.modem, group.sender, std::int64_t{group.concatReference},
+                  std::int64_t{group.concatTotal}})
+                 .Ok()) {
+            return -1;
+        }
+    }
+    if (!transaction.Commit()) {
+        return -1;
+    }
+    return stale.Rows();
+}
+
+std::vector<InboxMessage> CSqlStore::ReadInbox(const CSqlRows& rows) {
+    std::vector<InboxMessage> messages;
+    for (int row = 0; row < rows.Rows(); ++row) {
+        InboxMessage message;
+        message.id = rows.GetInt(row, 0);
+        message.modem = rows.GetText(row, 1);
+        message.sender = rows.GetText(row, 2);
+        message.text = rows.GetText(row, 3);
+        message.receivedAt = rows.GetInt(row, 4);
+        message.serviceCentreTime = rows.GetText(row, 5);
+        message.parts = static_cast<int>(rows.GetInt(row, 6));
+        message.exec = HookStateFrom(rows.GetInt(row, 7));
+        message.webhook = HookStateFrom(rows.GetInt(row, 8));
+        message.webhookAttempts = static_cast<int>(rows.GetInt(row, 9));
+        message.webhookNextAt = rows.GetInt(row, 10);
+        message.missingParts = static_cast<int>(rows.GetInt(row, 11));
+        message.execAttempts = static_cast<int>(rows.GetInt(row, 12));
+        message.execNextAt = rows.GetInt(row, 13);
+        messages.push_back(message);
+    }
+    return messages;
+}
+
+std::optional<InboxMessage> CSqlStore::GetInboxMessage(std::int64_t id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<InboxMessage> messages =
+        ReadInbox(Run(std::string(kInboxColumns) + "WHERE id = $1", {id}));
+    if (messages.empty()) {
+        return std::nullopt;
+    }
+    return messages.front();
+}
+
+std::vector<InboxMessage> CSqlStore::ListInbox(std::int64_t sinceId, int limit) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return ReadInbox(Run(std::string(kInboxColumns) + "WHERE id > $1 ORDER BY id LIMIT $2",
+                         {sinceId, std::int64_t{limit}}));
+}
+
+bool CSqlStore::DeleteInboxMessage(std::int64_t id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Run("DELETE FROM inbox WHERE id = $1", {id}).Changed() == 1;
+}
+
+std::vector<InboxMessage> CSqlStore::ListDueHooks(std::int64_t now, int limit) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The hooks of a message run on the service that received it.
+    return ReadInbox(Run(std::string(kInboxColumns) +
+                             "WHERE instance = $1 AND ((exec_state = 1 AND exec_next_at <= $2) "
+                             "OR (webhook_state = 1 AND webhook_next_at <= $2)) ORDER BY id "
+                             "LIMIT $3",
+                         {m_strInstance, now, std::int64_t{limit}}));
+}
+
+bool CSqlStore::SetHookDone(std::int64_t id, HookKind kind) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Run(kind == HookKind::Exec ? "UPDATE inbox SET exec_state = 2 WHERE id = $1"
+                                      : "UPDATE inbox SET webhook_state = 2, webhook_attempts = "
+                                        "webhook_attempts + 1 WHERE id = $1",
+               {id})
+        .Ok();
+}
+
+bool CSqlStore::SetWebhookRetry(std::int64_t id, std::int64_t nextAt) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Run("UPDATE inbox SET webhook_attempts = webhook_attempts + 1, webhook_next_at = $1 "
+               "WHERE id = $2",
+               {nextAt, id})
+        .Ok();
+}
+
+bool CSqlStore::SetExecRetry(std::int64_t id, std::int64_t nextAt) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Run("UPDATE inbox SET exec_attempts = exec_attempts + 1, exec_next_at = $1 WHERE id = "
+               "$2",
+               {nextAt, id})
+        .Ok();
+}
+
+bool CSqlStore::SetModemRefusal(const std::string& modem, const std::string& fingerprint,
+                                const std::string& reason, std::int64_t now) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CTransaction transaction(*this);
+    return transaction.IsActive() &&
+           Run("DELETE FROM modem_refusals WHERE instance = $1 AND modem = $2",
+               {m_strInstance, modem})
+               .Ok() &&
+           Run("INSERT INTO modem_refusals(instance, modem, fingerprint, reason, refused_at) "
+               "VALUES($1, $2, $3, $4, $5)",
+               {m_strInstance, modem, fingerprint, reason, now})
+               .Ok() &&
+           transaction.Commit();
+}
+
+std::optional<std::string> CSqlStore::GetModemRefusal(const std::string& modem,
+                                                      const std::string& fingerprint) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const CSqlRows rows = Run(
+        "SELECT reason FROM modem_refusals WHERE instance = $1 AND modem = $2 AND fingerprint = "
+        "$3",
+        {m_strInstance, modem, fingerprint});
+    if (rows.Rows() != 1) {
+        return std::nullopt;
+    }
+    return rows.GetText(0, 0);
+}
+
+}  // namespace atsms::smsd

@@ -1,0 +1,425 @@
+#include "atsmsd/SqlStore.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "atsmsd/SqliteStore.h"
+#if defined(ATSMS_SMSD_POSTGRES)
+#include "PostgresDatabase.h"
+#include "atsmsd/PgStore.h"
+#endif
+
+namespace atsms::smsd {
+namespace {
+
+constexpr std::int64_t kNow = 1'800'000'000'000;
+
+OutgoingRequest Request(const std::string& to) {
+    OutgoingRequest request;
+    request.to = to;
+    request.text = "Grüße";
+    request.statusReport = true;
+    return request;
+}
+
+// One table of the store's rules, run on every backend: SQLite in memory and, where the
+// tests have a server, a fresh PostgreSQL database.
+struct Backend {
+    const char* name;
+    std::function<std::unique_ptr<IStore>(std::string& skip)> open;
+    // Whether a store's own sends still sending count as cut off at start (one service per
+    // database); on a shared server only those of connections that are gone do.
+    bool ownSendsCutOff;
+};
+
+void PrintTo(const Backend& backend, std::ostream* out) {
+    *out << backend.name;
+}
+
+#if defined(ATSMS_SMSD_POSTGRES)
+// The database lives as long as the test's store.
+class CPgTestStore : public CPgStore {
+public:
+    explicit CPgTestStore(std::unique_ptr<test::PostgresDatabase> database)
+        : CPgStore(database->Url(), "here"), m_pDatabase(std::move(database)) {}
+
+private:
+    std::unique_ptr<test::PostgresDatabase> m_pDatabase;
+};
+#endif
+
+const Backend kBackends[] = {
+    {"Sqlite",
+     [](std::string&) -> std::unique_ptr<IStore> {
+         return std::make_unique<CSqliteStore>(":memory:");
+     },
+     true},
+#if defined(ATSMS_SMSD_POSTGRES)
+    {"Postgres",
+     [](std::string& skip) -> std::unique_ptr<IStore> {
+         auto database = std::make_unique<test::PostgresDatabase>();
+         if (database->Url().empty()) {
+             skip = database->Why();
+             return nullptr;
+         }
+         return std::make_unique<CPgTestStore>(std::move(database));
+     },
+     false},
+#endif
+};
+
+class SqlStoreTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        std::string skip;
+        m_pStore = GetParam().open(skip);
+        if (!m_pStore) {
+            GTEST_SKIP() << skip;
+        }
+        ASSERT_TRUE(m_pStore->Open()) << m_pStore->GetLastError();
+    }
+
+    IStore& store() { return *m_pStore; }
+
+    // A message claimed by modem and sent with the references.
+    std::int64_t Sent(const std::string& modem, const std::string& to, std::vector<int> refs,
+                      std::int64_t at) {
+        const std::int64_t id = store().AddMessage(Request(to), at);
+        EXPECT_GT(id, 0);
+        const std::optional<Message> claimed = store().ClaimNextMessage(modem, at);
+        EXPECT_TRUE(claimed && claimed->id == id);
+        EXPECT_TRUE(store().MarkSent(id, refs, true, at));
+        return id;
+    }
+
+    MessageState StateOf(std::int64_t id) {
+        const std::optional<Message> message = store().GetMessage(id);
+        EXPECT_TRUE(message);
+        return message ? message->state : MessageState::Unknown;
+    }
+
+    StatusReport Report(const std::string& modem, int reference, const std::string& to,
+                        std::int64_t at, int status = 0) {
+        StatusReport report;
+        report.modem = modem;
+        report.reference = reference;
+        report.recipient = to;
+        report.serviceCentreTime = at;
+        report.status = status;
+        return report;
+    }
+
+    std::unique_ptr<IStore> m_pStore;
+};
+
+TEST_P(SqlStoreTest, QueuedSendingSentDelivered) {
+    const std::int64_t id = store().AddMessage(Request("+491710000001"), kNow);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(StateOf(id), MessageState::Queued);
+
+    const std::optional<Message> claimed = store().ClaimNextMessage("/dev/ttyUSB0", kNow);
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->state, MessageState::Sending);
+    EXPECT_EQ(claimed->modem, "/dev/ttyUSB0");
+    EXPECT_EQ(claimed->request.text, "Grüße");
+    // A claimed message is nobody else's.
+    EXPECT_FALSE(store().ClaimNextMessage("/dev/ttyUSB1", kNow));
+
+    ASSERT_TRUE(store().MarkSent(id, {7, 8}, true, kNow + 10));
+    std::optional<Message> sent = store().GetMessage(id);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->state, MessageState::Sent);
+    EXPECT_EQ(sent->parts, 2);
+    ASSERT_EQ(sent->sentParts.size(), 2u);
+    EXPECT_EQ(sent->sentParts[1].reference, 8);
+    EXPECT_EQ(sent->sentAt, kNow + 10);
+
+    // Part by part: one report is not the message.
+    EXPECT_EQ(store().ApplyStatusReport(Report("/dev/ttyUSB0", 8, "+491710000001", kNow), kNow),
+              id);
+    EXPECT_EQ(StateOf(id), MessageState::Sent);
+    EXPECT_EQ(
+        store().ApplyStatusReport(Report("/dev/ttyUSB0", 7, "+491710000001", kNow), kNow + 20), id);
+    const std::optional<Message> delivered = store().GetMessage(id);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->state, MessageState::Delivered);
+    EXPECT_EQ(delivered->deliveredAt, kNow + 20);
+    // A report that comes twice matches nothing more.
+    EXPECT_EQ(store().ApplyStatusReport(Report("/dev/ttyUSB0", 7, "+491710000001", kNow), kNow), 0);
+}
+
+TEST_P(SqlStoreTest, OnlyStatesThatLeaveSending) {
+    const std::int64_t id = store().AddMessage(Request("+491710000001"), kNow);
+    // Not sending yet: none of the transitions out of sending applies.
+    EXPECT_FALSE(store().MarkSent(id, {1}, true, kNow));
+    EXPECT_FALSE(store().Requeue(id, "busy", kNow));
+    EXPECT_FALSE(store().MarkFailed(id, "no", {}, true, kNow));
+    EXPECT_EQ(StateOf(id), MessageState::Queued);
+    ASSERT_TRUE(store().ClaimNextMessage("m", kNow));
+    ASSERT_TRUE(store().MarkFailed(id, "+CMS ERROR: 21", {}, true, kNow));
+    EXPECT_FALSE(store().MarkSent(id, {1}, true, kNow));
+    const std::optional<Message> failed = store().GetMessage(id);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->state, MessageState::Failed);
+    EXPECT_EQ(failed->error, "+CMS ERROR: 21");
+    EXPECT_EQ(failed->attempts, 1);
+}
+
+TEST_P(SqlStoreTest, RequeuedMessageWaitsForItsTime) {
+    const std::int64_t first = store().AddMessage(Request("+491710000001"), kNow);
+    const std::int64_t second = store().AddMessage(Request("+491710000002"), kNow);
+    ASSERT_TRUE(store().ClaimNextMessage("m", kNow));
+    ASSERT_TRUE(store().Requeue(first, "SIM busy", kNow + 5000));
+    // The first waits out its back-off; the second goes meanwhile.
+    std::optional<Message> next = store().ClaimNextMessage("m", kNow + 100);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->id, second);
+    EXPECT_FALSE(store().ClaimNextMessage("m", kNow + 4999));
+    next = store().ClaimNextMessage("m", kNow + 5000);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->id, first);
+    EXPECT_EQ(next->attempts, 1);
+    EXPECT_EQ(next->error, "SIM busy");
+}
+
+TEST_P(SqlStoreTest, InterruptedSendsBecomeUnknownAndAreNeverClaimed) {
+    if (!GetParam().ownSendsCutOff) {
+        GTEST_SKIP() << "a shared server's own claims are alive (PgStore_test has the case)";
+    }
+    const std::int64_t id = store().AddMessage(Request("+491710000001"), kNow);
+    const std::int64_t waiting = store().AddMessage(Request("+491710000002"), kNow);
+    ASSERT_TRUE(store().ClaimNextMessage("m", kNow));
+    EXPECT_EQ(store().MarkInterruptedSends(kNow), 1);
+    EXPECT_EQ(StateOf(id), MessageState::Unknown);
+    EXPECT_EQ(StateOf(waiting), MessageState::Queued);
+    const std::optional<Message> next = store().ClaimNextMessage("m", kNow);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->id, waiting);
+    EXPECT_FALSE(store().ClaimNextMessage("m", kNow));
+    EXPECT_EQ(store().MarkInterruptedSends(kNow), 1);
+}
+
+TEST_P(SqlStoreTest, ReportsMatchPerModemNumberAndTime) {
+    // Two modems give the same reference (references are per SIM), and one modem reuses a
+    // reference after 256 sends.
+    const std::int64_t onA = Sent("A", "+491710000001", {5}, kNow);
+    const std::int64_t onB = Sent("B", "+491710000001", {5}, kNow);
+    const std::int64_t laterOnA = Sent("A", "+491710000001", {5}, kNow + 3'600'000);
+    const std::int64_t otherNumber = Sent("A", "+4930123456", {5}, kNow);
+
+    EXPECT_EQ(store().ApplyStatusReport(Report("B", 5, "+491710000001", kNow + 1000), kNow), onB);
+    EXPECT_EQ(store().ApplyStatusReport(Report("A", 5, "01710000001", kNow + 3'600'500), kNow),
+              laterOnA);
+    EXPECT_EQ(store().ApplyStatusReport(Report("A", 5, "+4930123456", kNow), kNow), otherNumber);
+    EXPECT_EQ(store().ApplyStatusReport(Report("A", 5, "+491710000001", kNow), kNow), onA);
+    for (std::int64_t id : {onA, onB, laterOnA, otherNumber}) {
+        EXPECT_EQ(StateOf(id), MessageState::Delivered) << id;
+    }
+    EXPECT_EQ(store().ApplyStatusReport(Report("C", 5, "+491710000001", kNow), kNow), 0);
+}
+
+TEST_P(SqlStoreTest, ReportStatusDecidesTheState) {
+    struct Case {
+        int status;
+        MessageState state;
+    };
+    const Case cases[] = {{0, MessageState::Delivered},
+                          {0x20, MessageState::Sent},  // still trying
+                          {0x46, MessageState::Failed}};
+    int reference = 0;
+    for (const Case& c : cases) {
+        ++reference;
+        const std::int64_t id = Sent("A", "+491710000001", {reference}, kNow);
+        ASSERT_EQ(store().ApplyStatusReport(Report("A", reference, "+491710000001", kNow, c.status),
+                                            kNow),
+                  id);
+        EXPECT_EQ(StateOf(id), c.state) << c.status;
+    }
+    EXPECT_EQ(store().ListMessages(std::nullopt, 0, 10)[2].error.rfind("part 1 not delivered: "
+                                                                       "status 70",
+                                                                       0),
+              0u);
+    // A temporary status is followed by the final one.
+    ASSERT_EQ(store().ApplyStatusReport(Report("A", 2, "+491710000001", kNow, 0), kNow),
+              store().ListMessages(std::nullopt, 0, 10)[1].id);
+    EXPECT_EQ(store().ListMessages(std::nullopt, 0, 10)[1].state, MessageState::Delivered);
+}
+
+TEST_P(SqlStoreTest, NoReportAskedNoMatch) {
+    OutgoingRequest request = Request("+491710000001");
+    request.statusReport.reset();  // left to the modem, whose default is none
+    const std::int64_t id = store().AddMessage(request, kNow);
+    const std::optional<Message> claimed = store().ClaimNextMessage("A", kNow);
+    ASSERT_TRUE(claimed);
+    EXPECT_FALSE(claimed->request.statusReport.has_value());
+    ASSERT_TRUE(store().MarkSent(id, {9}, false, kNow));
+    EXPECT_EQ(store().ApplyStatusReport(Report("A", 9, "+491710000001", kNow), kNow), 0);
+    EXPECT_EQ(StateOf(id), MessageState::Sent);
+}
+
+TEST_P(SqlStoreTest, ListsByStateAndAfterAnId) {
+    const std::int64_t a = store().AddMessage(Request("+491710000001"), kNow);
+    const std::int64_t b = store().AddMessage(Request("+491710000002"), kNow);
+    const std::int64_t c = store().AddMessage(Request("+491710000003"), kNow);
+    ASSERT_TRUE(store().ClaimNextMessage("A", kNow));
+    ASSERT_TRUE(store().MarkSent(a, {1}, true, kNow));
+    const std::vector<Message> queued = store().ListMessages(MessageState::Queued, 0, 10);
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].id, b);
+    EXPECT_EQ(queued[1].id, c);
+    EXPECT_EQ(store().ListMessages(std::nullopt, b, 10).size(), 1u);
+    EXPECT_EQ(store().ListMessages(std::nullopt, 0, 2).size(), 2u);
+}
+
+ReceivedPart Part(const std::string& text, int part, int total, const std::string& pdu) {
+    ReceivedPart received;
+    received.modem = "A";
+    received.sender = "+4930123456";
+    received.text = text;
+    received.serviceCentreTime = "2026-12-24T07:00:0" + std::to_string(part) + "+01:00";
+    received.concatReference = total > 1 ? 42 : -1;
+    received.concatPart = total > 1 ? part : -1;
+    received.concatTotal = total > 1 ? total : -1;
+    received.pdu = pdu;
+    return received;
+}
+
+TEST_P(SqlStoreTest, PartsAreJoinedInOrderWhenTheLastArrives) {
+    StoredPart result;
+    ASSERT_TRUE(store().StoreReceivedPart(Part("world", 3, 3, "P3"), {}, kNow, result));
+    EXPECT_EQ(result.inboxId, 0);
+    ASSERT_TRUE(store().StoreReceivedPart(Part("Hello ", 1, 3, "P1"), {}, kNow, result));
+    EXPECT_EQ(result.inboxId, 0);
+    EXPECT_TRUE(store().ListInbox(0, 10).empty());
+    ASSERT_TRUE(
+        store().StoreReceivedPart(Part("dear ", 2, 3, "P2"), {true, false}, kNow + 5, result));
+    ASSERT_GT(result.inboxId, 0);
+    const std::optional<InboxMessage> joined = store().GetInboxMessage(result.inboxId);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->text, "Hello dear world");
+    EXPECT_EQ(joined->parts, 3);
+    EXPECT_EQ(joined->serviceCentreTime, "2026-12-24T07:00:01+01:00");
+    EXPECT_EQ(joined->receivedAt, kNow + 5);
+    EXPECT_EQ(joined->exec, HookState::Pending);
+    EXPECT_EQ(joined->webhook, HookState::None);
+}
+
+TEST_P(SqlStoreTest, PartsThatNeverCompleteGoIntoTheInboxAtLast) {
+    StoredPart result;
+    ASSERT_TRUE(store().StoreReceivedPart(Part("first ", 1, 3, "S1"), {}, kNow, result));
+    ASSERT_TRUE(store().StoreReceivedPart(Part("third", 3, 3, "S3"), {}, kNow + 10, result));
+    EXPECT_EQ(store().CompleteStaleParts(kNow, {}, kNow + 100), 0);  // not old enough yet
+    EXPECT_EQ(store().CompleteStaleParts(kNow + 1, {false, true}, kNow + 100), 1);
+    const std::vector<InboxMessage> inbox = store().ListInbox(0, 10);
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_EQ(inbox[0].text, "first third");
+    EXPECT_EQ(inbox[0].parts, 3);
+    EXPECT_EQ(inbox[0].missingParts, 1);
+    EXPECT_EQ(inbox[0].webhook, HookState::Pending);
+    EXPECT_EQ(store().CompleteStaleParts(kNow + 1'000'000, {}, kNow + 100), 0);
+    // The late part is a message of its own then, not lost either.
+    ASSERT_TRUE(store().StoreReceivedPart(Part("second ", 2, 3, "S2"), {}, kNow + 200, result));
+    EXPECT_EQ(store().CompleteStaleParts(kNow + 201, {}, kNow + 300), 1);
+    EXPECT_EQ(store().ListInbox(0, 10).size(), 2u);
+}
+
+TEST_P(SqlStoreTest, TheSamePduIsStoredOnce) {
+    StoredPart result;
+    ASSERT_TRUE(store().StoreReceivedPart(Part("once", 1, 1, "PDU"), {}, kNow, result));
+    EXPECT_FALSE(result.duplicate);
+    ASSERT_TRUE(store().StoreReceivedPart(Part("once", 1, 1, "PDU"), {}, kNow, result));
+    EXPECT_TRUE(result.duplicate);
+    EXPECT_EQ(result.inboxId, 0);
+    // The same part of a long message listed again does not complete it twice.
+    ASSERT_TRUE(store().StoreReceivedPart(Part("a", 1, 2, "L1"), {}, kNow, result));
+    ASSERT_TRUE(store().StoreReceivedPart(Part("a", 1, 2, "L1"), {}, kNow, result));
+    ASSERT_TRUE(store().StoreReceivedPart(Part("b", 2, 2, "L2"), {}, kNow, result));
+    EXPECT_GT(result.inboxId, 0);
+    EXPECT_EQ(store().ListInbox(0, 10).size(), 2u);
+}
+
+TEST_P(SqlStoreTest, InboxSinceAndDelete) {
+    StoredPart first;
+    StoredPart second;
+    ASSERT_TRUE(store().StoreReceivedPart(Part("one", 1, 1, "X1"), {}, kNow, first));
+    ASSERT_TRUE(store().StoreReceivedPart(Part("two", 1, 1, "X2"), {}, kNow, second));
+    const std::vector<InboxMessage> since = store().ListInbox(first.inboxId, 10);
+    ASSERT_EQ(since.size(), 1u);
+    EXPECT_EQ(since[0].text, "two");
+    EXPECT_TRUE(store().DeleteInboxMessage(first.inboxId));
+    EXPECT_FALSE(store().DeleteInboxMessage(first.inboxId));
+    EXPECT_FALSE(store().GetInboxMessage(first.inboxId));
+}
+
+TEST_P(SqlStoreTest, HooksAreDueUntilDone) {
+    StoredPart stored;
+    ASSERT_TRUE(store().StoreReceivedPart(Part("hook", 1, 1, "H"), {true, true}, kNow, stored));
+    ASSERT_EQ(store().ListDueHooks(kNow, 10).size(), 1u);
+    ASSERT_TRUE(store().SetExecRetry(stored.inboxId, kNow + 500));
+    ASSERT_TRUE(store().SetWebhookRetry(stored.inboxId, kNow + 1000));
+    EXPECT_TRUE(store().ListDueHooks(kNow + 499, 10).empty());
+    ASSERT_EQ(store().ListDueHooks(kNow + 500, 10).size(), 1u);
+    EXPECT_EQ(store().ListDueHooks(kNow + 500, 10)[0].execAttempts, 1);
+    ASSERT_TRUE(store().SetHookDone(stored.inboxId, HookKind::Exec));
+    EXPECT_TRUE(store().ListDueHooks(kNow + 999, 10).empty());
+    const std::vector<InboxMessage> due = store().ListDueHooks(kNow + 1000, 10);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].webhookAttempts, 1);
+    EXPECT_EQ(due[0].exec, HookState::Done);
+    ASSERT_TRUE(store().SetHookDone(stored.inboxId, HookKind::Webhook));
+    EXPECT_TRUE(store().ListDueHooks(kNow + 1'000'000, 10).empty());
+}
+
+TEST_P(SqlStoreTest, ModemRefusalsByFingerprint) {
+    EXPECT_FALSE(store().GetModemRefusal("/dev/a", "pin:4:100"));
+    ASSERT_TRUE(store().SetModemRefusal("/dev/a", "pin:4:100", "+CME ERROR: 16", kNow));
+    EXPECT_EQ(store().GetModemRefusal("/dev/a", "pin:4:100"),
+              std::optional<std::string>("+CME ERROR: 16"));
+    EXPECT_FALSE(store().GetModemRefusal("/dev/a", "pin:4:200"));
+    EXPECT_FALSE(store().GetModemRefusal("/dev/b", "pin:4:100"));
+    ASSERT_TRUE(store().SetModemRefusal("/dev/a", "pin:4:200", "again", kNow));
+    EXPECT_FALSE(store().GetModemRefusal("/dev/a", "pin:4:100"));
+}
+
+TEST_P(SqlStoreTest, AMessageAskedOfAModemGoesOnlyByThatOne) {
+    OutgoingRequest request = Request("+491710000001");
+    request.modem = "b";
+    const std::int64_t forB = store().AddMessage(request, kNow);
+    const std::int64_t anyone = store().AddMessage(Request("+491710000002"), kNow);
+    const std::optional<Message> first = store().ClaimNextMessage("a", kNow);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->id, anyone);
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow));
+    const std::optional<Message> second = store().ClaimNextMessage("b", kNow);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->id, forB);
+    EXPECT_EQ(second->request.modem, "b");
+}
+
+TEST_P(SqlStoreTest, ARenamedModemKeepsItsReportsAndParts) {
+    const std::int64_t id = Sent("/dev/ttyUSB0", "+491710000001", {5}, kNow);
+    StoredPart stored;
+    ReceivedPart half = Part("Hello ", 1, 2, "R1");
+    half.modem = "/dev/ttyUSB0";
+    ASSERT_TRUE(store().StoreReceivedPart(half, {}, kNow, stored));
+    ASSERT_TRUE(store().RenameModem("/dev/ttyUSB0", "ttyUSB0")) << store().GetLastError();
+    EXPECT_EQ(store().GetMessage(id)->modem, "ttyUSB0");
+    EXPECT_EQ(store().ApplyStatusReport(Report("ttyUSB0", 5, "+491710000001", kNow), kNow), id);
+    ReceivedPart rest = Part("world", 2, 2, "R2");
+    rest.modem = "ttyUSB0";
+    ASSERT_TRUE(store().StoreReceivedPart(rest, {}, kNow, stored));
+    ASSERT_GT(stored.inboxId, 0);
+    EXPECT_EQ(store().GetInboxMessage(stored.inboxId)->text, "Hello world");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SqlStoreTest, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend>& param) {
+                             return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace atsms::smsd
