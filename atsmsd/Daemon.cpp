@@ -263,6 +263,7 @@ int RunDaemon(const Config& config, CLog& log) {
         defaults[modem.name] = {modem.statusReport, modem.flash, modem.validityMinutes};
     }
     api.SetModemDefaults(defaults);
+    store.SetModemDefaults(defaults);
     api.SetEventHub(&events);
     api.SetWebConsole(config.webEnabled);
     if (!api.Start(config.listenHost, config.listenPort)) {

@@ -7,7 +7,8 @@ namespace atsms::smsd {
 std::optional<Message> CObservedStore::MessageChanged(std::int64_t id) {
     std::optional<Message> message = m_store.GetMessage(id);
     if (message) {
-        m_hub.Publish("message", MessageJson(*message).dump());
+        m_hub.Publish("message",
+                      MessageJson(*message, FindDefaults(m_defaults, message->modem)).dump());
     }
     return message;
 }

@@ -5,6 +5,7 @@
 #ifndef ATSMS_SMSD_OBSERVED_STORE_H
 #define ATSMS_SMSD_OBSERVED_STORE_H
 
+#include "atsmsd/ApiJson.h"
 #include "atsmsd/EventHub.h"
 #include "atsmsd/ModemBoard.h"
 #include "atsmsd/Store.h"
@@ -15,6 +16,10 @@ class CObservedStore : public IStore {
 public:
     CObservedStore(IStore& store, CEventHub& hub, CModemBoard& board)
         : m_store(store), m_hub(hub), m_board(board) {}
+
+    // Before the writers start: the send options a message that leaves them out shows, as in
+    // GET /v1/messages/{id}.
+    void SetModemDefaults(ModemDefaults defaults) { m_defaults = std::move(defaults); }
 
     bool Open() override { return m_store.Open(); }
     int GetSchemaVersion() override { return m_store.GetSchemaVersion(); }
@@ -97,6 +102,7 @@ private:
     IStore& m_store;
     CEventHub& m_hub;
     CModemBoard& m_board;
+    ModemDefaults m_defaults;
 };
 
 }  // namespace atsms::smsd

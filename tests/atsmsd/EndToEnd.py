@@ -435,6 +435,48 @@ def case_silent_modem_probed(folder):
     sim.stop()
 
 
+def case_events_and_parts(folder):
+    """GET /v1/events streams a message's every state and the loopback; POST /v1/parts counts
+    as the sender cuts."""
+    sim = Sim(folder, "m1")
+    daemon = Daemon(folder, [sim.link])
+    base = "http://127.0.0.1:%d" % daemon.port
+    try:
+        urllib.request.urlopen(base + "/v1/events", timeout=10)
+        fail("/v1/events without a token")
+    except urllib.error.HTTPError as error:
+        if error.code != 401:
+            fail("/v1/events without a token gave %d" % error.code)
+    stream = urllib.request.urlopen(urllib.request.Request(
+        base + "/v1/events", headers={"Authorization": "Bearer " + TOKEN}), timeout=10)
+    if stream.headers.get("Content-Type") != "text/event-stream":
+        fail("events as %s" % stream.headers.get("Content-Type"))
+    text = "Tschüss, a long one in three parts: " + "Привет, мир! " * 12
+    status, parts = daemon.request("POST", "/v1/parts", {"text": text})
+    if status != 200 or parts != {"parts": 3, "encoding": "ucs2", "remaining": 67 * 3 - len(text)}:
+        fail("parts: %d %s" % (status, parts))
+    sent = daemon.post(OWN, text, status_report=True)
+    states, received, event = [], None, None
+    deadline = time.monotonic() + 30
+    while (states[-1:] != ["delivered"] or received is None) and time.monotonic() < deadline:
+        line = stream.readline().decode()
+        if line.startswith("event: "):
+            event = line[7:].strip()
+        elif line.startswith("data: ") and event == "message":
+            data = json.loads(line[6:])
+            if data["id"] == sent and data["state"] not in states[-1:]:
+                states.append(data["state"])
+        elif line.startswith("data: ") and event == "inbox":
+            received = json.loads(line[6:])
+    stream.close()
+    if states != ["queued", "sending", "sent", "delivered"]:
+        fail("states streamed: %s" % states)
+    if received is None or received["text"] != text or received["parts"] != 3:
+        fail("the loopback streamed: %s" % received)
+    daemon.stop()
+    sim.stop()
+
+
 def run_in_folder(body, name, prefix="atsmsd_e2e_"):
     """Runs body(folder) in a temporary folder; every process started is ended after it."""
     folder = tempfile.mkdtemp(prefix=prefix)

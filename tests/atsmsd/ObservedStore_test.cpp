@@ -49,6 +49,9 @@ protected:
 };
 
 TEST_F(ObservedStoreTest, EveryStateOfASentMessageIsPublished) {
+    SendDefaults defaults;
+    defaults.statusReport = true;
+    m_store.SetModemDefaults({{"/dev/a", defaults}});
     OutgoingRequest request;
     request.to = "+491710000001";
     request.text = "Hi";
@@ -73,6 +76,8 @@ TEST_F(ObservedStoreTest, EveryStateOfASentMessageIsPublished) {
         EXPECT_EQ(events[i].second["state"], states[i]);
     }
     EXPECT_EQ(events[2].second["modem"], "/dev/a");
+    // As GET /v1/messages/{id} shows it: the option left out reads the modem's default.
+    EXPECT_EQ(events[2].second["status_report"], true);
     EXPECT_EQ(m_board.Snapshot()[0].sentToday, 1);
 }
 

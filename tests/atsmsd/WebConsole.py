@@ -197,6 +197,16 @@ def steps(page, daemon, sim, Keys):
                lambda: "digits" in driver.find_element(page.By.ID, "to-error").text)
     to.clear()
     to.send_keys(OWN)
+    # The API's refusal shows beside the field it concerns, and nothing is queued.
+    validity = page.field("Validity")
+    validity.send_keys("soon")
+    page.button("Send").click()
+    page.until("the validity's refusal", lambda: driver.find_element(
+        page.By.ID, "validity-error").text.startswith("validity must be"))
+    if validity.get_attribute("aria-invalid") != "true" or daemon.messages():
+        fail("the refused send: %r, %s" % (validity.get_attribute("aria-invalid"),
+                                           daemon.messages()))
+    validity.clear()
 
     # Enter sends; the conversation opens with the message and its live state.
     message.send_keys(Keys.ENTER)
