@@ -23,6 +23,8 @@ function showView(name) {
 }
 
 function showSignIn(error) {
+  session += 1;
+  pending = null;
   if (watching) {
     watching.abort();
     watching = null;
@@ -41,14 +43,38 @@ function showSignIn(error) {
   byId("token").focus();
 }
 
+// Events that come while the records are read again wait, and are applied after them: an
+// answer read before an event must not undo it.
+let pending = null;
+// Counts the sign-outs: what was asked before one is not shown after it.
+let session = 0;
+
 async function reloadAll() {
-  const [sent, received, modemList] = await Promise.all([
-    listAll("/v1/messages", "messages", "after"),
-    listAll("/v1/inbox", "messages", "since"),
-    call("GET", "/v1/modems"),
-  ]);
-  conversations.load(sent, received);
-  modems.load(modemList.modems);
+  if (pending) {
+    return;
+  }
+  const buffer = [];
+  pending = buffer;
+  const asked = session;
+  try {
+    const [sent, received, modemList] = await Promise.all([
+      listAll("/v1/messages", "messages", "after"),
+      listAll("/v1/inbox", "messages", "since"),
+      call("GET", "/v1/modems"),
+    ]);
+    if (asked !== session) {
+      return;
+    }
+    conversations.load(sent, received);
+    modems.load(modemList.modems);
+  } finally {
+    if (pending === buffer) {
+      pending = null;
+      for (const [type, data] of asked === session ? buffer : []) {
+        apply(type, data);
+      }
+    }
+  }
 }
 
 function refused() {
@@ -57,6 +83,14 @@ function refused() {
 }
 
 function onEvent(type, data) {
+  if (pending) {
+    pending.push([type, data]);
+  } else {
+    apply(type, data);
+  }
+}
+
+function apply(type, data) {
   if (type === "message" && data.id) {
     conversations.putSent(data);
   } else if (type === "inbox" && data.id && data.deleted) {
