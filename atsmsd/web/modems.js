@@ -55,7 +55,7 @@ function card(modem) {
       : el("span", { class: "down", text: "Not connected" });
   const rows = [];
   const row = (term, ...value) => rows.push(el("dt", { text: term }), el("dd", {}, value));
-  if (modem.name) {
+  if (modem.name && modem.name !== modem.port) {
     row("Port", modem.port);
   }
   row("Status", status, modem.connected && modem.connected_since
