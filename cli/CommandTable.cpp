@@ -188,6 +188,33 @@ const OptionSpec kWaitReport = {
         return std::string();
     }};
 
+const OptionSpec kReply = {"--reply", "TEXT", [](const std::string& value, Invocation& invocation) {
+                               if (value.empty()) {
+                                   return std::string("--reply needs a TEXT that is not empty");
+                               }
+                               invocation.replies.push_back(value);
+                               return std::string();
+                           }};
+
+const OptionSpec kUssdWait = {
+    "--wait", "SECONDS", [](const std::string& value, Invocation& invocation) {
+        long seconds = 0;
+        if (!ParseDecimal(value, 1, 600, seconds)) {
+            return "--wait takes a number of seconds, 1 to 600, not \"" + value + "\"";
+        }
+        invocation.waitSeconds = static_cast<int>(seconds);
+        return std::string();
+    }};
+
+std::string CheckUssd(Invocation& invocation, const EnvironmentLookup&) {
+    const std::string& code = invocation.operands[0];
+    if (code.empty() || code.size() > 182 ||
+        code.find_first_not_of("0123456789*#+") != std::string::npos) {
+        return "CODE \"" + code + "\" is no USSD code: 1 to 182 of 0-9 * # +";
+    }
+    return std::string();
+}
+
 // The most digits an address field holds.
 constexpr std::size_t kMaxNumberDigits = 20;
 
@@ -533,6 +560,28 @@ const std::vector<CommandSpec>& CommandTable() {
          "(better: keep the codes in files readable only by you)\n",
          nullptr,
          RunUnlock},
+        {"ussd",
+         "CODE",
+         "send a USSD code (balance, top-up menus) and print the answers",
+         true,
+         {kReply, kUssdWait},
+         "Sends the USSD code CODE (such as *100#: digits, *, # and +) and prints the\n"
+         "network's answer. While the network asks for more, each --reply TEXT is sent in\n"
+         "turn and its answer printed; a session that still asks for a reply at the end\n"
+         "is closed. With --json one object per answer, {\"text\":TEXT,\"status\":N,\n"
+         "\"dcs\":N}, the last one the final answer; status 0 done, 1 the network asks\n"
+         "for a reply, 2 ended by the network. Exit status 1 when the network refused\n"
+         "the code (status 4) or did not answer.\n"
+         "\n"
+         "Options:\n"
+         "  --reply TEXT      answer a menu (may be repeated; letters, digits, blanks and\n"
+         "                    plain punctuation)\n"
+         "  --wait SECONDS    wait up to SECONDS for each answer (1 to 600, default 60)\n"
+         "\n"
+         "Example: atsms --port /dev/ttyUSB0 ussd '*100#'\n"
+         "         atsms --port /dev/ttyUSB0 ussd '*123#' --reply 2 --reply 1\n",
+         CheckUssd,
+         RunUssd},
         {"error",
          "CODE",
          "show the text of an error code",

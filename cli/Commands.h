@@ -37,6 +37,7 @@ int RunDelete(const Invocation& invocation, const Secrets& secrets, Output& outp
 bool StorageOffered(const std::string& offered, const std::string& storage);
 int RunListen(const Invocation& invocation, const Secrets& secrets, Output& output);
 int RunPorts(const Invocation& invocation, const Secrets& secrets, Output& output);
+int RunUssd(const Invocation& invocation, const Secrets& secrets, Output& output);
 
 // An operand on its way to the modem: UTF-8 in, Windows-1252 out. For a message text,
 // each character that the GSM alphabet cannot carry is named in a warning (it becomes

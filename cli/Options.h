@@ -82,6 +82,8 @@ struct Invocation {
     std::uint32_t errorCode = 0;           // error
     int statusValue = 0;                   // status
     bool probe = false;                    // ports
+    std::vector<std::string> replies;      // ussd: --reply, in order
+    std::optional<int> waitSeconds;        // ussd: --wait
 };
 
 struct ParseResult {

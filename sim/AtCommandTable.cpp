@@ -63,6 +63,7 @@ const std::map<std::string, AtInterpreter::Handler>& AtInterpreter::Handlers() {
         {"+CMGL", &AtInterpreter::DoListMessages},
         {"+CMGR", &AtInterpreter::DoReadMessage},
         {"+CMGD", &AtInterpreter::DoDeleteMessage},
+        {"+CUSD", &AtInterpreter::DoUssd},
     };
     return kHandlers;
 }

@@ -154,6 +154,7 @@ std::string AtInterpreter::RunDue() {
     if (!m_bPlugged) {
         return out;  // the network keeps them until the modem is back
     }
+    out += RunDueUssd();
     Micros now = m_clock.Now();
     std::stable_sort(m_aPending.begin(), m_aPending.end(),
                      [](const Pending& a, const Pending& b) { return a.due < b.due; });
@@ -194,6 +195,11 @@ std::optional<Micros> AtInterpreter::NextEvent() const {
     for (const Pending& p : m_aPending) {
         if (!next || p.due < *next) {
             next = p.due;
+        }
+    }
+    for (const auto& due : m_aUssdDue) {
+        if (!next || due.first < *next) {
+            next = due.first;
         }
     }
     return next;

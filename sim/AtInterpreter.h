@@ -27,6 +27,7 @@
 #include "sim/Storage.h"
 #include "sim/StorageView.h"
 #include "sim/SubmitPdu.h"
+#include "sim/UssdMenus.h"
 
 namespace atsms::sim {
 
@@ -63,6 +64,11 @@ struct ModemConfig {
     bool indicationsInsideAnswers = false;
     // The device family played (--profile); UseDevice sets the identity above from it.
     DeviceProfile device;
+    // The scripted USSD services, the form of their answers and how long after the OK of
+    // AT+CUSD the answer comes.
+    UssdMenus ussdMenus;
+    UssdForm ussdForm = UssdForm::Text;
+    Micros ussdDelay = std::chrono::milliseconds(500);
 
     void UseDevice(const DeviceProfile& profile) {
         device = profile;
@@ -275,6 +281,10 @@ private:
     Reply DoListMessages(const AtCommand& cmd);
     Reply DoReadMessage(const AtCommand& cmd);
     Reply DoDeleteMessage(const AtCommand& cmd);
+    // USSD (AtUssd.cpp): AT+CUSD, the "+CUSD:" line of an answer, the answers come due.
+    Reply DoUssd(const AtCommand& cmd);
+    std::string UssdLine(int status, const std::string& text) const;
+    std::string RunDueUssd();
 
     static const std::map<std::string, Handler>& Handlers();
 
@@ -314,6 +324,9 @@ private:
     int m_nAnswersWithInfo = 0;           // counts towards the device's insideLine
     bool m_bBootPending = false;          // the device's bootLines are still to come
     int m_nSendsSinceStart = 0;           // counts towards refusedFirstSends
+    UssdMenus m_ussd = m_config.ussdMenus;
+    int m_nCusd = 0;
+    std::vector<std::pair<Micros, std::string>> m_aUssdDue;  // "+CUSD:" lines and when
 };
 
 }  // namespace atsms::sim

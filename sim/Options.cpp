@@ -117,6 +117,13 @@ Network and sending:
   --report-delay MS        store a requested status report after MS (default 3000)
   --report-status N        TP-Status of the status reports, 0 to 255 (default 0, delivered)
   --loopback-delay MS      store a message to the own number after MS (default 0)
+  --ussd CODE=TEXT         answer the USSD code with TEXT, e.g. '*100#=Your balance is 5.00
+                           EUR'; CODE/REPLY=TEXT answers a reply in the menu of CODE, which
+                           then asks for one (CODE/1/2=TEXT deeper); escapes such as \n in
+                           TEXT; other codes are not supported (status 4) (may be repeated)
+  --ussd-form FORM         how "+CUSD:" writes the text: packed (hexadecimal septets, DCS 15),
+                           text (in the TE character set, DCS 15; the default) or ucs2 (DCS 72)
+  --ussd-delay MS          the "+CUSD:" answer comes MS after the OK (default 500)
 
 Equipment:
   --manufacturer TEXT      answer of AT+CGMI (default "atsms")
@@ -307,6 +314,25 @@ ParseResult ParseOptions(const std::vector<std::string>& args, SimOptions& o, st
             }
         } else if (name == "--loopback-delay") {
             if (!ToMillis(v, o.modem.loopbackDelay)) {
+                return bad(v, "expected milliseconds");
+            }
+        } else if (name == "--ussd") {
+            std::string why;
+            if (!o.modem.ussdMenus.Add(v, why)) {
+                return bad(v, why.c_str());
+            }
+        } else if (name == "--ussd-form") {
+            if (v == "packed") {
+                o.modem.ussdForm = UssdForm::Packed;
+            } else if (v == "text") {
+                o.modem.ussdForm = UssdForm::Text;
+            } else if (v == "ucs2") {
+                o.modem.ussdForm = UssdForm::Ucs2;
+            } else {
+                return bad(v, "expected packed, text or ucs2");
+            }
+        } else if (name == "--ussd-delay") {
+            if (!ToMillis(v, o.modem.ussdDelay)) {
                 return bad(v, "expected milliseconds");
             }
         } else if (name == "--manufacturer") {

@@ -18,6 +18,8 @@
 
 #include <atsms/Export.h>
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -47,6 +49,10 @@ extern "C" {
 #define ATSMS_ERR_INVALID_UTF8 19u
 /* Memory ran short for a message or a list. */
 #define ATSMS_ERR_NO_MEMORY 20u
+/* The network answered a USSD code with "operation not supported" (status 4). */
+#define ATSMS_ERR_USSD_NOT_SUPPORTED 21u
+/* No USSD answer within the network limit, or the network's own time-out (status 5). */
+#define ATSMS_ERR_USSD_NO_ANSWER 22u
 #define ATSMS_ERR_CME_BASE 1000u
 #define ATSMS_ERR_CMS_BASE 2000u
 
@@ -165,6 +171,29 @@ ATSMS_API const char* atsms_message_pdu(const atsms_message* message);
 ATSMS_API atsms_message* atsms_message_copy(const atsms_message* message);
 /* Frees a message from atsms_read or atsms_message_copy; NULL is allowed. */
 ATSMS_API void atsms_message_free(atsms_message* message);
+
+/* USSD, the operator's services such as a prepaid SIM's balance. atsms_ussd sends code
+ * ("*100#": 1 to 182 of the characters 0-9 * # +, else ATSMS_ERR_INVALID_ARGUMENT with nothing
+ * written) and waits up to 60 s for the network's answer. Its text (UTF-8) goes to text, which
+ * has room for size bytes: nul-terminated, cut at a character boundary when it does not fit
+ * (text may be NULL when size is 0). Its status goes to *status (status may be NULL):
+ * ATSMS_USSD_DONE, ATSMS_USSD_REPLY_WANTED (atsms_ussd_reply answers), ATSMS_USSD_ENDED,
+ * ATSMS_USSD_OTHER_CLIENT. Returns the length of the whole text in bytes (a result of size or
+ * more means it was cut), or -1: the network refused the code (ATSMS_ERR_USSD_NOT_SUPPORTED,
+ * *status 4), did not answer (ATSMS_ERR_USSD_NO_ANSWER, *status 5 when the network said so, else
+ * -1), or the modem refused the command. atsms_ussd_reply answers a session whose last status
+ * was ATSMS_USSD_REPLY_WANTED with reply (letters, digits, blanks and plain punctuation; any
+ * text where the modem's character set is UCS2), with the same results; atsms_ussd_cancel ends
+ * the session: 0 or -1. */
+#define ATSMS_USSD_DONE 0
+#define ATSMS_USSD_REPLY_WANTED 1
+#define ATSMS_USSD_ENDED 2
+#define ATSMS_USSD_OTHER_CLIENT 3
+ATSMS_API int atsms_ussd(atsms_modem* modem, const char* code, char* text, size_t size,
+                         int* status);
+ATSMS_API int atsms_ussd_reply(atsms_modem* modem, const char* reply, char* text, size_t size,
+                               int* status);
+ATSMS_API int atsms_ussd_cancel(atsms_modem* modem);
 
 /* Errors and texts. atsms_last_error gives the code the last call on modem left
  * (ATSMS_ERR_INVALID_ARGUMENT for NULL). The texts are English and static. */

@@ -107,3 +107,28 @@ class Modem:
         """Deletes the message at index of storage (None: the one chosen last)."""
         handle = self._open_handle()
         self._check(native.lib.atsms_delete(handle, _bytes(storage), index), "delete")
+
+    def _ussd(self, function, argument, operation):
+        handle = self._open_handle()
+        text = ctypes.create_string_buffer(native.USSD_TEXT_SIZE)
+        status = ctypes.c_int(-1)
+        length = function(handle, _bytes(argument), text, len(text), ctypes.byref(status))
+        self._check(length, operation)
+        return native.text(text.raw[: min(length, len(text) - 1)]), status.value
+
+    def ussd(self, code):
+        """Sends a USSD code ("*100#": digits, *, # and + only) and waits for the network's
+        answer: (text, status), status 0 done, 1 the network waits for reply(), 2 ended by the
+        network, 3 answered by another client. A code the network does not support or leaves
+        unanswered raises AtsmsError (codes 21 and 22)."""
+        return self._ussd(native.lib.atsms_ussd, code, "ussd")
+
+    def reply(self, text):
+        """Answers the USSD session that waits for a reply (status 1): (text, status) as
+        ussd() gives them."""
+        return self._ussd(native.lib.atsms_ussd_reply, text, "ussd reply")
+
+    def cancel(self):
+        """Ends the USSD session."""
+        handle = self._open_handle()
+        self._check(native.lib.atsms_ussd_cancel(handle), "ussd cancel")

@@ -71,6 +71,15 @@ _PROTOTYPES = {
     "atsms_error_text": (_c_char_p, [_c_uint]),
     "atsms_status_text": (_c_char_p, [_c_int]),
     "atsms_version": (_c_char_p, []),
+    "atsms_ussd": (
+        _c_int,
+        [_modem_p, _c_char_p, _c_char_p, ctypes.c_size_t, ctypes.POINTER(_c_int)],
+    ),
+    "atsms_ussd_reply": (
+        _c_int,
+        [_modem_p, _c_char_p, _c_char_p, ctypes.c_size_t, ctypes.POINTER(_c_int)],
+    ),
+    "atsms_ussd_cancel": (_c_int, [_modem_p]),
 }
 # The accessors of a message: name -> whether it gives a string.
 MESSAGE_FIELDS = {
@@ -104,6 +113,8 @@ PACING_ANSWER = 1
 SEND_STATUS_REPORT = 0x1
 SEND_FLASH = 0x2
 MOST_PARTS = 255
+# Room for the longest USSD text the library decodes.
+USSD_TEXT_SIZE = 1 << 18
 
 
 def text(value):

@@ -112,3 +112,36 @@ def test_a_closed_modem_is_of_no_use(simulator):
 
 def test_version():
     assert atsms.version().count(".") == 2
+
+
+_MENUS = ("--ussd", "*100#=Your balance is 5.00 EUR", "--ussd", "*123#=Menu\\n1 Balance",
+          "--ussd", "*123#/1=Balance: 5 \u20ac", "--ussd-delay", "100")
+
+
+@pytest.mark.parametrize(
+    "simulator",
+    [_MENUS + ("--ussd-form", form) for form in ("packed", "text", "ucs2")],
+    indirect=True,
+)
+def test_ussd_a_code_a_menu_and_its_reply(simulator):
+    with atsms.Modem(simulator.port) as modem:
+        assert modem.ussd("*100#") == ("Your balance is 5.00 EUR", 0)
+        assert modem.ussd("*123#") == ("Menu\n1 Balance", 1)
+        assert modem.reply("1") == ("Balance: 5 \u20ac", 0)
+        assert modem.ussd("*123#")[1] == 1
+        modem.cancel()
+        with pytest.raises(atsms.AtsmsError) as raised:
+            modem.reply("1")  # no session waits for one
+        assert raised.value.code == 16
+
+
+@pytest.mark.parametrize("simulator", [_MENUS], indirect=True)
+def test_ussd_refusals(simulator):
+    with atsms.Modem(simulator.port) as modem:
+        with pytest.raises(atsms.AtsmsError) as raised:
+            modem.ussd("*999#")
+        assert (raised.value.code, raised.value.operation) == (21, "ussd")
+        assert "does not support" in raised.value.text
+        with pytest.raises(atsms.AtsmsError) as bad:
+            modem.ussd('*100#";ATD')
+        assert bad.value.code == 16

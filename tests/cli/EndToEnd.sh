@@ -883,6 +883,55 @@ EOF
     done
 }
 
+case_ussd_menus() {
+    local menus=(--ussd '*100#=Your balance is 5.00 EUR' --ussd '*123#=Menu\n1 Balance\n2 Top up'
+        --ussd '*123#/2=Amount?\n1 10 EUR' --ussd '*123#/2/1=Done: +10 EUR'
+        --ussd '*123#/1=Balance 5 EUR' --ussd '*101#=Saldo im März: 5 €')
+    # The same answers in each form the simulator writes them in.
+    local form
+    for form in packed text ucs2; do
+        start_sim "${menus[@]}" --ussd-form "$form"
+        run balance ussd '*100#'
+        expect_rc 0 "ussd ($form)"
+        [ "$(cat "$WORK/balance.out")" = "Your balance is 5.00 EUR" ] ||
+            fail "balance ($form): $(cat "$WORK/balance.out")"
+        run umlaut --json ussd '*101#'
+        expect_rc 0 "ussd *101# ($form)"
+        expect_in umlaut.out '"text":"Saldo im März: 5 €"'
+        run menu --json ussd '*123#' --reply 2 --reply 1
+        expect_rc 0 "ussd menu ($form)"
+        expect_lines menu.out 3
+        [ "$(tail -n 1 "$WORK/menu.out" | cut -d, -f2-)" = '"status":0,"dcs":'"$([ "$form" = ucs2 ] && echo 72 || echo 15)"'}' ] ||
+            fail "menu ($form): $(cat "$WORK/menu.out")"
+        expect_in menu.out '{"text":"Menu\n1 Balance\n2 Top up","status":1'
+        expect_in menu.out '"text":"Amount?\n1 10 EUR","status":1'
+        kill "$SIM_PID"
+        wait "$SIM_PID" 2>/dev/null
+        SIM_PID=
+    done
+    start_sim "${menus[@]}" --ussd-delay 3000
+    # An unknown code is refused by the network; an answer later than --wait is none.
+    run unknown --json ussd '*999#'
+    expect_rc 1 "ussd of an unknown code"
+    [ "$(cat "$WORK/unknown.out")" = '{"error":21,"message":"The network does not support this USSD operation.","status":4}' ] ||
+        fail "unknown code: $(cat "$WORK/unknown.out")"
+    run late ussd '*100#' --wait 1
+    expect_rc 1 "ussd answered too late"
+    expect_in late.err "error 22: "
+    # The late answer of the last run is not taken for this one's.
+    sleep 2.5
+    run next ussd '*123#' --reply 1
+    expect_rc 0 "ussd after a late answer"
+    expect_in next.out "Menu"
+    expect_in next.out "Balance 5 EUR"
+    # A menu the replies do not finish is closed; a reply after the end is not sent.
+    run extra ussd '*100#' --reply 1
+    expect_rc 0 "ussd with a reply nobody asked for"
+    expect_in extra.err "asks for no reply"
+    run code ussd '*100#;ATD'
+    expect_rc 2 "ussd of a code that is no code"
+}
+
 case_demo_script() {
     : "${ATSMS_SOURCE_DIR:?}"
     local build

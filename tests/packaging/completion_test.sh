@@ -48,7 +48,7 @@ expect_not() {
     done
 }
 
-expect "atsms " send read info at unlock error status pdu ports help
+expect "atsms " send read info at unlock ussd error status pdu ports help
 expect "atsms se" send
 expect_not "atsms se" read
 expect "atsms pdu " encode decode
