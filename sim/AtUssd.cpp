@@ -6,7 +6,6 @@
 #include "sim/AtInterpreter.h"
 #include "sim/AtResultCodes.h"
 #include "sim/TextCoding.h"
-#include "text/Hex.h"
 #include "text/Utf8.h"
 
 namespace atsms::sim {
@@ -14,7 +13,6 @@ namespace atsms::sim {
 using at::kCmeNotSupported;
 using at::ParseIntIn;
 using at::Quote;
-using at::Upper;
 
 namespace {
 
@@ -67,7 +65,7 @@ std::string PackedHex(const std::u32string& text) {
 }
 
 // The text as the TE character set writes it.
-std::string InCharset(const std::u32string& text, const std::string& charset) {
+std::string TextInCharset(const std::u32string& text, const std::string& charset) {
     if (charset == "UCS2") {
         return Ucs2Hex(text);
     }
@@ -83,26 +81,6 @@ std::string InCharset(const std::u32string& text, const std::string& charset) {
         out += c <= highest ? static_cast<char>(c) : '?';
     }
     return out;
-}
-
-// A code or reply as the client wrote it in the TE character set: UCS2 hex read back.
-std::string RequestText(const std::string& str, const std::string& charset) {
-    if (charset != "UCS2" || str.size() % 4 != 0) {
-        return str;
-    }
-    std::string text;
-    for (std::size_t i = 0; i < str.size(); i += 4) {
-        int unit = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const int digit = HexDigitValue(str[i + k]);
-            if (digit < 0) {
-                return str;
-            }
-            unit = unit * 16 + digit;
-        }
-        AppendUTF8(text, static_cast<char32_t>(unit));
-    }
-    return text;
 }
 
 }  // namespace
@@ -125,7 +103,7 @@ std::string AtInterpreter::UssdLine(int status, const std::string& text) const {
             dcs = kDcsUcs2;
             break;
         case UssdForm::Text:
-            str = InCharset(characters, m_strCharset);
+            str = TextInCharset(characters, m_strCharset);
             break;
     }
     line += ',';
@@ -158,7 +136,7 @@ AtInterpreter::Reply AtInterpreter::DoUssd(const AtCommand& cmd) {
     }
     m_nCusd = n;
     if (args.size() >= 2 && !args[1].empty()) {
-        const UssdAnswer answer = m_ussd.Request(RequestText(args[1], Upper(m_strCharset)));
+        const UssdAnswer answer = m_ussd.Request(FromCharset(args[1]));
         m_aUssdDue.push_back(
             {m_clock.Now() + m_config.ussdDelay, UssdLine(answer.status, answer.text)});
     }
