@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/MessageFields.h"
 #include "cli/Utf8.h"
+#include "pdu/PDUVerdict.h"
 #include "pdu/SMSPDU.h"
 #include "pdu/SubmitEncoder.h"
 
@@ -78,9 +79,14 @@ int RunPduDecode(const Invocation& invocation, const Secrets&, Output& output) {
     if (pdu.m_nFirstOctet < 0) {
         return output.UsageError("HEX ends before the first octet of the message");
     }
-    const std::string missing = WhatIsMissing(pdu);
-    if (!missing.empty()) {
-        return output.ToolError("the PDU is cut short: it ends before " + missing);
+    // The verdict that every read path goes by.
+    if (pdu.m_nVerdict != kPDUReadable) {
+        const std::string missing = WhatIsMissing(pdu);
+        if (pdu.m_nVerdict == kPDUCutShort && !missing.empty()) {
+            return output.ToolError("the PDU is cut short: it ends before " + missing);
+        }
+        return output.ToolError(std::string("the PDU cannot be read: ") +
+                                PDUVerdictText(pdu.m_nVerdict));
     }
     MessageRecord message;
     message.type = pdu.m_nMessageType;

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "modem/ModemExtras.h"
 #include "modem/StoredListing.h"
 #include "modem/TextUtil.h"
+#include "pdu/PDUVerdict.h"
 #include "pdu/SMSPDU.h"
 #include "text/Decimal.h"
 
@@ -170,25 +172,19 @@ int CGSMModem::DoReadStoredSMS(int index) {
         return kNotRead;
     }
 
-    // The header line: "+CMGR:" status "," alpha "," length, then the PDU line.
+    // The header line: "+CMGR:" status "," [alpha] "," length, then the PDU line; some phones
+    // put the index in front ("+CMGR: 4,1,,151"). The length is the last field either way.
     std::string text = GetModemReadBuffer();
     const std::size_t start = FieldsStart(text, "+CMGR:");
     if (start != std::string::npos) {
         text.erase(0, start);
     }
-    const int storedStatus = atsms::StoredStatusOf(text.substr(0, text.find_first_of(",\r\n")));
-    for (int field = 0; field < 2; ++field) {
-        const std::size_t comma = text.find(',');
-        if (comma != std::string::npos) {
-            text.erase(0, comma + 1);
-        }
-    }
-    std::string lengthField;
     const std::size_t lineFeed = text.find('\n');
-    if (lineFeed != std::string::npos) {
-        lengthField = text.substr(0, lineFeed);
-        text.erase(0, lineFeed + 1);
-    }
+    const std::vector<std::string> fields =
+        atsms::HeaderFields(text.substr(0, lineFeed == std::string::npos ? 0 : lineFeed));
+    const int storedStatus = atsms::StoredStatusOf(fields.size() >= 4 ? fields[1] : fields[0]);
+    const std::string lengthField = fields.back();
+    text.erase(0, lineFeed == std::string::npos ? 0 : lineFeed + 1);
     if (m_pExtras) {
         m_pExtras->m_nRecvIndex = index;
         m_pExtras->m_strRecvStorage = m_pExtras->m_strStorage;
@@ -205,11 +201,20 @@ int CGSMModem::DoReadStoredSMS(int index) {
 }
 
 int CGSMModem::DecodeReceivedPDU(const std::string& text) {
-    // The decoder reads only as far as the lengths inside the PDU reach, so the line end
-    // and the final result behind it do no harm.
+    // The decoder reads only the run of hexadecimal digits at the start, so the line end and
+    // the final result behind it do no harm.
     atsms::CSMSPDU pdu;
     pdu.m_strPDU = text;
     pdu.Decode();
+    if (pdu.m_nVerdict != atsms::kPDUReadable) {
+        // Nothing of it is handed over; the caller keeps where it is stored and its raw PDU.
+        SetLastError(atsms::ERR_INVALID_SMS_LENGTH);
+        if (m_pExtras) {
+            m_pExtras->m_strRecvPDU = text.substr(0, text.find_first_of("\r\n"));
+            m_pExtras->m_nRecvMessageType = -1;
+        }
+        return -1;
+    }
 
     m_strRecvSenderPhoneNumber = pdu.m_strPhoneNumber;
     m_strRecvText = pdu.GetText();
@@ -217,7 +222,7 @@ int CGSMModem::DecodeReceivedPDU(const std::string& text) {
     m_strRecvTimestamp = pdu.GetDischargeTime();
     m_nRecvStatusReport = pdu.m_nStatus;
     m_nRecvReferenceNumber = pdu.m_nMessageReference;
-    const int type = pdu.m_nFirstOctet < 0 ? -1 : pdu.m_nMessageType;
+    const int type = pdu.m_nMessageType;
     if (m_pExtras) {
         atsms::CModemExtras& extras = *m_pExtras;
         extras.m_strRecvTextUTF8 = pdu.m_strTextUTF8;

@@ -1,5 +1,6 @@
 #include "modem/StoredListing.h"
 
+#include "pdu/PDUVerdict.h"
 #include "text/Decimal.h"
 #include "text/Hex.h"
 #include "text/Trim.h"
@@ -9,19 +10,6 @@ namespace atsms {
 namespace {
 
 constexpr const char* kListingMarker = "+CMGL:";
-
-// The fields of a header line, split at the commas.
-std::vector<std::string> SplitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t comma = line.find(','); comma != std::string::npos;
-         comma = line.find(',', start)) {
-        fields.push_back(line.substr(start, comma - start));
-        start = comma + 1;
-    }
-    fields.push_back(line.substr(start));
-    return fields;
-}
 
 std::string LineAt(const std::string& text, std::size_t start, std::size_t& next) {
     std::size_t end = text.find('\n', start);
@@ -37,6 +25,22 @@ std::string LineAt(const std::string& text, std::size_t start, std::size_t& next
 }
 
 }  // namespace
+
+std::vector<std::string> HeaderFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    bool quoted = false;
+    for (std::size_t at = 0; at <= line.size(); ++at) {
+        if (at < line.size() && line[at] == '"') {
+            quoted = !quoted;
+        }
+        if (at == line.size() || (line[at] == ',' && !quoted)) {
+            fields.emplace_back(TrimWhiteSpace(std::string_view(line).substr(start, at - start)));
+            start = at + 1;
+        }
+    }
+    return fields;
+}
 
 int StoredStatusOf(const std::string& field) {
     std::string value(TrimWhiteSpace(field));
@@ -60,7 +64,7 @@ std::vector<CStoredEntry> ParseListing(const std::string& answer) {
         if (line.compare(0, 6, kListingMarker) != 0) {
             continue;
         }
-        const std::vector<std::string> fields = SplitFields(line.substr(6));
+        const std::vector<std::string> fields = HeaderFields(line.substr(6));
         int index = -1;
         if (fields.size() < 2 ||
             !ParseBoundedDecimal(TrimWhiteSpace(fields[0]), 0, 65535, DecimalSign::kNone, index)) {
@@ -88,10 +92,7 @@ std::vector<CStoredEntry> ParseListing(const std::string& answer) {
 }
 
 bool HoldsWholePDU(const std::string& rest, long tpduOctets) {
-    std::size_t digits = 0;  // the line's hexadecimal digits, up to its line end
-    while (digits < rest.size() && HexDigitValue(rest[digits]) >= 0) {
-        ++digits;
-    }
+    const std::size_t digits = LeadingHexRun(rest).size();
     if (digits < 2) {
         return false;
     }

@@ -20,6 +20,11 @@ struct CStoredEntry {
 // ("REC UNREAD", "REC READ", "STO UNSENT", "STO SENT", quoted or not); -1 for anything else.
 int StoredStatusOf(const std::string& field);
 
+// The fields of a header line behind its marker, split at the commas that stand outside
+// quotes (an alpha field may hold one), each trimmed of blanks; at least one, "" for an
+// empty line.
+std::vector<std::string> HeaderFields(const std::string& line);
+
 // Every entry of a listing answer: each "+CMGL: index,stat,[alpha],length" header at a line
 // start, with the PDU line that follows it (empty when none has arrived). Headers whose index
 // is not a number are passed over; lines in between (unsolicited ones) do no harm.

@@ -36,8 +36,9 @@ DataCoding GetDataCoding(int dataCodingScheme) {
             coding.alphabet = (scheme & 0x04) != 0 ? kAlphabet8Bit : kAlphabetGSM7;
             coding.messageClass = scheme & 0x03;
             break;
-        default:  // 1000 to 1011, reserved coding groups
-            coding.alphabet = kAlphabetOther;
+        default:  // 1000 to 1011, reserved coding groups: "any reserved codings shall be assumed
+                  // to be the GSM 7 bit default alphabet" (3GPP 23.038 section 4)
+            coding.alphabet = kAlphabetGSM7;
             break;
     }
     return coding;

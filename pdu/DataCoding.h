@@ -10,7 +10,7 @@ enum : int {
     kAlphabetGSM7 = 0,   // GSM 7-bit default alphabet, packed septets
     kAlphabet8Bit = 1,   // 8-bit data
     kAlphabetUCS2 = 2,   // UCS2 (UTF-16 big-endian)
-    kAlphabetOther = 3,  // compressed, or a reserved alphabet or coding group: not readable
+    kAlphabetOther = 3,  // compressed, or the reserved alphabet of the general group
 };
 
 struct DataCoding {

@@ -4,7 +4,9 @@
 #include "pdu/AlphanumericAddress.h"
 #include "pdu/DataCoding.h"
 #include "pdu/GSMAlphabet.h"
+#include "pdu/PDUVerdict.h"
 #include "pdu/UserData.h"
+#include "pdu/UserDataHeader.h"
 #include "text/Hex.h"
 #include "text/Trim.h"
 
@@ -23,7 +25,7 @@ std::string_view Slice(std::string_view text, size_t pos, size_t count) {
 }
 
 // Walks the PDU text from the front. Every read takes what is there, fewer characters near the
-// end, so nothing is ever read outside the text.
+// end, so nothing is ever read outside the text; a read that found fewer marks the text short.
 class PDUCursor {
 public:
     explicit PDUCursor(std::string_view text) : m_text(text) {}
@@ -31,8 +33,10 @@ public:
     std::string_view Take(size_t count) {
         const std::string_view piece = Slice(m_text, m_pos, count);
         m_pos += piece.size();
+        m_bShort = m_bShort || piece.size() < count;
         return piece;
     }
+    bool IsShort() const { return m_bShort; }
     // An octet that holds no hexadecimal digit leaves field as it was; its characters go anyway.
     void ReadOctet(int& field) { ReadHexPiece(Take(2), field); }
     std::string_view Rest() const { return Slice(m_text, m_pos, std::string_view::npos); }
@@ -41,7 +45,15 @@ public:
 private:
     std::string_view m_text;
     size_t m_pos = 0;
+    bool m_bShort = false;
 };
+
+// The first verdict found stands: later fields of a broken PDU do not replace it.
+void Judge(CSMSPDU& pdu, int verdict) {
+    if (pdu.m_nVerdict == kPDUReadable) {
+        pdu.m_nVerdict = verdict;
+    }
+}
 
 int DecodeAddressInto(CSMSPDU& pdu, std::string_view rest) {
     int digitCount = 0;
@@ -54,20 +66,39 @@ int DecodeAddressInto(CSMSPDU& pdu, std::string_view rest) {
     if (IsAlphanumericAddressType(pdu.m_nAddressType)) {
         DecodeAlphanumericAddress(digits, digitCount, pdu.m_strPhoneNumber, pdu.m_strSenderUTF8);
     } else {
-        DecodeSemiOctetsFrom(digits, pdu.m_nAddressType, pdu.m_strPhoneNumber);
+        DecodeAddressDigits(digits, static_cast<size_t>(digitCount), pdu.m_nAddressType,
+                            pdu.m_strPhoneNumber);
         pdu.m_strSenderUTF8 = pdu.m_strPhoneNumber;  // digits and * # a b c only: ASCII
     }
     return characters + 4;
 }
 
-void TakeTimestamp(PDUCursor& cursor, std::string& out, std::string& outISO) {
+void TakeTimestamp(CSMSPDU& pdu, PDUCursor& cursor, std::string& out, std::string& outISO) {
     const std::string_view stamp = cursor.Take(kTimestampLength);
     AppendTimestamp(out, stamp);
     AppendTimestampISO(outISO, stamp);
+    if (stamp.size() == kTimestampLength && !HasDecimalDateAndTime(stamp)) {
+        Judge(pdu, kPDUBadTimestamp);
+    }
 }
 
 void TakeAddress(CSMSPDU& pdu, PDUCursor& cursor) {
     cursor.Take(static_cast<size_t>(DecodeAddressInto(pdu, cursor.Rest())));
+    if (pdu.m_nAddressLength > kMostAddressDigits) {
+        Judge(pdu, kPDUAddressTooLong);
+    }
+}
+
+void TakeUserData(CSMSPDU& pdu, PDUCursor& cursor) {
+    cursor.ReadOctet(pdu.m_nUserDataLength);
+    const std::string_view data = cursor.Rest();
+    DecodeUserData(pdu, data);
+    const bool hasHeader =
+        pdu.m_nFirstOctet >= 0 && (pdu.m_nFirstOctet & kUserDataHeaderIndicator) != 0;
+    if (!cursor.IsShort() &&
+        !UserDataFits(data, pdu.m_nAlphabet, pdu.m_nUserDataLength, hasHeader)) {
+        Judge(pdu, kPDUCutShort);
+    }
 }
 
 // TP-VPF of an SMS-SUBMIT says what follows the data coding scheme: nothing, a relative period
@@ -115,6 +146,7 @@ void ResetReceivedFields(CSMSPDU& pdu) {
     pdu.m_nConcatPart = -1;
     pdu.m_nConcatTotal = -1;
     pdu.m_nAlphabet = -1;
+    pdu.m_nVerdict = kPDUReadable;
 }
 
 }  // namespace
@@ -174,24 +206,35 @@ int CSMSPDU::DecodeAddress(std::string rest) {
 int CSMSPDU::Decode() {
     ResetReceivedFields(*this);
 
-    PDUCursor cursor(m_strPDU);
+    const std::string_view hex = LeadingHexRun(m_strPDU);
+    if (hex.size() % 2 != 0) {
+        Judge(*this, kPDUOddLength);
+    }
+    PDUCursor cursor(hex);
     cursor.ReadOctet(m_nSMSCAddressLength);
     if (m_nSMSCAddressLength > 0) {
         cursor.ReadOctet(m_nSMSCAddressType);
         DecodeSemiOctetsFrom(cursor.Take(2 * static_cast<size_t>(m_nSMSCAddressLength - 1)),
                              m_nSMSCAddressType, m_strSMSCAddress);
+        // The length counts the type octet and the digit octets.
+        if (2 * (m_nSMSCAddressLength - 1) > kMostAddressDigits) {
+            Judge(*this, kPDUAddressTooLong);
+        }
     }
     cursor.ReadOctet(m_nFirstOctet);
     m_nMessageType = GetMessageType(m_nFirstOctet);
+    if (m_nFirstOctet >= 0 && (m_nFirstOctet & 0x03) == 0x03) {
+        Judge(*this, kPDUReservedType);
+    }
 
     switch (m_nMessageType) {
         case 0:  // SMS-DELIVER
             TakeAddress(*this, cursor);
             cursor.ReadOctet(m_nProtocolIdentifier);
             cursor.ReadOctet(m_nDataCodingScheme);
-            TakeTimestamp(cursor, m_strServiceCentreTimestamp, m_strServiceCentreTimestampISO);
-            cursor.ReadOctet(m_nUserDataLength);
-            DecodeUserData(*this, cursor.Rest());
+            TakeTimestamp(*this, cursor, m_strServiceCentreTimestamp,
+                          m_strServiceCentreTimestampISO);
+            TakeUserData(*this, cursor);
             break;
         case 1:  // SMS-SUBMIT
             cursor.ReadOctet(m_nMessageReference);
@@ -199,16 +242,19 @@ int CSMSPDU::Decode() {
             cursor.ReadOctet(m_nProtocolIdentifier);
             cursor.ReadOctet(m_nDataCodingScheme);
             TakeValidityPeriod(*this, cursor);
-            cursor.ReadOctet(m_nUserDataLength);
-            DecodeUserData(*this, cursor.Rest());
+            TakeUserData(*this, cursor);
             break;
         default:  // SMS-STATUS-REPORT
             cursor.ReadOctet(m_nMessageReference);
             TakeAddress(*this, cursor);
-            TakeTimestamp(cursor, m_strServiceCentreTimestamp, m_strServiceCentreTimestampISO);
-            TakeTimestamp(cursor, m_strDischargeTime, m_strDischargeTimeISO);
+            TakeTimestamp(*this, cursor, m_strServiceCentreTimestamp,
+                          m_strServiceCentreTimestampISO);
+            TakeTimestamp(*this, cursor, m_strDischargeTime, m_strDischargeTimeISO);
             cursor.ReadOctet(m_nStatus);
             break;
+    }
+    if (cursor.IsShort()) {
+        Judge(*this, kPDUCutShort);
     }
     // One erase at the end instead of one per field.
     m_strPDU.erase(0, cursor.Position());

@@ -2,6 +2,7 @@
 #ifndef ATSMS_PDU_SMSPDU_H
 #define ATSMS_PDU_SMSPDU_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,10 +10,10 @@ namespace atsms {
 
 // Appends number (trimmed) in swapped semi-octets, odd counts filled with F; returns octets.
 int EncodeSemiOctets(std::string& hexOut, std::string number);
-// Decodes swapped semi-octets into out; "+" in front for type 145. Addresses of the
-// alphanumeric type are unpacked by Decode and DecodeAddress, not here.
-// Digits come out as they are, F and f (fill) are dropped, A to E give * # a b c, other
-// characters are dropped; a lone character at the end comes out as it stands.
+// Decodes swapped semi-octets into out; "+" in front for an international type of number. Addresses
+// of the alphanumeric type are unpacked by Decode and DecodeAddress, not here. Digits come out as
+// they are, F and f (fill) are dropped, A to E give * # a b c, other characters are dropped; a lone
+// character at the end comes out as it stands.
 void DecodeSemiOctets(std::string digits, int type, std::string& out);
 // Appends the 20YY-MM-DD hh:mm:ss text of a 14-character time stamp to out.
 void DecodeTimestamp(std::string& out, std::string text);
@@ -22,6 +23,10 @@ int GetMessageType(int firstOctet);
 // The same three on views, for the encoder and the decoder, which work without copies.
 int AppendSemiOctets(std::string& hexOut, std::string_view number);
 void DecodeSemiOctetsFrom(std::string_view digits, int type, std::string& out);
+// The first count semi-octets of digits only: an address length counts its useful digits, so
+// the high semi-octet of the last octet of an odd count is filler whatever its value. "+" in
+// front for every international type of number (bits 6 to 4: 001).
+void DecodeAddressDigits(std::string_view digits, std::size_t count, int type, std::string& out);
 void AppendTimestamp(std::string& out, std::string_view text);
 // Appends the time stamp as ISO 8601 with its offset ("2025-08-13T12:45:03+02:00"); nothing
 // unless it has 14 characters, decimal digits but for the sign digit of the time zone.
@@ -33,9 +38,11 @@ public:
     void Init();
     // Builds the SMS-SUBMIT PDU into m_strPDU; returns the TPDU length in octets.
     int EncodeSubmit();
-    // Splits m_strPDU into the receive-side fields and returns the first octet (-1 unreadable).
-    // m_strPDU keeps what follows the last octet read: the user data and anything behind it for
-    // SMS-DELIVER and SMS-SUBMIT, what follows the status for a status report.
+    // Splits the run of hexadecimal digits at the start of m_strPDU into the receive-side fields
+    // and returns the first octet (-1 unreadable); nothing behind the run is decoded. m_nVerdict
+    // says whether the PDU is readable (pdu/PDUVerdict.h). m_strPDU keeps what follows the last
+    // octet read: the user data and anything behind it for SMS-DELIVER and SMS-SUBMIT, what
+    // follows the status for a status report.
     int Decode();
     // Reads an address field from the front of rest; returns the characters it spans.
     int DecodeAddress(std::string rest);
@@ -87,6 +94,7 @@ public:
     int m_nConcatTotal;                          // the number of parts, else -1
     int m_nAlphabet;  // kAlphabetGSM7 0, kAlphabet8Bit 1, kAlphabetUCS2 2, kAlphabetOther 3
                       // (compressed or reserved); -1 for a status report, which has no text
+    int m_nVerdict;   // kPDUReadable, or why the PDU cannot be read (pdu/PDUVerdict.h)
 };
 
 }  // namespace atsms

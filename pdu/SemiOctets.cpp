@@ -7,7 +7,11 @@ namespace atsms {
 
 namespace {
 
-constexpr int kInternationalType = 0x91;
+// The type of number is bits 6 to 4 of the type octet; 001 is international, whatever the
+// numbering plan (0x91, but also 0x97 and the others).
+bool IsInternationalType(int type) {
+    return type >= 0 && ((type >> 4) & 0x07) == 0x01;
+}
 
 // One semi-octet as it appears in a number. F (either case) is the fill of an odd count; A to E
 // are the extra codes of a called-party number (* # a b c); anything that is not a hexadecimal
@@ -38,15 +42,19 @@ int EncodeSemiOctets(std::string& hexOut, std::string number) {
 }
 
 void DecodeSemiOctetsFrom(std::string_view digits, int type, std::string& out) {
+    DecodeAddressDigits(digits, digits.size(), type, out);
+}
+
+void DecodeAddressDigits(std::string_view digits, std::size_t count, int type, std::string& out) {
     out.clear();
-    if (type == kInternationalType) {
+    if (IsInternationalType(type)) {
         out += '+';
     }
-    for (size_t i = 0; i < digits.size(); i += 2) {
-        if (i + 1 < digits.size()) {
-            AppendSemiOctet(out, digits[i + 1]);
-        }
-        AppendSemiOctet(out, digits[i]);
+    // Semi-octet k stands in character k + 1 for even k and k - 1 for odd k; a lone character
+    // at the end stands for itself.
+    for (std::size_t k = 0; k < count && k < digits.size(); ++k) {
+        const std::size_t at = k % 2 == 0 && k + 1 < digits.size() ? k + 1 : k - k % 2;
+        AppendSemiOctet(out, digits[at]);
     }
 }
 

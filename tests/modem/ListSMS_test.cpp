@@ -109,6 +109,24 @@ TEST_F(ListSMSTest, AnUndecodableEntryIsListedWithItsRawPdu) {
     EXPECT_EQ(h.modem.GetRecvSMSSenderPhoneNumber(), "");
 }
 
+TEST_F(ListSMSTest, AnEntryWhoseUserDataRunsPastItsLineIsNotShownShortened) {
+    // The header announces the line in full; TP-UDL 9 claims more than its five octets.
+    const StoredPdu longer{"00040A91942143658700005280312154308009E8329BFD06", 23};
+    // An erased record, and a phone that appends a quote to a whole PDU.
+    const StoredPdu erased{"00" + std::string(46, 'F'), 23};
+    const StoredPdu quoted{kDeliver.hex + "\"", 23};
+    Expect({{"AT+CMGL=4\r",
+             Entry(1, 1, longer) + Entry(2, 1, erased) + Entry(3, 1, quoted) + "\r\nOK\r\n"}});
+    ASSERT_EQ(h.modem.DoListSMS(), 3);
+    EXPECT_FALSE(h.modem.SelectListedSMS(0));
+    EXPECT_EQ(h.modem.GetRecvSMSPDU(), longer.hex);
+    EXPECT_EQ(h.modem.GetRecvSMSText(), "");
+    EXPECT_FALSE(h.modem.SelectListedSMS(1));
+    EXPECT_EQ(h.modem.GetRecvSMSMessageType(), -1);
+    ASSERT_TRUE(h.modem.SelectListedSMS(2));
+    EXPECT_EQ(h.modem.GetRecvSMSTextUTF8(), "hello");
+}
+
 TEST_F(ListSMSTest, EntriesOutOfRangeAreRefused) {
     Expect({{"AT+CMGL=4\r", Entry(1, 1, kDeliver) + "\r\nOK\r\n"}});
     ASSERT_EQ(h.modem.DoListSMS(), 1);

@@ -177,12 +177,25 @@ TEST_F(NotificationsTest, DirectReportIsDecodedAndAcknowledgedUnderService1) {
 }
 
 TEST_F(NotificationsTest, AnUnreadableDirectReportKeepsItsRawPdu) {
+    const struct {
+        const char* name;
+        std::string pdu;
+    } cases[] = {
+        {"cut short", "062A0A91"},
+        // Whole by the header's length, but its discharge time is not decimal.
+        {"discharge time not decimal", "062A0A919421436587528031215430805280312164F08000"},
+        {"reserved message type", "072A0A919421436587528031215430805280312164408000"},
+    };
     Enable();
-    h.fake->DeliverAt(h.clock->Now() + 10, "\r\n+CDS: 24\r\n062A0A91\r\n");
-    EXPECT_EQ(h.modem.DoWaitForNotification(1000), atsms::NOTIFY_REPORT);
-    EXPECT_EQ(h.modem.GetRecvSMSMessageType(), -1);
-    EXPECT_EQ(h.modem.GetRecvSMSPDU(), "062A0A91");
-    EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_INVALID_SMS_LENGTH);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.fake->DeliverAt(h.clock->Now() + 10, "\r\n+CDS: 24\r\n" + c.pdu + "\r\n");
+        EXPECT_EQ(h.modem.DoWaitForNotification(1000), atsms::NOTIFY_REPORT);
+        EXPECT_EQ(h.modem.GetRecvSMSMessageType(), -1);
+        EXPECT_EQ(h.modem.GetRecvSMSPDU(), c.pdu);
+        EXPECT_EQ(h.modem.GetRecvSMSStatusReport(), -1);
+        EXPECT_EQ(h.modem.GetLastError(), atsms::ERR_INVALID_SMS_LENGTH);
+    }
 }
 
 // Notifications that come in the middle of an answer are returned first, oldest first,

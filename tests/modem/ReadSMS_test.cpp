@@ -449,9 +449,24 @@ struct Unreadable {
     const char* name;
     std::string read;
 };
+// The answer of a real modem for a PDU line that the header announces in full, whatever the
+// lengths inside it claim.
+std::string AnnouncedWhole(const std::string& hex) {
+    return "+CMGR: 1,," + std::to_string(hex.size() / 2 - 1) + "\r\n" + hex + "\r\n\r\nOK\r\n";
+}
+
 std::vector<Unreadable> UnreadableAnswers(const StoredPdu& pdu) {
     const std::string length = std::to_string(pdu.tpduOctets);
     return {
+        // TP-UDL 9 on five octets of text: the septets are not filled from "\r\n\r\nOK".
+        {"user data beyond the line",
+         AnnouncedWhole("00040A91942143658700005280312154308009E8329BFD06")},
+        {"odd run of digits", "+CMGR: 1,," + length + "\r\n" + pdu.hex + "0\r\n\r\nOK\r\n"},
+        {"erased record", AnnouncedWhole("00" + std::string(46, 'F'))},
+        {"address of 21 digits", AnnouncedWhole("0004159194214365870921436587F1000052803121543080"
+                                                "05E8329BFD06")},
+        {"time stamp not decimal",
+         AnnouncedWhole("00040A919421436587000052803121543A8005E8329BFD06")},
         {"cut short", "+CMGR: 1,," + length + "\r\n" + pdu.hex.substr(0, 20) + "\r\n\r\nOK\r\n"},
         {"one octet short",
          "+CMGR: 1,," + std::to_string(pdu.tpduOctets + 1) + "\r\n" + pdu.hex + "\r\n\r\nOK\r\n"},
@@ -494,6 +509,53 @@ TEST_F(ReadSMSTest, UnreadableMessageIsPassedOverAndNeverDeleted) {
         ExpectGetters(kDeliverFields);
         Reconnect();
     }
+}
+
+TEST_F(ReadSMSTest, UnreadableMessageLeavesTheSixGettersAsTheyWere) {
+    MakeReady();
+    Script(*fake, PollOf(1, kDeliver));
+    ASSERT_EQ(modem.DoReadSMS(), 0);
+    Script(*fake,
+           {{"AT+CMGL=4\r", ListingAnswer({{2, kDeliver}})},
+            {"AT+CMGR=2\r", AnnouncedWhole("00040A91942143658700005280312154308009E8329BFD06")}});
+    EXPECT_EQ(modem.DoReadSMS(), -1);
+    EXPECT_EQ(modem.GetLastError(), atsms::ERR_INVALID_SMS_LENGTH);
+    ExpectGetters(kDeliverFields);
+    EXPECT_EQ(modem.GetRecvSMSMessageType(), -1);
+    EXPECT_EQ(modem.GetRecvSMSIndex(), 2);
+    EXPECT_EQ(modem.GetRecvSMSPDU(), "00040A91942143658700005280312154308009E8329BFD06");
+    ExpectScriptPlayedExactly();
+}
+
+TEST_F(ReadSMSTest, ReadHeadersAsRealModemsWriteThem) {
+    const std::string pdu = kDeliver.hex + "\r\n\r\nOK\r\n";
+    const struct {
+        const char* name;
+        std::string header;
+        int storedStatus;
+    } cases[] = {
+        {"empty alpha", "+CMGR: 1,,23", atsms::SMS_STORED_READ},
+        {"quoted empty alpha (Telit)", "+CMGR: 0,\"\",23", atsms::SMS_STORED_UNREAD},
+        {"alpha present", "+CMGR: 1,\"Alice\",23", atsms::SMS_STORED_READ},
+        {"alpha with a comma", "+CMGR: 1,\"Smith, J\",23", atsms::SMS_STORED_READ},
+        {"alpha left out", "+CMGR: 1,23", atsms::SMS_STORED_READ},
+        {"index in front (older phones)", "+CMGR: 3,1,,23", atsms::SMS_STORED_READ},
+        {"index in front, unread", "+CMGR: 3,0,,23", atsms::SMS_STORED_UNREAD},
+        {"blanks around the fields", "+CMGR: 1 , , 23 ", atsms::SMS_STORED_READ},
+    };
+    MakeReady();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script(*fake, {{"AT+CMGR=3\r", c.header + "\r\n" + pdu}});
+        EXPECT_EQ(modem.DoReadSMSAt(3), 0);
+        ExpectGetters(kDeliverFields);
+        EXPECT_EQ(modem.GetRecvSMSStoredStatus(), c.storedStatus);
+        ExpectScriptPlayedExactly();
+    }
+    // The four-field form with a length that does not cover the PDU is still cut short.
+    Script(*fake, {{"AT+CMGR=3\r", "+CMGR: 3,1,,40\r\n" + pdu}});
+    EXPECT_EQ(modem.DoReadSMSAt(3), -1);
+    EXPECT_EQ(modem.GetLastError(), atsms::ERR_INVALID_SMS_LENGTH);
 }
 
 TEST_F(ReadSMSTest, NewMessageUnderTheIndexOfAFailedOneIsRead) {

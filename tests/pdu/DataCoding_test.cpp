@@ -29,9 +29,9 @@ TEST(DataCodingTest, ReadsEachCodingGroup) {
         {0x52, kAlphabetGSM7, 2},
         {0x64, kAlphabetOther, -1},
         {0x7F, kAlphabetOther, 3},
-        // Reserved coding groups.
-        {0x80, kAlphabetOther, -1},
-        {0xB4, kAlphabetOther, -1},
+        // Reserved coding groups are read as the GSM 7-bit default alphabet (23.038 section 4).
+        {0x80, kAlphabetGSM7, -1},
+        {0xB4, kAlphabetGSM7, -1},
         // Message waiting indication: discard and store in 7-bit, store in UCS2.
         {0xC0, kAlphabetGSM7, -1},
         {0xCB, kAlphabetGSM7, -1},

@@ -149,6 +149,16 @@ Fields DeliverFields() {
     return f;
 }
 
+// An SMS-DELIVER whose PDU ends behind its address, with protocol the identifier as read from
+// what was left of it.
+void ClearAfterAddress(Fields& f, int protocol) {
+    f.protocol = protocol;
+    f.coding = -1;
+    f.serviceCentreTime = "";
+    f.userDataLength = -1;
+    f.text = "";
+}
+
 Fields DeliverWithCentreFields() {
     Fields f = DeliverFields();
     f.smscLength = 6;
@@ -863,23 +873,43 @@ TEST(SMSPDUTest, DecodesOddAndBrokenHexadecimal) {
          "00040A919421436587000052803121543080"
          "05E8329BFD0",
          With(DeliverFields(), [](Fields& f) { f.text = "hell\xE5"; })},
+        // Nothing behind the run of hexadecimal digits at the start is decoded: a character
+        // that is no digit ends the PDU, and every later field stays unread.
         {"unreadable protocol identifier",
          "00040A9194214365870Z0052803121543080"
          "05E8329BFD06",
-         With(DeliverFields(), [](Fields& f) { f.protocol = 0; })},
+         With(DeliverFields(), [](Fields& f) { ClearAfterAddress(f, 0); })},
         {"protocol identifier without digits",
          "00040A91942143658"
          "7ZZ0052803121543080"
          "05E8329BFD06",
-         With(DeliverFields(), [](Fields& f) { f.protocol = -1; })},
+         With(DeliverFields(), [](Fields& f) { ClearAfterAddress(f, -1); })},
         {"blank before a digit",
          "00 40A919421436587000052803121543080"
          "05E8329BFD06",
-         DeliverFields()},
+         With(DeliverFields(),
+              [](Fields& f) {
+                  ClearAfterAddress(f, -1);
+                  f.firstOctet = -1;
+                  f.messageType = 2;
+                  f.addressLength = 0;
+                  f.addressType = -1;
+                  f.number = "";
+              })},
         {"unreadable first octet",
          "00ZZ2A0A9194214365875280312154308052803121644080"
          "46",
-         With(StatusReportFields(), [](Fields& f) { f.firstOctet = -1; })},
+         With(StatusReportFields(),
+              [](Fields& f) {
+                  f.firstOctet = -1;
+                  f.reference = -1;
+                  f.addressLength = 0;
+                  f.addressType = -1;
+                  f.number = "";
+                  f.serviceCentreTime = "";
+                  f.dischargeTime = "";
+                  f.status = -1;
+              })},
         {"unreadable user data length",
          "00040A919421436587000052803121543080"
          "ZZE8329BFD06",
@@ -924,13 +954,13 @@ TEST(SMSPDUTest, SurvivesHugeLengthFields) {
     EXPECT_EQ(f.text, "");
     EXPECT_EQ(f.serviceCentreTime, "");
 
-    // A user-data length beyond the data unpacks only what is there, answer end included.
+    // A user-data length beyond the data unpacks only what is there; the answer end behind the
+    // PDU is not taken for septets.
     f = Decoded(std::string("00040A919421436587000052803121543080"
                             "FFE8329BFD06") +
                 kAnswerEnd);
     EXPECT_EQ(f.userDataLength, 255);
-    ASSERT_EQ(f.text.size(), 10u);  // nine pieces, the seventh giving two characters
-    EXPECT_EQ(f.text.substr(0, 5), "hello");
+    EXPECT_EQ(f.text, "hello");
 }
 
 TEST(SMSPDUTest, SurvivesArbitraryText) {

@@ -66,5 +66,56 @@ TEST(SemiOctetsTest, DecodingUndoesEncoding) {
     }
 }
 
+TEST(SemiOctetsTest, AddressLengthCountsTheUsefulDigitsAndTheTypeOfNumberGivesThePlus) {
+    const struct {
+        const char* pdu;  // an SMS-DELIVER up to its address and protocol identifier
+        const char* number;
+    } cases[] = {
+        {"0004038121430000", "123"},  // the filler is 4, not F
+        {"0004038121F30000", "123"},
+        {"0004018121"
+         "0000",
+         "1"},
+        {"0004028121"
+         "0000",
+         "12"},
+        {"00040A919421436587"
+         "0000",
+         "+4912345678"},
+        {"00040A979421436587"
+         "0000",
+         "+4912345678"},  // international, private plan
+        {"00040A909421436587"
+         "0000",
+         "+4912345678"},  // international, unknown plan
+        {"00040A999421436587"
+         "0000",
+         "+4912345678"},
+        {"00040A819421436587"
+         "0000",
+         "4912345678"},
+        {"00040AA19421436587"
+         "0000",
+         "4912345678"},  // national
+        {"00040AB19421436587"
+         "0000",
+         "4912345678"},  // network specific
+    };
+    for (const auto& c : cases) {
+        CSMSPDU pdu;
+        pdu.m_strPDU = std::string(c.pdu) + "52803121543080" + "05E8329BFD06";
+        pdu.Decode();
+        EXPECT_EQ(pdu.m_strPhoneNumber, c.number) << c.pdu;
+        EXPECT_EQ(pdu.m_strText, "hello") << c.pdu;
+    }
+    std::string out;
+    DecodeAddressDigits("214365", 5, 0x91, out);
+    EXPECT_EQ(out, "+12345");
+    DecodeAddressDigits("2143", 9, 0x81, out);  // more than there is: what is there
+    EXPECT_EQ(out, "1234");
+    DecodeSemiOctets("9421436587", 0x97, out);
+    EXPECT_EQ(out, "+4912345678");
+}
+
 }  // namespace
 }  // namespace atsms

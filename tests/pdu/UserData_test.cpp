@@ -115,7 +115,8 @@ TEST(UserDataTest, DecodesOctetAlphabets) {
         {"compressed behind a header", kDeliverWithHeader, 0x30, 7, "05000301020209", "", "", "09",
          kAlphabetOther, 0, 2},
         {"reserved alphabet", kDeliver, 0x0C, 2, "1234", "", "", "1234", kAlphabetOther, -1, -1},
-        {"reserved group", kDeliver, 0x85, 2, "1234", "", "", "1234", kAlphabetOther, -1, -1},
+        // A reserved coding group is read as the GSM 7-bit default alphabet (23.038 section 4).
+        {"reserved group", kDeliver, 0x85, 2, "1234", "?h", "\xCE\xA6h", "", kAlphabetGSM7, -1, -1},
         // The data as far as it goes: the length reaches past it, a pair is broken, or the
         // header runs past the data.
         {"length beyond the data", kDeliver, 0x04, 200, "CAFE", "\xCA\xFE", "", "CAFE",
