@@ -122,8 +122,13 @@ bool CModemLink::Connect() {
         if (!m_strPin.empty()) {
             m_pModem->SetPIN(m_strPin.c_str());
         }
+        // Without a configured centre the modem's own is kept as it is, whatever form it is
+        // reported in.
+        m_pModem->SetPrepareCharacterSet(true);
         if (!m_strSmsc.empty()) {
             m_pModem->SetServiceCenterAddress(m_strSmsc.c_str());
+        } else {
+            m_pModem->SetKeepModemServiceCenter(true);
         }
     }
     // A modem that went silent (its last exchange, or the last opening AT, got no answer)

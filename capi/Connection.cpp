@@ -24,6 +24,10 @@ atsms_modem* OpenWith(std::shared_ptr<ISerialDevice> device, std::shared_ptr<ICl
         auto handle = std::make_unique<atsms_modem>(std::move(device), std::move(clock));
         // Answer pacing from the first exchange on; 8 data bits, one stop bit, no parity.
         handle->modem.SetPacing(PACING_ANSWER);
+        // The SIM's own service centre is kept until one is set, whatever form the modem
+        // reports it in; the GSM character set where the modem takes it.
+        handle->modem.SetKeepModemServiceCenter(true);
+        handle->modem.SetPrepareCharacterSet(true);
         if (!handle->modem.Connect(port, baud, 8, 0, 0)) {
             const std::uint32_t code = handle->modem.GetLastError();
             report(code == ERR_NONE_YET ? ATSMS_ERR_MODEM_NOT_AVAILABLE : code);
@@ -68,7 +72,9 @@ int atsms_set_pin(atsms_modem* modem, const char* pin) {
 
 int atsms_set_smsc(atsms_modem* modem, const char* address) {
     return atsms::capi::Guarded(modem, [address](atsms_modem& handle) {
-        handle.modem.SetServiceCenterAddress(address == nullptr ? "" : address);
+        const bool keep = address == nullptr || *address == '\0';
+        handle.modem.SetServiceCenterAddress(keep ? "" : address);
+        handle.modem.SetKeepModemServiceCenter(keep);
         return 0;
     });
 }

@@ -1,5 +1,7 @@
-// info: manufacturer, model, network operator, SIM state, storages, signal and registration.
+// info: manufacturer, model, network operator, the equipment's identity and service centre,
+// SIM state, storages, signal and registration.
 #include "cli/Commands.h"
+#include "cli/ModemIdentity.h"
 #include "cli/ModemStatus.h"
 #include "cli/Progress.h"
 #include "cli/Session.h"
@@ -47,6 +49,7 @@ int RunInfo(const Invocation& invocation, const Secrets& secrets, Output& output
     std::string model;
     JsonValue network = nullptr;
     JsonFields status;
+    JsonFields identity;
     bool failed = false;
     {
         Progress progress(session.ShowProgress(), "asking the modem");
@@ -70,6 +73,7 @@ int RunInfo(const Invocation& invocation, const Secrets& secrets, Output& output
             }
         }
         if (!failed) {
+            identity = ModemIdentityFields(modem);
             status = ModemStatusFields(modem);
         }
     }
@@ -81,6 +85,7 @@ int RunInfo(const Invocation& invocation, const Secrets& secrets, Output& output
         {"model", Windows1252ToUtf8(Trim(model, kBlanksAndLineEnds))},
         {"operator", network},
     };
+    fields.insert(fields.end(), identity.begin(), identity.end());
     fields.insert(fields.end(), status.begin(), status.end());
     output.Record(fields);
     return 0;

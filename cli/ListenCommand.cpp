@@ -157,7 +157,6 @@ int RunListen(const Invocation& invocation, const Secrets& secrets, Output& outp
         if (!session.Connect()) {
             continue;
         }
-        session.KeepModemServiceCentre();
         CGSMModem& modem = session.Modem();
         // Prepared on every connection: the modem may have restarted meanwhile.
         if (!modem.DoPrepareModem() || !modem.DoEnableNotifications()) {

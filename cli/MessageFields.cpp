@@ -82,7 +82,10 @@ JsonFields MessageFields(const MessageRecord& m) {
         {"discharge_time_iso", TextOrNull(m.dischargeTimeISO)},
     };
     if (m.type == kUnreadable) {
+        // Where it stays stored, so that it can be found and dealt with.
         fields.emplace_back("pdu", m.pdu);
+        fields.emplace_back("index", NumberOrNull(m.index));
+        fields.emplace_back("storage", TextOrNull(m.storage));
     }
     if (!m.parts.empty()) {
         JsonList parts;
@@ -100,8 +103,10 @@ namespace atsms::cli {
 
 JsonFields StoredMessageFields(const MessageRecord& m) {
     JsonFields fields = MessageFields(m);
-    fields.emplace_back("index", NumberOrNull(m.index));
-    fields.emplace_back("storage", TextOrNull(m.storage));
+    if (m.type != kUnreadable) {  // which has them already
+        fields.emplace_back("index", NumberOrNull(m.index));
+        fields.emplace_back("storage", TextOrNull(m.storage));
+    }
     const std::string status = StoredStatusName(m.storedStatus);
     fields.emplace_back("storage_status", TextOrNull(status));
     return fields;

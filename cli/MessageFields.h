@@ -66,7 +66,7 @@ const char* MessageTypeName(int type);
 // reference, part and total) and data (null when the text carries the message); a joined
 // message adds parts, the concat of each of its parts.
 // Also service_centre_time_iso and discharge_time_iso (null when absent), and for an
-// unreadable message pdu.
+// unreadable message pdu, index and storage.
 JsonFields MessageFields(const MessageRecord& message);
 
 // MessageFields with index, storage and storage_status, for a listing.

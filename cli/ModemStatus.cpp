@@ -1,5 +1,6 @@
 #include "cli/ModemStatus.h"
 
+#include "modem/StorageOffer.h"
 #include "text/Decimal.h"
 #include "text/Trim.h"
 
@@ -35,8 +36,9 @@ bool Number(const std::string& text, int& value) {
     return ParseBoundedDecimal(text, 0, 65535, DecimalSign::kNone, value);
 }
 
-// The answer to one command, or "" when the modem refused it or did not answer.
-std::string Ask(CGSMModem& modem, const std::string& command) {
+}  // namespace
+
+std::string AskModem(CGSMModem& modem, const std::string& command) {
     if (!modem.DoATCommand(command.c_str())) {
         return std::string();
     }
@@ -48,32 +50,12 @@ std::string Ask(CGSMModem& modem, const std::string& command) {
     return modem.GetModemReadBuffer();
 }
 
-}  // namespace
-
 std::string SimStateOf(const std::string& answer) {
     return LineOf(answer, "+CPIN:").value_or(std::string());
 }
 
 std::vector<std::string> StorageNamesOf(const std::string& answer) {
-    std::vector<std::string> names;
-    const std::optional<std::string> line = LineOf(answer, "+CPMS:");
-    if (!line) {
-        return names;
-    }
-    const std::size_t open = line->find('(');
-    const std::size_t close = line->find(')');
-    const std::string list = open == std::string::npos || close == std::string::npos
-                                 ? *line
-                                 : line->substr(open + 1, close - open - 1);
-    for (std::string field : Fields(list)) {
-        if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
-            field = field.substr(1, field.size() - 2);
-        }
-        if (!field.empty()) {
-            names.push_back(field);
-        }
-    }
-    return names;
+    return OfferedStorages(answer);
 }
 
 bool StorageSlotsOf(const std::string& answer, int& used, int& total) {
@@ -125,11 +107,11 @@ std::optional<std::string> RegistrationOf(const std::string& answer) {
 }
 
 JsonFields ModemStatusFields(CGSMModem& modem) {
-    const std::string sim = SimStateOf(Ask(modem, "AT+CPIN?\r"));
+    const std::string sim = SimStateOf(AskModem(modem, "AT+CPIN?\r"));
     JsonValue storages = nullptr;
     if (sim == "READY") {
         JsonList list;
-        for (const std::string& name : StorageNamesOf(Ask(modem, "AT+CPMS=?\r"))) {
+        for (const std::string& name : StorageNamesOf(AskModem(modem, "AT+CPMS=?\r"))) {
             // Only names of letters and digits go into a command line.
             if (name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") !=
                 std::string::npos) {
@@ -137,7 +119,7 @@ JsonFields ModemStatusFields(CGSMModem& modem) {
             }
             int used = -1;
             int total = -1;
-            if (StorageSlotsOf(Ask(modem, "AT+CPMS=\"" + name + "\"\r"), used, total)) {
+            if (StorageSlotsOf(AskModem(modem, "AT+CPMS=\"" + name + "\"\r"), used, total)) {
                 list.emplace_back(JsonFields{{"storage", name},
                                              {"used", static_cast<std::int64_t>(used)},
                                              {"total", static_cast<std::int64_t>(total)}});
@@ -145,8 +127,8 @@ JsonFields ModemStatusFields(CGSMModem& modem) {
         }
         storages = list;
     }
-    const std::optional<JsonFields> signal = SignalOf(Ask(modem, "AT+CSQ\r"));
-    const std::optional<std::string> registration = RegistrationOf(Ask(modem, "AT+CREG?\r"));
+    const std::optional<JsonFields> signal = SignalOf(AskModem(modem, "AT+CSQ\r"));
+    const std::optional<std::string> registration = RegistrationOf(AskModem(modem, "AT+CREG?\r"));
     return {
         {"sim_state", sim.empty() ? JsonValue(nullptr) : JsonValue(sim)},
         {"storages", storages},

@@ -14,9 +14,12 @@
 
 namespace atsms::cli {
 
+// The answer to one plain command, or "" when the modem refused it or did not answer.
+std::string AskModem(CGSMModem& modem, const std::string& command);
+
 // "READY", "SIM PIN", ... of a "+CPIN:" answer; empty when there is none.
 std::string SimStateOf(const std::string& answer);
-// The storage names of the first list of an AT+CPMS=? answer.
+// The storage names of the first list (mem1) of an AT+CPMS=? answer, each once.
 std::vector<std::string> StorageNamesOf(const std::string& answer);
 // The used and total slots of the first storage of an AT+CPMS answer, with or without names
 // ('+CPMS: "SM",3,20,...' or '+CPMS: 3,20,...').

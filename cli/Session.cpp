@@ -102,8 +102,13 @@ ModemSession::ModemSession(const Invocation& invocation, const Secrets& secrets,
     if (secrets.newPin) {
         m_modem.SetNewPIN(secrets.newPin->c_str());
     }
+    // Without --smsc the modem's own centre is kept as it is, whatever form it is reported
+    // in; the GSM character set makes the centre and the texts of answers readable.
+    m_modem.SetPrepareCharacterSet(true);
     if (g.smsc) {
         m_modem.SetServiceCenterAddress(g.smsc->c_str());
+    } else {
+        m_modem.SetKeepModemServiceCenter(true);
     }
 }
 
@@ -149,18 +154,6 @@ void ModemSession::Disconnect() {
     if (m_connected) {
         m_modem.Disconnect();
         m_connected = false;
-    }
-}
-
-void ModemSession::KeepModemServiceCentre() {
-    if (m_invocation.global.smsc) {
-        return;
-    }
-    if (m_modem.DoATCommand("AT+CSCA?\r") && m_modem.DoReadModemAnswer() != ANSWER_NONE) {
-        const std::string address = ServiceCentreFromAnswer(m_modem.GetModemReadBuffer());
-        if (!address.empty()) {
-            m_modem.SetServiceCenterAddress(address.c_str());
-        }
     }
 }
 

@@ -30,10 +30,6 @@ public:
     // learnt of the SIM (a refused PIN).
     void Disconnect();
 
-    // Without --smsc, the preparation is given the service centre the modem already uses
-    // (as AT+CSCA? reports it), so that it writes that one back instead of an empty one.
-    void KeepModemServiceCentre();
-
     CGSMModem& Modem() { return m_modem; }
     Output& Out() { return m_output; }
     const GlobalOptions& Options() const { return m_invocation.global; }

@@ -62,8 +62,9 @@ private:
     bool m_open = false;
 };
 
-// One run of the object's operations against the pieces, under the given pacing.
-void Play(const std::vector<std::string>& pieces, int pacing) {
+// One run of the object's operations against the pieces, under the given pacing; with the
+// preparation's opt-ins (the modem's own centre kept, the GSM character set) or without.
+void Play(const std::vector<std::string>& pieces, int pacing, bool optIns) {
     auto clock = std::make_shared<Clock>();
     auto device = std::make_shared<ScriptedDevice>(clock, pieces);
     CGSMModem modem(device, clock);
@@ -71,6 +72,8 @@ void Play(const std::vector<std::string>& pieces, int pacing) {
     modem.SetReadTimeout(1000);
     modem.SetNetworkTimeout(3000);
     modem.SetPIN("1234");
+    modem.SetKeepModemServiceCenter(optIns);
+    modem.SetPrepareCharacterSet(optIns);
     modem.Connect();
     (void)modem.GetModemManufacturer();
     (void)modem.DoSendSMS("+4912345678", "fuzz", true, 2);
@@ -103,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             pieces.back().push_back(static_cast<char>(data[i]));
         }
     }
-    Play(pieces, atsms::PACING_FIXED);
-    Play(pieces, atsms::PACING_ANSWER);
+    Play(pieces, atsms::PACING_FIXED, false);
+    Play(pieces, atsms::PACING_ANSWER, true);
     return 0;
 }

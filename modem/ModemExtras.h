@@ -59,6 +59,13 @@ struct CModemExtras {
     // The stored PIN was entered and the SIM neither accepted nor refused it clearly.
     bool m_bPINUnconfirmed = false;
 
+    // The preparation leaves the modem's service centre as it is (SetKeepModemServiceCenter),
+    // and sets the TE character set to GSM (SetPrepareCharacterSet); the character set as the
+    // last preparation left it, "" when not known.
+    bool m_bKeepServiceCenter = false;
+    bool m_bPrepareCharacterSet = false;
+    std::string m_strCharacterSet;
+
     // The options of DoSendSMSUTF8 (the setters say what each holds).
     int m_nSendClass = -1;
     int m_nSendValidity = -1;

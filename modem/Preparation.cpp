@@ -229,8 +229,16 @@ bool CGSMModem::PrepareModem(bool* pinFailed) {
         }
         return false;
     }
-    if (!DoSetPreferredMessageFormat(kPduMode) ||
-        !DoEnterServiceCenterAddress(m_strServiceCenterAddress.c_str())) {
+    if (!DoSetPreferredMessageFormat(kPduMode)) {
+        return false;
+    }
+    if (m_pExtras && m_pExtras->m_bPrepareCharacterSet) {
+        DoPrepareCharacterSet();
+    }
+    // A centre the modem reports in UCS2 hexadecimal, or not at all, cannot be written back:
+    // a program without a centre of its own leaves the modem's as it is.
+    const bool keepCentre = m_pExtras && m_pExtras->m_bKeepServiceCenter;
+    if (!keepCentre && !DoEnterServiceCenterAddress(m_strServiceCenterAddress.c_str())) {
         return false;
     }
     // The reset at the start switched notifications off; they go on as they were chosen.
@@ -239,6 +247,43 @@ bool CGSMModem::PrepareModem(bool* pinFailed) {
         DoQuery(m_pExtras->m_strNotificationCommand, info);
     }
     return true;
+}
+
+void CGSMModem::DoPrepareCharacterSet() {
+    const std::uint32_t error = GetLastError();
+    std::string info;
+    if (DoQuery("AT+CSCS=\"GSM\"\r", info)) {
+        m_pExtras->m_strCharacterSet = "GSM";
+    } else if (DoQuery("AT+CSCS?\r", info)) {
+        // "+CSCS: "UCS2""
+        const std::size_t open = info.find('"');
+        const std::size_t close = open == std::string::npos ? open : info.find('"', open + 1);
+        m_pExtras->m_strCharacterSet =
+            close == std::string::npos ? std::string() : info.substr(open + 1, close - open - 1);
+    } else {
+        m_pExtras->m_strCharacterSet.clear();
+    }
+    SetLastError(error);
+}
+
+void CGSMModem::SetKeepModemServiceCenter(bool keep) {
+    if (m_pExtras) {
+        m_pExtras->m_bKeepServiceCenter = keep;
+    }
+}
+
+bool CGSMModem::GetKeepModemServiceCenter() const {
+    return m_pExtras && m_pExtras->m_bKeepServiceCenter;
+}
+
+void CGSMModem::SetPrepareCharacterSet(bool prepare) {
+    if (m_pExtras) {
+        m_pExtras->m_bPrepareCharacterSet = prepare;
+    }
+}
+
+std::string CGSMModem::GetCharacterSet() const {
+    return m_pExtras ? m_pExtras->m_strCharacterSet : std::string();
 }
 
 bool CGSMModem::DoPrepareModem() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "modem/ModemExtras.h"
+#include "modem/StorageOffer.h"
 #include "modem/TextUtil.h"
 #include "text/Decimal.h"
 #include "text/Trim.h"
@@ -39,33 +40,6 @@ std::vector<std::string> FieldsOf(const std::string& line) {
     }
     fields.emplace_back(atsms::TrimWhiteSpace(std::string_view(line).substr(start)));
     return fields;
-}
-
-// The quoted names of the first list in an AT+CPMS=? answer ("+CPMS: ("SM","ME"),(...)"),
-// or of the whole line when it has no parentheses.
-std::string StorageNames(const std::string& line) {
-    std::size_t from = line.find(':');
-    from = from == std::string::npos ? 0 : from + 1;
-    std::size_t to = line.size();
-    const std::size_t open = line.find('(', from);
-    if (open != std::string::npos) {
-        from = open + 1;
-        const std::size_t close = line.find(')', from);
-        to = close == std::string::npos ? line.size() : close;
-    }
-    std::string names;
-    for (std::size_t quote = line.find('"', from); quote != std::string::npos && quote < to;) {
-        const std::size_t end = line.find('"', quote + 1);
-        if (end == std::string::npos || end > to) {
-            break;
-        }
-        if (!names.empty()) {
-            names += ',';
-        }
-        names += line.substr(quote + 1, end - quote - 1);
-        quote = line.find('"', end + 1);
-    }
-    return names;
 }
 
 }  // namespace
@@ -103,7 +77,11 @@ std::string CGSMModem::GetSMSStorages() {
     if (!EnsurePrepared() || !DoQuery("AT+CPMS=?\r", info)) {
         return std::string();
     }
-    return StorageNames(info);
+    std::string names;
+    for (const std::string& name : atsms::OfferedStorages(info)) {
+        names += (names.empty() ? "" : ",") + name;
+    }
+    return names;
 }
 
 int CGSMModem::GetSMSStorageUsed() const {

@@ -119,6 +119,17 @@ public:
     bool DoEnterPIN2(const char* pin2);
     bool DoEnterPUK2(const char* puk2);
     bool DoEnterServiceCenterAddress(const char* address);
+    // Opt-ins of the preparation, off by default. With SetKeepModemServiceCenter(true) it skips
+    // the service-centre step: no AT+CSCA (nor the operator query of that step) is written, so
+    // the modem keeps its own centre in whatever form it reports it, empty included. With
+    // SetPrepareCharacterSet(true) it sets the TE character set to GSM (AT+CSCS="GSM") after
+    // PDU mode; a modem that refuses that is asked which one it uses (AT+CSCS?), and neither
+    // answer fails the preparation. GetCharacterSet gives the set the last preparation left
+    // ("GSM", "UCS2", ...), "" when not known.
+    void SetKeepModemServiceCenter(bool keep);
+    bool GetKeepModemServiceCenter() const;
+    void SetPrepareCharacterSet(bool prepare);
+    std::string GetCharacterSet() const;
     std::string GetModemManufacturer();
     std::string GetModemModel();
 
@@ -279,6 +290,9 @@ private:
     bool DoSetPreferredMessageFormat(int format);
     _ModemAnswerEnum DoGetNetworkOperator();
     bool PrepareModem(bool* pinFailed);
+    // The character-set step of the preparation (SetPrepareCharacterSet); it never fails it,
+    // and the error cell keeps the code it had.
+    void DoPrepareCharacterSet();
     // The PIN step of the preparation and of DoEnterPIN; only DoEnterPIN and SetPIN lift a
     // refusal of the stored PIN.
     bool EnterPIN(const char* pin);

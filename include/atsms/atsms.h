@@ -83,7 +83,8 @@ typedef struct atsms_message_list atsms_message_list;
 
 /* Connecting. atsms_open opens port ("/dev/ttyUSB0", "COM3") at baud with 8 data bits, no
  * parity and one stop bit, and checks that a modem answers "AT" (answer-paced). The modem is
- * prepared (reset, SIM code, PDU mode, service centre) before the first send or read, so a PIN
+ * prepared (reset, SIM code, PDU mode, the GSM character set where the modem takes it, the
+ * service centre) before the first send or read, so a PIN
  * and a service centre set after opening count. Returns the handle, or NULL with the reason in
  * *error (error may be NULL; it receives ATSMS_OK on success). atsms_close hangs up and frees
  * the handle; NULL is allowed. */
@@ -92,7 +93,8 @@ ATSMS_API void atsms_close(atsms_modem* modem);
 
 /* Settings, each kept for the following operations; 0, or -1 for a NULL handle or a value the
  * function refuses. The PIN is entered when the SIM asks for it (NULL or "" for none); the
- * service centre is written during the preparation (NULL or "" keeps the SIM's own);
+ * service centre is written during the preparation (NULL or "" keeps the SIM's own: no
+ * AT+CSCA is written at all);
  * pacing is ATSMS_PACING_ANSWER or ATSMS_PACING_FIXED. */
 ATSMS_API int atsms_set_pin(atsms_modem* modem, const char* pin);
 ATSMS_API int atsms_set_smsc(atsms_modem* modem, const char* address);

@@ -10,6 +10,7 @@
 
 #include "capi/Handle.h"
 #include "support/FakeModem.h"
+#include "support/MessageScripts.h"
 #include "support/VirtualClock.h"
 
 namespace atsms::test {
@@ -31,6 +32,12 @@ struct CapiHarness {
     unsigned int openError = 0xFFFFFFFFu;
     atsms_modem* handle = nullptr;
 };
+
+// The preparation of a handle whose service centre was set (atsms_set_smsc): the GSM character
+// set after PDU mode, then the centre written.
+inline Dialogue CapiPreparation() {
+    return WithCharacterSet(Preparation(), false);
+}
 
 }  // namespace atsms::test
 

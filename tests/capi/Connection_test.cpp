@@ -109,6 +109,7 @@ TEST(CapiSettings, PinAndServiceCentreAreEnteredByThePreparation) {
         {"AT+CPIN?\r", "+CPIN: SIM PIN\r\n\r\nOK\r\n"},
         {"AT+CPIN=1234\r", "OK\r\n"},
         {"AT+CMGF=0\r", "OK\r\n"},
+        {"AT+CSCS=\"GSM\"\r", "OK\r\n"},
         {"AT+CSCA?\r", "+CSCA: \"+49000\",145\r\n\r\nOK\r\n"},
         {"AT+COPS=0,2\r", "OK\r\n"},
         {"AT+COPS?\r", "+COPS: 0,2,\"26201\"\r\n\r\nOK\r\n"},
@@ -121,6 +122,37 @@ TEST(CapiSettings, PinAndServiceCentreAreEnteredByThePreparation) {
 
     EXPECT_EQ(h.fake->WrittenCommands(), Commands(dialogue));
     EXPECT_EQ(atsms_last_error(h.handle), ATSMS_ERR_CMS_BASE + 38);
+}
+
+// A handle without a service centre of its own writes no AT+CSCA at all: the SIM's centre is
+// kept whatever form the modem reports it in (UCS2 hexadecimal, empty). A modem that refuses
+// the GSM character set is asked which one it uses.
+TEST(CapiSettings, WithoutAServiceCentreNoneIsWritten) {
+    for (const char* smsc : {static_cast<const char*>(nullptr), "", "unset"}) {
+        SCOPED_TRACE(smsc == nullptr ? "NULL" : smsc);
+        CapiHarness h;
+        ASSERT_NE(h.handle, nullptr);
+        if (smsc == nullptr || *smsc == '\0') {
+            EXPECT_EQ(atsms_set_smsc(h.handle, "+491710760000"), 0);
+            EXPECT_EQ(atsms_set_smsc(h.handle, smsc), 0);  // back to the SIM's own
+        }
+        const Dialogue dialogue = {
+            {"ATZ\r", "OK\r\n"},
+            {"ATE1\r", "OK\r\n"},
+            {"AT+CMEE=1\r", "OK\r\n"},
+            {"AT+CPIN?\r", "+CPIN: READY\r\n\r\nOK\r\n"},
+            {"AT+CMGF=0\r", "OK\r\n"},
+            {"AT+CSCS=\"GSM\"\r", "ERROR\r\n"},
+            {"AT+CSCS?\r", "+CSCS: \"UCS2\"\r\n\r\nOK\r\n"},
+            {"AT+CMGL=4\r", "OK\r\n"},
+        };
+        Script(*h.fake, dialogue);
+        atsms_message* message = nullptr;
+        EXPECT_EQ(atsms_read(h.handle, &message), 0);
+        EXPECT_EQ(message, nullptr);
+        EXPECT_EQ(h.fake->WrittenCommands(), Commands(dialogue));
+        EXPECT_EQ(h.handle->modem.GetCharacterSet(), "UCS2");
+    }
 }
 
 TEST(CapiHandles, NullHandlesAreRefusedWithoutACrash) {

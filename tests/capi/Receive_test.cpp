@@ -13,13 +13,13 @@
 namespace {
 
 using atsms::test::CapiHarness;
+using atsms::test::CapiPreparation;
 using atsms::test::Commands;
 using atsms::test::Dialogue;
 using atsms::test::kDeliver;
 using atsms::test::kServiceCentre;
 using atsms::test::kStatusReport;
 using atsms::test::kSubmit;
-using atsms::test::Preparation;
 using atsms::test::ReadAnswer;
 using atsms::test::Script;
 using atsms::test::StoredPdu;
@@ -46,9 +46,9 @@ protected:
 
 TEST_F(CapiReceiveTest, ReadTakesTheNextMessageOutWithItsFields) {
     const Dialogue dialogue =
-        Preparation() + Dialogue{{"AT+CMGL=4\r", Entry(6, 0, kDeliver) + "\r\nOK\r\n"},
-                                 {"AT+CMGR=6\r", ReadAnswer(kDeliver, 0)},
-                                 {"AT+CMGD=6\r", "OK\r\n"}};
+        CapiPreparation() + Dialogue{{"AT+CMGL=4\r", Entry(6, 0, kDeliver) + "\r\nOK\r\n"},
+                                     {"AT+CMGR=6\r", ReadAnswer(kDeliver, 0)},
+                                     {"AT+CMGD=6\r", "OK\r\n"}};
     Script(*h.fake, dialogue);
     atsms_message* message = nullptr;
 
@@ -72,7 +72,7 @@ TEST_F(CapiReceiveTest, ReadTakesTheNextMessageOutWithItsFields) {
 }
 
 TEST_F(CapiReceiveTest, AnEmptyStorageIsNoMessageAndAFailureIsMinusOne) {
-    Script(*h.fake, Preparation() + Dialogue{{"AT+CMGL=4\r", "OK\r\n"}});
+    Script(*h.fake, CapiPreparation() + Dialogue{{"AT+CMGL=4\r", "OK\r\n"}});
     atsms_message* message = nullptr;
     EXPECT_EQ(atsms_read(h.handle, &message), 0);
     EXPECT_EQ(message, nullptr);
@@ -91,7 +91,7 @@ TEST_F(CapiReceiveTest, AnEmptyStorageIsNoMessageAndAFailureIsMinusOne) {
 TEST_F(CapiReceiveTest, ListGivesEveryEntryTheUnreadableOneWithItsPdu) {
     const StoredPdu cut{kDeliver.hex.substr(0, 30), kDeliver.tpduOctets};
     const Dialogue dialogue =
-        Preparation() + kSelectSM +
+        CapiPreparation() + kSelectSM +
         Dialogue{{"AT+CMGL=4\r", Entry(1, 1, kStatusReport) + Entry(2, 0, cut) +
                                      Entry(3, 3, kSubmit) + "\r\nOK\r\n"}};
     Script(*h.fake, dialogue);
@@ -133,7 +133,7 @@ TEST_F(CapiReceiveTest, ListGivesEveryEntryTheUnreadableOneWithItsPdu) {
 }
 
 TEST_F(CapiReceiveTest, DeleteByIndexInTheChosenStorage) {
-    const Dialogue dialogue = Preparation() + kSelectSM +
+    const Dialogue dialogue = CapiPreparation() + kSelectSM +
                               Dialogue{{"AT+CMGD=3\r", "OK\r\n"}, {"AT+CMGD=4\r", "ERROR\r\n"}};
     Script(*h.fake, dialogue);
 
@@ -147,10 +147,10 @@ TEST_F(CapiReceiveTest, DeleteByIndexInTheChosenStorage) {
 
 TEST_F(CapiReceiveTest, ReadLooksInTheChosenStorage) {
     const Dialogue dialogue =
-        Preparation() + Dialogue{{"AT+CPMS=\"SR\"\r", "+CPMS: 1,20,1,20,1,20\r\n\r\nOK\r\n"},
-                                 {"AT+CMGL=4\r", Entry(2, 0, kStatusReport) + "\r\nOK\r\n"},
-                                 {"AT+CMGR=2\r", ReadAnswer(kStatusReport, 0)},
-                                 {"AT+CMGD=2\r", "OK\r\n"}};
+        CapiPreparation() + Dialogue{{"AT+CPMS=\"SR\"\r", "+CPMS: 1,20,1,20,1,20\r\n\r\nOK\r\n"},
+                                     {"AT+CMGL=4\r", Entry(2, 0, kStatusReport) + "\r\nOK\r\n"},
+                                     {"AT+CMGR=2\r", ReadAnswer(kStatusReport, 0)},
+                                     {"AT+CMGD=2\r", "OK\r\n"}};
     Script(*h.fake, dialogue);
     atsms_message* message = nullptr;
 
@@ -175,7 +175,7 @@ TEST_F(CapiReceiveTest, MissingArgumentsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(h.fake->Writes().empty());
 
     // A storage name that would alter the command line.
-    Script(*h.fake, Preparation());
+    Script(*h.fake, CapiPreparation());
     atsms_message_list* list = nullptr;
     EXPECT_EQ(atsms_list(h.handle, "SM\"\rATD1", &list), -1);
     EXPECT_EQ(list, nullptr);

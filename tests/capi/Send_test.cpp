@@ -15,9 +15,9 @@
 namespace {
 
 using atsms::test::CapiHarness;
+using atsms::test::CapiPreparation;
 using atsms::test::Commands;
 using atsms::test::Dialogue;
-using atsms::test::Preparation;
 using atsms::test::Script;
 
 const std::string kCtrlZ = "\x1A";
@@ -49,7 +49,7 @@ protected:
 
     // A first message prepares the modem; the test sees only what follows.
     void MakeReady() {
-        Script(*h.fake, Preparation() + Submit(Parts("hello", {})[0], Result(1)));
+        Script(*h.fake, CapiPreparation() + Submit(Parts("hello", {})[0], Result(1)));
         ASSERT_EQ(atsms_send(h.handle, kNumber, "hello", 0, nullptr, 0), 1);
         h.fake->ClearObservations();
     }
@@ -98,7 +98,8 @@ TEST_F(CapiSendTest, OnePartWithItsReferenceAndTheFlagsInThePdu) {
         atsms::SubmitOptions options;
         options.statusReport = c.statusReport;
         options.messageClass = c.messageClass;
-        const Dialogue dialogue = Preparation() + Submit(Parts("hello", options)[0], Result(42));
+        const Dialogue dialogue =
+            CapiPreparation() + Submit(Parts("hello", options)[0], Result(42));
         Script(*fresh.fake, dialogue);
         int references[2] = {-7, -7};
 
@@ -154,7 +155,7 @@ TEST_F(CapiSendTest, PartsAndTheirReferencesAndAFailedSecondPart) {
     options.reference = concat;
     const std::vector<atsms::SubmitPart> parts = Parts(kLong, options);
     ASSERT_EQ(parts.size(), 2u);
-    Script(*h.fake, Preparation() + Submit(parts[0], Result(7)) + Submit(parts[1], Result(8)));
+    Script(*h.fake, CapiPreparation() + Submit(parts[0], Result(7)) + Submit(parts[1], Result(8)));
     int references[2] = {};
 
     EXPECT_EQ(atsms_send(h.handle, kNumber, kLong.c_str(), 0, references, 2), 2);

@@ -77,6 +77,69 @@ line_with() {
     return 1
 }
 
+case_unreadable_pdus() {
+    # PDUs as broken ones come from real modems: a TP-UDL beyond the line (once filled from
+    # the line end and "OK"), an erased record of FF octets (TP-MTI 11), an address of 21
+    # digits. Each is shown with its index, storage and raw PDU, never deleted, and holds up
+    # nothing behind it; a message whose time zone is not decimal is read.
+    local long=00040A91942143658700005280312154308009E8329BFD06
+    local erased=00FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF
+    local wide=0004159194214365870921436587F1000052803121543080""05E8329BFD06
+    {
+        echo "SM 1 $long"
+        echo "SM 1 $erased"
+        echo "SM 1 00040A91942143658700005280312154308005E8329BFD06"
+        echo "SM 1 $wide"
+        echo "SM 1 00040A9194214365870000528031215430A805C8329BFD06"
+    } >"$WORK/pdus"
+    export ATSMS_SPOOL="$WORK/spool"
+    start_sim --preload-pdu "$WORK/pdus" --control "$WORK/control"
+    run list --json list
+    expect_rc 0 "list"
+    expect_lines list.out 5
+    line_with list.out '"type":"unreadable"' "\"pdu\":\"$long\"" '"index":1,"storage":"SM"' \
+        >/dev/null || fail "list does not show the long PDU as unreadable"
+    line_with list.out '"type":"unreadable"' "\"pdu\":\"$erased\"" '"index":2' >/dev/null ||
+        fail "list does not show the erased record as unreadable"
+    line_with list.out '"type":"unreadable"' "\"pdu\":\"$wide\"" '"index":4' >/dev/null ||
+        fail "list does not show the 21-digit address as unreadable"
+    expect_not_in list.out 'OK'
+
+    run first --json read
+    expect_rc 0 "read"
+    line_with first.out '"type":"unreadable"' '"index":1' >/dev/null ||
+        fail "read does not show the first unreadable message"
+    line_with first.out '"type":"deliver"' '"text":"hello"' >/dev/null ||
+        fail "read is held up by the unreadable message"
+    run all --json read --all
+    expect_rc 0 "read --all"
+    line_with all.out '"text":"Hello"' '"service_centre_time_iso":null' >/dev/null ||
+        fail "the message with a zone that is not decimal is not read"
+    run after --json list
+    expect_lines after.out 3
+    expect_not_in after.out '"text":"hello"'
+    for index in 1 2 4; do
+        line_with after.out '"type":"unreadable"' "\"index\":$index," >/dev/null ||
+            fail "the unreadable message at $index was deleted"
+    done
+
+    # listen hands over a new message behind them and deletes none of them.
+    "$ATSMS" --port "$PORT" --json listen >"$WORK/listen.out" 2>"$WORK/listen.err" &
+    local listener=$!
+    echo 'deliver +4922222 behind them' >"$WORK/control"
+    for _ in $(seq 100); do
+        grep -qF '"text":"behind them"' "$WORK/listen.out" && break
+        sleep 0.1
+    done
+    kill "$listener"
+    wait "$listener" 2>/dev/null
+    expect_in listen.out '"text":"behind them"'
+    line_with listen.out '"type":"unreadable"' "\"pdu\":\"$erased\"" >/dev/null ||
+        fail "listen does not show the erased record"
+    run last --json list
+    expect_lines last.out 3
+}
+
 case_send_receive_status_report() {
     start_sim --report-delay 500
     run send --json send "$OWN" "Ping 1" --status-report

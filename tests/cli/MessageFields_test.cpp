@@ -1,5 +1,7 @@
 #include "cli/MessageFields.h"
 
+#include <algorithm>
+
 #include <atsms/GSMModem.h>
 
 #include <gtest/gtest.h>
@@ -75,14 +77,27 @@ TEST(MessageFields, TimeStampsWithTheirZoneAndWhereTheMessageIsStored) {
     }
 }
 
-TEST(MessageFields, AnUnreadableMessageCarriesItsRawPdu) {
+TEST(MessageFields, AnUnreadableMessageCarriesItsRawPduIndexAndStorage) {
     MessageRecord m;
     m.type = kUnreadable;
     m.pdu = "0004ZZ";
+    m.index = 7;
+    m.storage = "ME";
     const JsonFields fields = MessageFields(m);
     EXPECT_EQ(JsonValueText(fields.front().second), R"("unreadable")");
-    EXPECT_EQ(fields.back().first, "pdu");
-    EXPECT_EQ(JsonValueText(fields.back().second), R"("0004ZZ")");
+    ASSERT_GE(fields.size(), 3u);
+    const std::size_t n = fields.size();
+    EXPECT_EQ(fields[n - 3].first, "pdu");
+    EXPECT_EQ(JsonValueText(fields[n - 3].second), R"("0004ZZ")");
+    EXPECT_EQ(fields[n - 2].first, "index");
+    EXPECT_EQ(JsonValueText(fields[n - 2].second), "7");
+    EXPECT_EQ(fields[n - 1].first, "storage");
+    EXPECT_EQ(JsonValueText(fields[n - 1].second), R"("ME")");
+    // A listing gives them once.
+    const JsonFields stored = StoredMessageFields(m);
+    EXPECT_EQ(std::count_if(stored.begin(), stored.end(),
+                            [](const auto& field) { return field.first == "index"; }),
+              1);
 }
 
 TEST(MessageFields, OnlyAStatusReportHasAStatusText) {

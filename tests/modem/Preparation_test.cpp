@@ -877,3 +877,57 @@ TEST(PreparationTest, DoPrepareModemAfterReconnectKeepsTheRefusal) {
 }
 
 }  // namespace
+
+// The opt-ins of programs without a service centre of their own: no AT+CSCA nor AT+COPS is
+// written, whatever form the modem keeps its centre in; the GSM character set is set where
+// the modem takes it, else read; neither answer fails the preparation or changes the error
+// cell.
+TEST(PreparationTest, KeptServiceCentreAndCharacterSetOptIns) {
+    const Dialogue front = {{"ATZ\r", kOK},
+                            {"ATE1\r", kOK},
+                            {"AT+CMEE=1\r", kOK},
+                            {"AT+CPIN?\r", Cpin("READY")},
+                            {"AT+CMGF=0\r", kOK}};
+    const struct {
+        const char* name;
+        Dialogue characterSet;
+        const char* expected;
+    } cases[] = {
+        {"GSM taken", {{"AT+CSCS=\"GSM\"\r", kOK}}, "GSM"},
+        {"GSM refused, UCS2 in use",
+         {{"AT+CSCS=\"GSM\"\r", "+CME ERROR: 4\r\n"},
+          {"AT+CSCS?\r", "+CSCS: \"UCS2\"\r\n\r\nOK\r\n"}},
+         "UCS2"},
+        {"neither answered", {{"AT+CSCS=\"GSM\"\r", kError}, {"AT+CSCS?\r", kError}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemHarness h;
+        ASSERT_TRUE(h.Connect());
+        EXPECT_FALSE(h.modem.GetKeepModemServiceCenter());
+        h.modem.SetKeepModemServiceCenter(true);
+        h.modem.SetPrepareCharacterSet(true);
+        EXPECT_TRUE(h.modem.GetKeepModemServiceCenter());
+        const std::uint32_t before = h.modem.GetLastError();
+        const Dialogue expected = front + c.characterSet + Dialogue{{"AT+CMGL=4\r", kOK}};
+        Script(*h.fake, expected);
+        EXPECT_EQ(h.modem.DoReadSMS(), 255);
+        ExpectDialogueDone(h, expected);
+        EXPECT_EQ(h.modem.GetCharacterSet(), c.expected);
+        EXPECT_EQ(h.modem.GetLastError(), before);
+    }
+}
+
+// Off again, the centre step comes back as the default preparation has it.
+TEST(PreparationTest, KeepingTheCentreSwitchedOffWritesItAgain) {
+    ModemHarness h;
+    ASSERT_TRUE(h.Connect());
+    h.modem.SetKeepModemServiceCenter(true);
+    h.modem.SetKeepModemServiceCenter(false);
+    const Dialogue expected =
+        Preparation("421900000000", "21901", "") + Dialogue{{"AT+CMGL=4\r", kOK}};
+    Script(*h.fake, expected);
+    EXPECT_EQ(h.modem.DoReadSMS(), 255);
+    ExpectDialogueDone(h, expected);
+    EXPECT_EQ(h.modem.GetCharacterSet(), "");
+}

@@ -36,6 +36,9 @@ TEST_F(StorageTest, OfferedStoragesFromTheFirstList) {
         {"+CPMS: (\"SM\",\"ME\",\"SR\"),(\"SM\",\"ME\"),(\"SM\")\r\n\r\nOK\r\n", "SM,ME,SR"},
         {"+CPMS: (\"ME\",\"MT\",\"SM\",\"SR\"),(\"ME\")\r\n\r\nOK\r\n", "ME,MT,SM,SR"},
         {"+CPMS: \"SM\",\"ME\"\r\n\r\nOK\r\n", "SM,ME"},
+        {"+CPMS: \"ME\",\"MT\",\"SM\"\r\n\r\nOK\r\n", "ME"},  // three lists of one
+        {"+CPMS: (ME\", \"SR\"), (\"ME\", \"SR\"), (\"ME\")\r\n\r\nOK\r\n", "ME,SR"},
+        {"+CPMS: (\"SM\",\"SM\",\"ME\"),(\"SM\"),(\"SM\")\r\n\r\nOK\r\n", "SM,ME"},
         {"ERROR\r\n", ""},
     };
     bool prepared = false;

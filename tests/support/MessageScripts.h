@@ -54,6 +54,23 @@ inline Dialogue Preparation() {
     };
 }
 
+// The preparation with the opt-ins of programs that have no centre of their own: the GSM
+// character set after PDU mode, and no service-centre step (nothing of AT+CSCA or AT+COPS).
+inline Dialogue WithCharacterSet(Dialogue preparation, bool keepCentre) {
+    Dialogue out;
+    for (Exchange& e : preparation) {
+        const bool centreStep =
+            e.command.compare(0, 7, "AT+CSCA") == 0 || e.command.compare(0, 7, "AT+COPS") == 0;
+        if (!(keepCentre && centreStep)) {
+            out.push_back(e);
+        }
+        if (e.command == "AT+CMGF=0\r") {
+            out.push_back({"AT+CSCS=\"GSM\"\r", "OK\r\n"});
+        }
+    }
+    return out;
+}
+
 // PDUs as the modem stores them: service-centre part, then the TPDU, whose octet count the
 // "+CMGR:" and "+CMGL:" headers carry.
 struct StoredPdu {
