@@ -527,9 +527,11 @@ const std::vector<CommandSpec>& CommandTable() {
          "show the modem's identity, operator, SIM state, storages and signal",
          true,
          {},
-         "Shows the modem's manufacturer and model, the network operator, the SIM state\n"
-         "(a PIN is not entered), the storages with their used and total slots, the\n"
-         "signal quality and the network registration.\n"
+         "Shows the modem's manufacturer and model, the network operator, its IMEI,\n"
+         "the SIM's IMSI and ICCID, the firmware and the service centre (smsc), each\n"
+         "left out when the modem refuses to tell; the SIM state (a PIN is not\n"
+         "entered), the storages with their used and total slots, the signal quality\n"
+         "and the network registration.\n"
          "\n"
          "Example: atsms --port /dev/ttyACM0 info\n",
          nullptr,
