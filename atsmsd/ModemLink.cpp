@@ -190,6 +190,9 @@ void CModemLink::Identify(ModemStatus& status) {
     const std::string model = m_pModem->GetModemModel();
     status.manufacturer = std::string(atsms::Trim(manufacturer, atsms::kBlanksAndLineEnds));
     status.model = std::string(atsms::Trim(model, atsms::kBlanksAndLineEnds));
+    // The operator as a number (MCC and MNC), as the preparation's service-centre step used to
+    // leave it; mode 3 sets only the format and leaves the registration alone.
+    Ask("AT+COPS=3,2\r");
     status.operatorName = OperatorFromAnswer(Ask("AT+COPS?\r"));
     status.signal = SignalFromAnswer(Ask("AT+CSQ\r"));
 }

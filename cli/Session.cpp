@@ -142,7 +142,6 @@ bool ModemSession::ConnectPrepared() {
     if (!Connect()) {
         return false;
     }
-    KeepModemServiceCentre();
     if (!m_modem.DoPrepareModem()) {
         Fail();
         return false;

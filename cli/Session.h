@@ -22,7 +22,7 @@ public:
 
     // Opens the port and checks that the modem answers; reports the failure when not.
     bool Connect();
-    // Connect, KeepModemServiceCentre and the modem's preparation (the SIM's PIN among it),
+    // Connect and the modem's preparation (the SIM's PIN among it),
     // so that every command that sends or reads reports a refused PIN the same way: the
     // first refusal with its code, not what a later preparation says of it.
     bool ConnectPrepared();

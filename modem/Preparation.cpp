@@ -6,6 +6,7 @@
 
 #include "modem/ModemExtras.h"
 #include "modem/TextUtil.h"
+#include "modem/UssdLines.h"
 
 namespace {
 
@@ -255,11 +256,7 @@ void CGSMModem::DoPrepareCharacterSet() {
     if (DoQuery("AT+CSCS=\"GSM\"\r", info)) {
         m_pExtras->m_strCharacterSet = "GSM";
     } else if (DoQuery("AT+CSCS?\r", info)) {
-        // "+CSCS: "UCS2""
-        const std::size_t open = info.find('"');
-        const std::size_t close = open == std::string::npos ? open : info.find('"', open + 1);
-        m_pExtras->m_strCharacterSet =
-            close == std::string::npos ? std::string() : info.substr(open + 1, close - open - 1);
+        m_pExtras->m_strCharacterSet = atsms::CharsetNameOf(info);
     } else {
         m_pExtras->m_strCharacterSet.clear();
     }
