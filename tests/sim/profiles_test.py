@@ -25,7 +25,8 @@ def tool(sim, *args, timeout=60):
     """Runs the tool on the simulator's port; its JSON lines, or fail."""
     result = subprocess.run([ATSMS, "--port", sim.link, "--json", *args], capture_output=True,
                             text=True, timeout=timeout, env=tool_environment(sim))
-    if result.returncode != 0:
+    # A warning says that the tool misread the device (a storage it offers refused, say).
+    if result.returncode != 0 or "warning" in result.stderr:
         fail("atsms %s: status %d: %s%s" % (" ".join(args), result.returncode, result.stdout,
                                              result.stderr))
     return [json.loads(line) for line in result.stdout.splitlines() if line.startswith("{")]
@@ -86,8 +87,9 @@ def tool_round(folder, sim, profile):
     heard_lines = wait_for("listen's message and report", heard, 20)
     check_received(heard_lines, ["heard by listen"], [references[0]], "listen")
     listener.send_signal(signal.SIGTERM)
-    if listener.wait(20) != 0:
-        fail("listen ended with %d: %s" % (listener.returncode, open(out_path + ".err").read()))
+    errors = open(out_path + ".err").read()
+    if listener.wait(20) != 0 or "warning" in errors:
+        fail("listen ended with %d: %s" % (listener.returncode, errors))
 
 
 def service_round(folder, sim):
