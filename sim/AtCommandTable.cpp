@@ -48,6 +48,7 @@ const std::map<std::string, AtInterpreter::Handler>& AtInterpreter::Handlers() {
         {"+CLIP", &AtInterpreter::DoCallerId},
         {"+CSCS", &AtInterpreter::DoCharacterSet},
         {"+IPR", &AtInterpreter::DoBaudRate},
+        {"^CURC", &AtInterpreter::DoDeviceLines},
         {"+CSMS", &AtInterpreter::DoMessageService},
         {"+CMGF", &AtInterpreter::DoMessageFormat},
         {"+CSCA", &AtInterpreter::DoServiceCentre},

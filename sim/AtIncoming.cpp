@@ -184,7 +184,8 @@ std::string AtInterpreter::RunDue() {
 }
 
 std::string AtInterpreter::Tick() {
-    return RunDue();
+    std::string out = RunDue();
+    return out + DueDeviceLines();
 }
 
 std::optional<Micros> AtInterpreter::NextEvent() const {
@@ -201,6 +202,10 @@ std::optional<Micros> AtInterpreter::NextEvent() const {
         if (!next || due.first < *next) {
             next = due.first;
         }
+    }
+    std::optional<Micros> line = NextDeviceLine();
+    if (line && (!next || *line < *next)) {
+        next = line;
     }
     return next;
 }

@@ -36,7 +36,12 @@ AtInterpreter::AtInterpreter(const ModemConfig& config, Storage& storage, const 
       m_strCharset(config.device.startCharset),
       m_aCpms(config.device.startStorages),
       m_nNextReference(((config.firstReference % 256) + 256) % 256),
-      m_bBootPending(!config.device.bootLines.empty()) {}
+      m_bBootPending(!config.device.bootLines.empty()) {
+    for (const auto& [command, reply] : config.device.answers) {
+        m_deviceAnswers.Add(command, reply);
+    }
+    StartDeviceLines();
+}
 
 AtInterpreter::Profile AtInterpreter::FactoryProfile() {
     Profile p;
@@ -105,13 +110,7 @@ void AtInterpreter::ReceiveCommandChar(char c, std::string& out) {
         ExecuteLine(line, out);
         out += m_strAfterAnswer;
         m_strAfterAnswer.clear();
-        if (m_bBootPending) {
-            // The device has started meanwhile: its start-up lines follow this answer.
-            m_bBootPending = false;
-            for (const std::string& boot : m_config.device.bootLines) {
-                out += Unsolicited(boot);
-            }
-        }
+        out += BootLinesAfter(line);
     } else if (c == static_cast<char>(m_profile.sregs[SREG_BACKSPACE])) {
         if (!m_strLine.empty()) {
             m_strLine.pop_back();
@@ -175,6 +174,7 @@ void AtInterpreter::Plug() {
     m_aCpms = m_config.device.startStorages;
     m_bBootPending = !m_config.device.bootLines.empty();
     m_nSendsSinceStart = 0;
+    StartDeviceLines();
     m_nService = 0;
     m_nUnacknowledged = 0;
     m_nCopsMode = 0;
@@ -199,27 +199,29 @@ void AtInterpreter::ExecuteLine(const std::string& line, std::string& out) {
         return;  // a modem ignores a line without the attention prefix
     }
     std::string commandLine = line.substr(at);
-    if (m_pOverrides != nullptr) {
-        if (std::optional<OverrideReply> reply = m_pOverrides->Find(commandLine)) {
-            if (reply->raw) {
-                out += reply->text;
-                return;
-            }
-            std::vector<std::string> info(reply->lines.begin(), reply->lines.end() - 1);
-            out += FrameInfo(info);
-            const std::string& last = reply->lines.back();
-            if (last == "OK" || last == "ERROR" || last == "NO CARRIER") {
-                Reply r;
-                r.final = last == "OK"      ? Final::Ok
-                          : last == "ERROR" ? Final::Error
-                                            : Final::NoCarrier;
-                out += FrameFinal(r);
-            } else if (!m_profile.quiet) {
-                out += m_profile.verbose ? std::string{Cr(), Lf()} + last + std::string{Cr(), Lf()}
-                                         : last + std::string{Cr()};
-            }
+    // The user's scripted answers first, then the device family's own.
+    std::optional<OverrideReply> scripted =
+        m_pOverrides != nullptr ? m_pOverrides->Find(commandLine) : std::nullopt;
+    if (!scripted) {
+        scripted = m_deviceAnswers.Find(commandLine);
+    }
+    if (scripted) {
+        if (scripted->raw) {
+            out += scripted->text;
             return;
         }
+        std::vector<std::string> info(scripted->lines.begin(), scripted->lines.end() - 1);
+        out += FrameInfo(info);
+        const std::string& last = scripted->lines.back();
+        if (last == "OK" || last == "ERROR" || last == "NO CARRIER") {
+            Reply r;
+            r.final = last == "OK" ? Final::Ok : last == "ERROR" ? Final::Error : Final::NoCarrier;
+            out += FrameFinal(r);
+        } else if (!m_profile.quiet) {
+            out += m_profile.verbose ? std::string{Cr(), Lf()} + last + std::string{Cr(), Lf()}
+                                     : last + std::string{Cr()};
+        }
+        return;
     }
     std::optional<std::vector<AtCommand>> commands = ParseCommandLine(commandLine.substr(2));
     if (!commands) {
@@ -244,16 +246,6 @@ void AtInterpreter::ExecuteLine(const std::string& line, std::string& out) {
     }
     out += BeforeFinal(hadInfo);
     out += FrameFinal(Ok());
-}
-
-std::string AtInterpreter::BeforeFinal(bool hadInfo) {
-    std::string inside;
-    inside.swap(m_strHeld);
-    const DeviceProfile& device = m_config.device;
-    if (hadInfo && device.insideEvery > 0 && ++m_nAnswersWithInfo % device.insideEvery == 0) {
-        inside += Unsolicited(device.insideLine);
-    }
-    return inside;
 }
 
 AtInterpreter::Reply AtInterpreter::Execute(const AtCommand& cmd) {

@@ -4,9 +4,9 @@
 //
 // One class over several files: AtInterpreter.cpp (bytes in and out, the command line,
 // state helpers), AtCommandTable.cpp (command names to handlers), AtFraming.cpp (how answers
-// are framed), AtIncoming.cpp (messages from the network), AtBasic.cpp (V.250 basics),
-// AtEquipment.cpp (equipment and network), AtMessageSettings.cpp, AtSending.cpp and
-// AtStoredMessages.cpp (short messages).
+// are framed), AtDeviceLines.cpp (the own lines of the device family played), AtIncoming.cpp
+// (messages from the network), AtBasic.cpp (V.250 basics), AtEquipment.cpp (equipment and
+// network), AtMessageSettings.cpp, AtSending.cpp and AtStoredMessages.cpp (short messages).
 #ifndef ATSMS_SIM_AT_INTERPRETER_H
 #define ATSMS_SIM_AT_INTERPRETER_H
 
@@ -197,9 +197,15 @@ private:
     static constexpr std::size_t kMaxBufferedIndications = 16;
     std::string Indicate(const std::string& line, const std::string& pdu = std::string());
     std::string FrameIndication(const Indication& indication) const;
-    // What comes inside an answer before its final result: the indications held for it
-    // (indicationsInsideAnswers) and the device's own line (insideLine) when it is due.
+    // The device's own lines (AtDeviceLines.cpp). What comes inside an answer before its
+    // final result: the indications held for it (indicationsInsideAnswers) and the device's
+    // insideLine when it is due; the bootLines after the first answered line since start;
+    // the periodicLines as they come due, until the device's switch turns them off.
     std::string BeforeFinal(bool hadInfo);
+    std::string BootLinesAfter(const std::string& line);
+    void StartDeviceLines();
+    std::string DueDeviceLines();
+    std::optional<Micros> NextDeviceLine() const;
     // Where messages from the network go: the device's own place or the third of AT+CPMS.
     MessageMemory ReceiveMemory() const;
     // The answer of AT+CSCA? and the address of AT+CSCA= in the TE character set.
@@ -265,6 +271,7 @@ private:
     Reply DoCallerId(const AtCommand& cmd);
     Reply DoCharacterSet(const AtCommand& cmd);
     Reply DoBaudRate(const AtCommand& cmd);
+    Reply DoDeviceLines(const AtCommand& cmd);  // the device's switch, such as AT^CURC
     // Short messages.
     Reply DoMessageService(const AtCommand& cmd);
     Reply DoMessageFormat(const AtCommand& cmd);
@@ -294,6 +301,7 @@ private:
     Storage m_sr;
     const Clock& m_clock;
     const Overrides* m_pOverrides;
+    Overrides m_deviceAnswers;  // the device family's own commands
 
     SimCard m_sim;
     Profile m_profile;
@@ -318,12 +326,14 @@ private:
     int m_nSends = 0;
     std::vector<Pending> m_aPending;
     bool m_bPlugged = true;
-    std::vector<Indication> m_aBuffered;  // kept while AT+CNMI mode is 0
-    std::string m_strAfterAnswer;         // the buffered indications, after the final result
-    std::string m_strHeld;                // indications for the next answer, framed
-    int m_nAnswersWithInfo = 0;           // counts towards the device's insideLine
-    bool m_bBootPending = false;          // the device's bootLines are still to come
-    int m_nSendsSinceStart = 0;           // counts towards refusedFirstSends
+    std::vector<Indication> m_aBuffered;    // kept while AT+CNMI mode is 0
+    std::string m_strAfterAnswer;           // the buffered indications, after the final result
+    std::string m_strHeld;                  // indications for the next answer, framed
+    int m_nAnswersWithInfo = 0;             // counts towards the device's insideLine
+    bool m_bBootPending = false;            // the device's bootLines are still to come
+    bool m_bDeviceLines = true;             // its periodicLines and insideLine are on
+    std::vector<Micros> m_aDeviceLinesDue;  // when each of its periodicLines comes next
+    int m_nSendsSinceStart = 0;             // counts towards refusedFirstSends
     UssdMenus m_ussd = m_config.ussdMenus;
     int m_nCusd = 0;
     std::vector<std::pair<Micros, std::string>> m_aUssdDue;  // "+CUSD:" lines and when

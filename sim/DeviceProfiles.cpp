@@ -40,6 +40,11 @@ std::vector<DeviceProfile> MakeProfiles() {
                             Every(1200, "^BOOT:20952985,0,0,0,72"), Every(1500, "^MODE:5,4")};
     huawei.insideLine = "^RSSI:14";
     huawei.insideEvery = 2;
+    huawei.linesSwitch = "^CURC";
+    // The port that carries the unsolicited lines; a stick with one port takes any.
+    huawei.answers = {{"AT^PORTSEL=*", "OK"},
+                      {"AT^PORTSEL?", "^PORTSEL: 0"},
+                      {"AT^PORTSEL=?", "^PORTSEL: (0,1)"}};
     profiles.push_back(huawei);
 
     // A SIMCom module: the prompt right after the echo, its start-up lines, and the first

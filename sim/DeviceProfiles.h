@@ -10,6 +10,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/Faults.h"
@@ -62,6 +63,12 @@ struct DeviceProfile {
     // result, in every insideEvery-th answer that has information lines.
     std::string insideLine;
     int insideEvery = 0;
+    // The command that turns the periodic and inside lines off (=0) and on (=1), such as
+    // "^CURC"; none when they cannot be turned off.
+    std::string linesSwitch;
+    // Commands of the family's own that need no state, answered as scripted answers are
+    // (COMMAND, REPLY as in --overrides): AT^PORTSEL, say.
+    std::vector<std::pair<std::string, std::string>> answers;
     // The first sends after start are answered "+CMS ERROR: 500" while the device still
     // registers for the message service.
     int refusedFirstSends = 0;

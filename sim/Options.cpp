@@ -398,8 +398,6 @@ ParseResult ParseOptions(const std::vector<std::string>& args, SimOptions& o, st
     if (pinGiven && !simStateGiven) {
         o.modem.simState = SimState::SimPin;
     }
-    const std::vector<UnsolicitedLine>& periodic = o.modem.device.periodicLines;
-    o.unsolicited.insert(o.unsolicited.begin(), periodic.begin(), periodic.end());
     return ParseResult::Run;
 }
 

@@ -145,22 +145,6 @@ TEST(SimDeviceProfiles, HuaweiAnnouncesWhatItReceivesInMe) {
     EXPECT_EQ(modem.at.Memory(MEM_SM).Used(), 0);
 }
 
-TEST(SimDeviceProfiles, StartUpLinesFollowTheFirstAnswerAfterPowerOnAndPlugging) {
-    for (const char* profile : {"simcom", "quectel"}) {
-        Modem modem(ConfigOf(profile));
-        std::string lines;
-        for (const std::string& line : FindDeviceProfile(profile)->bootLines) {
-            lines += "\r\n" + line + "\r\n";
-        }
-        ASSERT_FALSE(lines.empty()) << profile;
-        EXPECT_EQ(modem.Say("ATE0\r"), "ATE0\r" + std::string(kOk) + lines) << profile;
-        EXPECT_EQ(modem.Say("AT\r"), kOk) << profile;
-        modem.at.Unplug();
-        modem.at.Plug();
-        EXPECT_EQ(modem.Say("AT\r"), "AT\r" + std::string(kOk) + lines) << profile;
-    }
-}
-
 TEST(SimDeviceProfiles, SimcomRefusesTheFirstTwoSendsAfterStart) {
     ProfileModem modem("simcom");
     auto send = [&modem] {

@@ -55,9 +55,9 @@ TEST(SimOptions, AProfileGivesItsDefaultsAndTheOtherOptionsChangeThem) {
     EXPECT_EQ(o.modem.device.name, "huawei");
     EXPECT_EQ(o.modem.manufacturer, "huawei");
     EXPECT_EQ(o.modem.model, "E173");
-    ASSERT_GE(o.unsolicited.size(), 2u);
-    EXPECT_EQ(o.unsolicited.front().line, "^RSSI:14");  // the device's own lines come first
-    EXPECT_EQ(o.unsolicited.back().line, "RING");
+    EXPECT_FALSE(o.modem.device.periodicLines.empty());
+    ASSERT_EQ(o.unsolicited.size(), 1u);  // the device's own lines are the modem's, not these
+    EXPECT_EQ(o.unsolicited[0].line, "RING");
 
     SimOptions plain;
     ASSERT_EQ(Parse({"--profile=generic"}, plain, error), ParseResult::Run) << error;
