@@ -74,7 +74,10 @@ export class Conversations {
     this.open = number;
     byId("thread").hidden = false;
     this.render();
-    byId("thread").scrollIntoView({ block: "nearest" });
+    // In one column the thread lies below the form and the list: brought into view.
+    if (window.matchMedia("(max-width: 899px)").matches) {
+      byId("thread").scrollIntoView({ block: "start" });
+    }
   }
 
   // The entries per number: {number, items: [{kind, time, message}], unread}.
@@ -164,9 +167,10 @@ export class Conversations {
     }
     title.textContent = group.number;
     list.replaceChildren(...group.items.map((item) => bubble(item)));
-    const last = list.lastElementChild;
-    if (last && this.lastCount !== group.items.length) {
-      last.scrollIntoView({ block: "nearest" });
+    // The newest message in view when one came: the thread scrolls on its own on a desktop.
+    if (this.lastCount !== group.items.length) {
+      const thread = byId("thread");
+      thread.scrollTop = thread.scrollHeight;
     }
     this.lastCount = group.items.length;
   }

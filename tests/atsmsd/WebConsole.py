@@ -10,7 +10,6 @@ Chromium, its driver or Selenium is missing, unless CI is set.
 import os
 import shutil
 import sys
-import tempfile
 import time
 import urllib.request
 
@@ -24,6 +23,7 @@ SHOTS = os.environ.get("SCREENSHOTS", os.getcwd())
 XSS = "<img src=x onerror=alert(1)>"
 OTHER = "+4930123456"
 LONG = "Привет, мир! " * 12  # 156 UCS2 units: 67 + 67 + 22
+NAME = "office"
 
 
 def missing():
@@ -40,11 +40,16 @@ def missing():
 class Page:
     def __init__(self, driver, base):
         from selenium.webdriver.common.by import By
+        from selenium.common.exceptions import StaleElementReferenceException
         from selenium.webdriver.support.ui import WebDriverWait
         self.By = By
         self.driver = driver
         self.base = base
-        self.wait = lambda seconds=10: WebDriverWait(driver, seconds, poll_frequency=0.05)
+        # The page renders a list anew on each change: an element seen a moment ago may be
+        # gone, and is looked for again.
+        self.wait = lambda seconds=10: WebDriverWait(
+            driver, seconds, poll_frequency=0.05,
+            ignored_exceptions=[StaleElementReferenceException])
 
     def field(self, label):
         """The control that the visible label names."""
@@ -93,6 +98,41 @@ class Page:
         fail("an alert came up: %r" % text)
 
 
+def thread_items(page, number):
+    """The messages of the thread named by the number, read at once: the list is drawn anew
+    at each change."""
+    region = page.region("list", number)
+    if region is None:
+        return []
+    return page.driver.execute_script(
+        "return [...arguments[0].children].map(li => ({"
+        "  kind: li.classList.contains('sent') ? 'sent' : 'received',"
+        "  label: li.getAttribute('aria-label'),"
+        "  text: li.querySelector('.text').textContent,"
+        "  meta: li.querySelector('.meta').textContent,"
+        "  state: li.querySelector('[data-state]') ? li.querySelector('[data-state]').dataset.state : null}))",
+        region)
+
+
+def of_kind(items, kind):
+    return [i for i in items if i["kind"] == kind]
+
+
+def row_names(page):
+    """The names of the conversations' rows, in their order."""
+    region = page.region("list", "Conversations")
+    return [b.accessible_name for b in region.find_elements(page.By.TAG_NAME, "button")]
+
+
+def open_row(page, number, key):
+    region = page.region("list", "Conversations")
+    for row in region.find_elements(page.By.TAG_NAME, "button"):
+        if row.accessible_name.startswith(number + ","):
+            row.send_keys(key)
+            return True
+    return False
+
+
 def check_headers(daemon):
     """The console's files carry the policy headers; the API's answers stay as they were."""
     with urllib.request.urlopen("http://127.0.0.1:%d/" % daemon.port, timeout=10) as response:
@@ -118,7 +158,7 @@ def run(folder):
     from selenium.webdriver.common.keys import Keys
 
     sim = Sim(folder, "m1")
-    daemon = Daemon(folder, [sim.link])
+    daemon = Daemon(folder, [(sim.link, 'name = "%s"' % NAME)])
     check_headers(daemon)
 
     options = webdriver.ChromeOptions()
@@ -210,42 +250,31 @@ def steps(page, daemon, sim, Keys):
 
     # Enter sends; the conversation opens with the message and its live state.
     message.send_keys(Keys.ENTER)
-    thread = page.until("the thread", lambda: page.region("list", OWN))
-    sent = page.until("the sent message", lambda: [
-        b for b in thread.find_elements(page.By.CSS_SELECTOR, "li")
-        if b.accessible_name.startswith("Sent message")])[0]
-    if sent.find_element(page.By.CSS_SELECTOR, ".text").text.strip() != LONG.strip():
-        fail("the thread shows %r" % sent.text)
-    page.until("delivered", lambda: page.region("list", OWN).find_elements(
-        page.By.CSS_SELECTOR, "[data-state='delivered']"), 30)
-    meta = page.region("list", OWN).find_element(page.By.CSS_SELECTOR, ".sent .meta").text
-    if "3 parts" not in meta or sim.name not in meta:
-        fail("the sent message's details: %r" % meta)
+    sent = page.until("the sent message", lambda: of_kind(thread_items(page, OWN), "sent"))[0]
+    if sent["text"] != LONG or not sent["label"].startswith("Sent message"):
+        fail("the thread shows %s" % sent)
+    page.until("delivered", lambda: [i for i in of_kind(thread_items(page, OWN), "sent")
+                                     if i["state"] == "delivered"], 30)
+    sent = of_kind(thread_items(page, OWN), "sent")[0]
+    if "3 parts" not in sent["meta"] or "by " + NAME not in sent["meta"]:
+        fail("the sent message's details: %r" % sent["meta"])
     # The loopback, its three parts joined, in the same conversation.
-    received = page.until("the loopback", lambda: page.region("list", OWN).find_elements(
-        page.By.CSS_SELECTOR, "li.received"), 30)[0]
-    if received.find_element(page.By.CSS_SELECTOR, ".text").text.strip() != LONG.strip():
-        fail("the loopback shows %r" % received.text)
-    if "3 parts" not in received.text:
-        fail("the loopback's details: %r" % received.text)
+    received = page.until("the loopback", lambda: of_kind(thread_items(page, OWN), "received"),
+                          30)[0]
+    if received["text"] != LONG or "3 parts" not in received["meta"]:
+        fail("the loopback shows %s" % received)
     page.shot("conversation")
 
     # A received text that is markup shows as its characters, and runs nothing.
     sim.send("deliver %s %s" % (OTHER, XSS))
-    rows = page.until("the new conversation", lambda: [
-        b for b in page.region("list", "Conversations").find_elements(page.By.TAG_NAME, "button")
-        if b.accessible_name.startswith(OTHER)], 30)
-    if rows[0].accessible_name != OTHER + ", 1 message, 1 new":
-        fail("the new conversation's row: %r" % rows[0].accessible_name)
-    names = [b.accessible_name for b in page.region("list", "Conversations").find_elements(
-        page.By.TAG_NAME, "button")]
-    if not names[0].startswith(OTHER) or not names[1].startswith(OWN):
-        fail("conversations not newest first: %s" % names)
-    rows[0].send_keys(Keys.ENTER)
-    shown = page.until("the markup text", lambda: page.region("list", OTHER).find_elements(
-        page.By.CSS_SELECTOR, "li.received .text"))[0]
-    if shown.text != XSS:
-        fail("the text shows as %r" % shown.text)
+    names = page.until("the new conversation", lambda: [
+        n for n in [row_names(page)] if n and n[0].startswith(OTHER)], 30)[0]
+    if names[0] != OTHER + ", 1 message, 1 new" or not names[1].startswith(OWN):
+        fail("the conversations, newest first: %s" % names)
+    page.until("the new conversation opened", lambda: open_row(page, OTHER, Keys.ENTER))
+    shown = page.until("the markup text", lambda: of_kind(thread_items(page, OTHER), "received"))
+    if shown[0]["text"] != XSS:
+        fail("the text shows as %r" % shown[0]["text"])
     if driver.find_elements(page.By.CSS_SELECTOR, "main img"):
         fail("the text became an element")
     time.sleep(0.3)  # an onerror would have run by now
@@ -253,22 +282,24 @@ def steps(page, daemon, sim, Keys):
     if not driver.execute_script("return window.notReloaded === true"):
         fail("the page was reloaded")
     page.shot("markup")
-    [b for b in page.region("list", "Conversations").find_elements(page.By.TAG_NAME, "button")
-     if b.accessible_name.startswith(OWN)][0].click()
-    page.until("the first conversation again", lambda: page.region("list", OWN))
+    page.until("the first conversation again", lambda: open_row(page, OWN, Keys.ENTER))
+    page.until("its thread", lambda: thread_items(page, OWN))
+    driver.execute_script("window.scrollTo(0, 0)")
     page.shot("conversations")
 
-    # The modem's card.
+    # The modem's card (drawn anew at each change of the modem, so read at once).
     page.button("Modems").click()
-    card = page.until("the modem's card", lambda: page.region("article", "Modem " + sim.name))
-    text = card.text
-    for part in ("Connected", "since", "26201", "-73 dBm", "1 sent, 2 received",
-                 "Last error"):
-        if part not in text:
-            fail("the card lacks %r: %r" % (part, text))
-    bars = card.find_element(page.By.CSS_SELECTOR, "[role='img']")
-    if bars.accessible_name != "4 of 4 bars":
-        fail("the signal bars: %r" % bars.accessible_name)
+    card = page.until("the modem's card", lambda: driver.execute_script(
+        "const card = arguments[0];"
+        "return {text: card.innerText,"
+        "        bars: card.querySelector('[role=img]').getAttribute('aria-label')}",
+        page.region("article", "Modem " + NAME)))
+    for part in ("Port\n" + sim.link, "Connected", "since", "26201", "-73 dBm",
+                 "1 sent, 2 received", "Last error"):
+        if part not in card["text"]:
+            fail("the card lacks %r: %r" % (part, card["text"]))
+    if card["bars"] != "4 of 4 bars":
+        fail("the signal bars: %r" % card["bars"])
     page.shot("modems")
 
     # At 360 px nothing needs scrolling sideways; and dark when the system prefers it.
@@ -315,16 +346,7 @@ def main():
         print("skipped: %s is not installed" % absent)
         sys.exit(1 if os.environ.get("CI") else 77)
     os.makedirs(SHOTS, exist_ok=True)
-    folder = tempfile.mkdtemp(prefix="atsmsd_web_")
-    try:
-        run(folder)
-    finally:
-        for process in EndToEnd.STARTED:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-    shutil.rmtree(folder, ignore_errors=True)
-    print("ok web console")
+    EndToEnd.run_in_folder(run, "web console", prefix="atsmsd_web_")
 
 
 if __name__ == "__main__":
