@@ -214,6 +214,9 @@ void CApiServer::Routes() {
                    std::int64_t id = 0;
                    std::optional<Message> message;
                    if (ParseNumber(request.matches[1], id)) {
+                       // A message past its expires_at reads expired even while no modem
+                       // claims.
+                       m_store.ExpireMessages(NowMs());
                        message = m_store.GetMessage(id);
                    }
                    if (!message) {
@@ -265,7 +268,7 @@ void CApiServer::Routes() {
                 if (!ParseMessageState(request.get_param_value("state"), parsed)) {
                     ReplyError(response, 400,
                                "state must be queued, sending, sent, delivered, "
-                               "failed or unknown");
+                               "failed, unknown, cancelled or expired");
                     return;
                 }
                 state = parsed;
@@ -276,6 +279,7 @@ void CApiServer::Routes() {
                 !QueryNumber(request, "limit", kMostListed, limit, response)) {
                 return;
             }
+            m_store.ExpireMessages(NowMs());
             nlohmann::json list = nlohmann::json::array();
             for (const Message& message : m_store.ListMessages(state, after, ListLimit(limit))) {
                 list.push_back(MessageJson(

@@ -24,8 +24,9 @@ constexpr std::int64_t kExpiryIntervalMs = 1000;
 constexpr std::int64_t kKeyLifetimeMs = 24LL * 3600 * 1000;
 // The sends counted for the limits are kept a little longer than the longest period.
 constexpr std::int64_t kSendMemoryMs = 40LL * 24 * 3600 * 1000;
-// The queued messages one claim looks at, oldest first.
+// The queued messages one claim looks at, oldest first, in windows of this many.
 constexpr int kClaimWindow = 200;
+constexpr int kClaimWindows = 5;
 
 constexpr const char* kInterruptedError = "the send was cut off; it may have gone out";
 constexpr const char* kExpiredError = "not sent before its expires_at";
@@ -474,18 +475,6 @@ std::optional<Message> CSqlStore::ClaimNextMessage(const std::string& modem, std
     if (now - m_nLastExpiry >= kExpiryIntervalMs || now < m_nLastExpiry) {
         ExpireDue(now);
     }
-    // Due: its time came, or it failed on another modem, or it waits for a limit that may
-    // have opened. A message asked of another modem is left to that one.
-    const CSqlRows rows =
-        Run("SELECT id, recipient, requested_modem, failed_modem, next_attempt_at, waiting FROM "
-            "messages WHERE state = 'queued' AND (next_attempt_at <= $1 OR failed_modem <> '' OR "
-            "waiting = 'limit') AND (expires_at = 0 OR expires_at > $1) AND (requested_modem = '' "
-            "OR (requested_modem = $2 AND origin = $3)) ORDER BY id LIMIT " +
-                std::to_string(kClaimWindow),
-            {now, modem, m_strInstance});
-    if (rows.Rows() == 0) {
-        return std::nullopt;
-    }
     std::vector<std::string> planOrder;
     for (const PlannedModem& planned : m_plan.modems) {
         planOrder.push_back(planned.name);
@@ -501,62 +490,79 @@ std::optional<Message> CSqlStore::ClaimNextMessage(const std::string& modem, std
         }
         return found->second;
     };
-    for (int row = 0; row < rows.Rows(); ++row) {
-        Candidate candidate;
-        candidate.id = rows.GetInt(row, 0);
-        candidate.to = rows.GetText(row, 1);
-        candidate.requested = rows.GetText(row, 2);
-        candidate.failedModem = rows.GetText(row, 3);
-        candidate.nextAttemptAt = rows.GetInt(row, 4);
-        candidate.waiting = rows.GetText(row, 5);
-        const std::vector<std::string> allowed =
-            AllowedModems(m_plan, candidate.requested, candidate.to, modem);
-        if (!Contains(allowed, modem)) {
-            continue;
-        }
-        // The modem that failed it waits out the pause; the others may take it now.
-        const bool dueForAll = candidate.nextAttemptAt <= now || candidate.waiting == "limit";
-        std::vector<std::string> open;
-        std::vector<int> lastHour;
-        std::int64_t opensAt = std::numeric_limits<std::int64_t>::max();
-        bool usable = false;
-        for (const std::string& name : allowed) {
-            if (name != modem && m_online.count(name) == 0) {
-                continue;  // a modem that is down takes nothing
-            }
-            if (!dueForAll && name == candidate.failedModem) {
+    // Due: its time came, or it failed on another modem, or it waits for a limit that may
+    // have opened. A message asked of another modem is left to that one. A few windows, so
+    // that messages routed to modems that are down do not hide the rest.
+    std::int64_t afterId = 0;
+    for (int window = 0; window < kClaimWindows; ++window) {
+        const CSqlRows rows = Run(
+            "SELECT id, recipient, requested_modem, failed_modem, next_attempt_at, waiting FROM "
+            "messages WHERE state = 'queued' AND (next_attempt_at <= $1 OR failed_modem <> '' OR "
+            "waiting = 'limit') AND (expires_at = 0 OR expires_at > $1) AND (requested_modem = '' "
+            "OR (requested_modem = $2 AND origin = $3)) AND id > $4 ORDER BY id LIMIT " +
+                std::to_string(kClaimWindow),
+            {now, modem, m_strInstance, afterId});
+        for (int row = 0; row < rows.Rows(); ++row) {
+            Candidate candidate;
+            candidate.id = rows.GetInt(row, 0);
+            candidate.to = rows.GetText(row, 1);
+            candidate.requested = rows.GetText(row, 2);
+            candidate.failedModem = rows.GetText(row, 3);
+            candidate.nextAttemptAt = rows.GetInt(row, 4);
+            candidate.waiting = rows.GetText(row, 5);
+            afterId = candidate.id;
+            const std::vector<std::string> allowed =
+                AllowedModems(m_plan, candidate.requested, candidate.to, modem);
+            if (!Contains(allowed, modem)) {
                 continue;
             }
-            const std::optional<ModemCounts>& sent = countsOf(name);
-            if (!sent) {
-                return std::nullopt;
+            // The modem that failed it waits out the pause; the others may take it now.
+            const bool dueForAll = candidate.nextAttemptAt <= now || candidate.waiting == "limit";
+            std::vector<std::string> open;
+            std::vector<int> lastHour;
+            std::int64_t opensAt = std::numeric_limits<std::int64_t>::max();
+            bool usable = false;
+            for (const std::string& name : allowed) {
+                if (name != modem && m_online.count(name) == 0) {
+                    continue;  // a modem that is down takes nothing
+                }
+                if (!dueForAll && name == candidate.failedModem) {
+                    continue;
+                }
+                const std::optional<ModemCounts>& sent = countsOf(name);
+                if (!sent) {
+                    return std::nullopt;
+                }
+                usable = usable || name == modem;
+                if (sent->openAt == 0) {
+                    open.push_back(name);
+                    lastHour.push_back(sent->lastHour);
+                } else {
+                    opensAt = std::min(opensAt, sent->openAt);
+                }
             }
-            usable = usable || name == modem;
-            if (sent->openAt == 0) {
-                open.push_back(name);
-                lastHour.push_back(sent->lastHour);
-            } else {
-                opensAt = std::min(opensAt, sent->openAt);
+            if (!usable) {
+                continue;
+            }
+            if (open.empty()) {
+                // Every modem it may use is at its limit: it stays queued and says until when.
+                if (candidate.waiting != "limit" || candidate.nextAttemptAt != opensAt) {
+                    Run("UPDATE messages SET waiting = 'limit', next_attempt_at = $1 WHERE id = "
+                        "$2 AND state = 'queued'",
+                        {opensAt, candidate.id});
+                }
+                continue;
+            }
+            const int chosen = ChooseEvenly(open, lastHour, planOrder, m_strLastChosen);
+            if (chosen < 0 || open[static_cast<std::size_t>(chosen)] != modem) {
+                continue;  // another modem's turn
+            }
+            if (std::optional<Message> message = TakeFor(candidate, modem, now)) {
+                return message;
             }
         }
-        if (!usable) {
-            continue;
-        }
-        if (open.empty()) {
-            // Every modem it may use is at its limit: it stays queued and says until when.
-            if (candidate.waiting != "limit" || candidate.nextAttemptAt != opensAt) {
-                Run("UPDATE messages SET waiting = 'limit', next_attempt_at = $1 WHERE id = $2 "
-                    "AND state = 'queued'",
-                    {opensAt, candidate.id});
-            }
-            continue;
-        }
-        const int chosen = ChooseEvenly(open, lastHour, planOrder, m_strLastChosen);
-        if (chosen < 0 || open[static_cast<std::size_t>(chosen)] != modem) {
-            continue;  // another modem's turn
-        }
-        if (std::optional<Message> message = TakeFor(candidate, modem, now)) {
-            return message;
+        if (rows.Rows() < kClaimWindow) {
+            break;
         }
     }
     return std::nullopt;

@@ -125,7 +125,7 @@ bool ParseRfc3339(const std::string& text, std::int64_t& ms) {
     if (zone != "Z" && (zone.size() != 6 || zone[3] != ':')) {
         return false;
     }
-    const std::int64_t whole = ParseTimestamp(text.substr(0, 19) + zone);
+    const std::int64_t whole = ParseTimestamp(text.substr(0, 10) + "T" + text.substr(11, 8) + zone);
     if (whole == 0) {
         return false;
     }

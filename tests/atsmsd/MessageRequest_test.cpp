@@ -36,6 +36,19 @@ TEST(ParseMessageRequest, OptionsLeftToTheModem) {
     EXPECT_EQ(request.validityMinutes, std::optional<int>(1));
 }
 
+TEST(ParseMessageRequest, ModemAndTimes) {
+    OutgoingRequest request;
+    std::string error;
+    ASSERT_TRUE(ParseMessageRequest(
+        R"({"to":"0171","text":"x","modem":"ttyUSB0","send_at":"2026-12-24T07:30:45+01:00",)"
+        R"("expires_at":"2026-12-24T06:31:00Z"})",
+        request, error))
+        << error;
+    EXPECT_EQ(request.modem, "ttyUSB0");
+    EXPECT_EQ(request.sendAt, 1'798'093'845'000);
+    EXPECT_EQ(request.expiresAt, 1'798'093'860'000);
+}
+
 TEST(ParseMessageRequest, BadRequests) {
     const std::string longText(255 * 153 + 1, 'a');
     struct Case {
@@ -58,6 +71,13 @@ TEST(ParseMessageRequest, BadRequests) {
         {"{\"to\":\"+4917\",\"text\":\"\xC3\x28\"}", "UTF-8"},
         {R"({"to":"+4917","text":")" + longText + "\"}", "255 parts"},
         {R"({"to":"+4917","text":"x","flash":"yes"})", "flash"},
+        {R"({"to":"+4917","text":"x","modem":"a/b"})", "modem must be"},
+        {R"({"to":"+4917","text":"x","modem":7})", "modem must be"},
+        {R"({"to":"+4917","text":"x","send_at":"2026-12-24T06:30:45"})", "send_at must be"},
+        {R"({"to":"+4917","text":"x","expires_at":1798093845})", "expires_at must be"},
+        {R"({"to":"+4917","text":"x","send_at":"2026-12-24T06:30:45Z",)"
+         R"("expires_at":"2026-12-24T06:30:45Z"})",
+         "expires_at must come after send_at"},
         {R"({"to":"+4917","text":"x","status_report":1})", "status_report"},
         {R"({"to":"+4917","text":"x","validity":"0m"})", "validity"},
         // U+0000 would cut what goes out short of what is shown.

@@ -304,6 +304,51 @@ TEST_F(PgStoreTest, AnUndeliveredPartNamesItselfInTheError) {
     EXPECT_EQ(message->error, UndeliveredError(2, 70));
 }
 
+TEST_F(PgStoreTest, AnIdempotencyKeyHoldsAcrossServices) {
+    // Both services get the same request at once: the key's unique row lets one queue it.
+    std::vector<std::unique_ptr<CPgStore>> stores;
+    for (int i = 0; i < 6; ++i) {
+        stores.push_back(Open(i % 2 == 0 ? "east" : "west"));
+    }
+    std::vector<AddedMessage> answers(stores.size());
+    std::vector<std::thread> clients;
+    for (std::size_t i = 0; i < stores.size(); ++i) {
+        clients.emplace_back([&, i] {
+            answers[i] =
+                stores[i]->AddMessageOnce(Request("+491710000001"), "order-17", "same", kNow);
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    int queued = 0;
+    for (const AddedMessage& answer : answers) {
+        ASSERT_GT(answer.id, 0);
+        EXPECT_EQ(answer.id, answers[0].id);
+        queued += answer.repeated ? 0 : 1;
+    }
+    EXPECT_EQ(queued, 1);
+    EXPECT_EQ(m_east->ListMessages(std::nullopt, 0, 10).size(), 1u);
+    EXPECT_TRUE(
+        m_west->AddMessageOnce(Request("+491710000002"), "order-17", "other", kNow).conflict);
+}
+
+TEST_F(PgStoreTest, ModemsOfTheSameNameOnTwoServicesCountApart) {
+    SendPlan plan;
+    plan.modems = {{"a", ModemLimits{0, 1, 0, 0}}};
+    m_east->SetSendPlan(plan);
+    m_west->SetSendPlan(plan);
+    const std::int64_t first = m_east->AddMessage(Request("+491710000001"), kNow);
+    ASSERT_TRUE(m_east->ClaimNextMessage("a", kNow));
+    ASSERT_TRUE(m_east->MarkSent(first, {1}, false, kNow));
+    m_east->AddMessage(Request("+491710000002"), kNow);
+    // East's a is at its limit; west's a is another SIM.
+    EXPECT_FALSE(m_east->ClaimNextMessage("a", kNow + 1));
+    EXPECT_TRUE(m_west->ClaimNextMessage("a", kNow + 1));
+    EXPECT_EQ(m_east->GetModemCounts("a", kNow + 1)->lastHour, 1);
+    EXPECT_EQ(m_west->GetModemCounts("a", kNow + 1)->lastHour, 1);
+}
+
 TEST(PgStoreSchema, ServicesStartingAtOnceMakeTheSchemaOnceAndANewerOneIsRefused) {
     test::PostgresDatabase database;
     ATSMS_NEED_POSTGRES(database);

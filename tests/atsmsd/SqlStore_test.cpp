@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "ZoneScope.h"
 #include "atsmsd/SqliteStore.h"
 #if defined(ATSMS_SMSD_POSTGRES)
 #include "PostgresDatabase.h"
@@ -111,6 +113,33 @@ protected:
         report.serviceCentreTime = at;
         report.status = status;
         return report;
+    }
+
+    // Modems a, b and c (with limits for some), all online, and the routes.
+    void Plan(const std::vector<PlannedModem>& modems, const std::vector<Route>& routes = {}) {
+        SendPlan plan;
+        plan.modems = modems;
+        plan.routes = routes;
+        store().SetSendPlan(plan);
+        for (const PlannedModem& modem : modems) {
+            store().SetModemOnline(modem.name, true);
+        }
+    }
+
+    // Claims by each modem in turn until none takes any; who sent which.
+    std::map<std::string, int> SendAll(const std::vector<std::string>& modems, std::int64_t at) {
+        std::map<std::string, int> sent;
+        for (bool any = true; any;) {
+            any = false;
+            for (const std::string& modem : modems) {
+                if (std::optional<Message> message = store().ClaimNextMessage(modem, at)) {
+                    EXPECT_TRUE(store().MarkSent(message->id, {1}, false, at));
+                    ++sent[modem];
+                    any = true;
+                }
+            }
+        }
+        return sent;
     }
 
     std::unique_ptr<IStore> m_pStore;
@@ -414,6 +443,253 @@ TEST_P(SqlStoreTest, ARenamedModemKeepsItsReportsAndParts) {
     ASSERT_TRUE(store().StoreReceivedPart(rest, {}, kNow, stored));
     ASSERT_GT(stored.inboxId, 0);
     EXPECT_EQ(store().GetInboxMessage(stored.inboxId)->text, "Hello world");
+}
+
+TEST_P(SqlStoreTest, RoutesByTheLongestPrefixAsWritten) {
+    Plan({{"a", {}}, {"b", {}}, {"c", {}}}, {{"+44", {"b", "c"}}, {"+4420", {"c"}}});
+    const std::int64_t london = store().AddMessage(Request("+442071234567"), kNow);
+    const std::int64_t uk = store().AddMessage(Request("+447700900123"), kNow);
+    const std::int64_t national = store().AddMessage(Request("07700900123"), kNow);
+    // a may take only what no route holds: the national number, as written.
+    std::optional<Message> claimed = store().ClaimNextMessage("a", kNow);
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->id, national);
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow));
+    claimed = store().ClaimNextMessage("b", kNow);
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->id, uk);
+    EXPECT_FALSE(store().ClaimNextMessage("b", kNow));
+    claimed = store().ClaimNextMessage("c", kNow);
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->id, london);
+}
+
+TEST_P(SqlStoreTest, TheLoadSpreadsEvenlyOverTheOnlineModems) {
+    Plan({{"a", {}}, {"b", {}}});
+    // b sent four in the last hour (while a was down), and one before that.
+    store().SetModemOnline("a", false);
+    store().AddMessage(Request("+491710000001"), kNow - 7'200'000);
+    ASSERT_TRUE(store().ClaimNextMessage("b", kNow - 7'200'000));
+    for (int i = 0; i < 4; ++i) {
+        store().AddMessage(Request("+491710000001"), kNow - 600'000);
+        ASSERT_TRUE(store().ClaimNextMessage("b", kNow - 600'000));
+    }
+    store().SetModemOnline("a", true);
+    for (int i = 0; i < 30; ++i) {
+        store().AddMessage(Request("+491710000002"), kNow);
+    }
+    // a catches up first, then they alternate, whichever asks first.
+    std::map<std::string, int> sent = SendAll({"b", "a"}, kNow);
+    EXPECT_EQ(sent["a"], 17);
+    EXPECT_EQ(sent["b"], 13);
+    const std::optional<ModemCounts> counts = store().GetModemCounts("b", kNow);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->lastHour, 17);
+}
+
+TEST_P(SqlStoreTest, AModemThatIsDownTakesNothingAndIsNotWaitedFor) {
+    Plan({{"a", {}}, {"b", {}}});
+    store().SetModemOnline("b", false);
+    for (int i = 0; i < 4; ++i) {
+        store().AddMessage(Request("+491710000001"), kNow);
+    }
+    // b has sent the fewest, but it is down: a sends every one.
+    std::map<std::string, int> sent = SendAll({"a"}, kNow);
+    EXPECT_EQ(sent["a"], 4);
+}
+
+TEST_P(SqlStoreTest, AFailureOfTheModemMovesTheMessageToAnother) {
+    Plan({{"a", {}}, {"b", {}}});
+    const std::int64_t id = store().AddMessage(Request("+491710000001"), kNow);
+    ASSERT_TRUE(store().ClaimNextMessage("a", kNow));
+    ASSERT_TRUE(store().Requeue(id, "+CMS ERROR: 500", kNow + 10'000));
+    // The modem that failed waits out the pause; the other takes it at once.
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow + 1));
+    const std::optional<Message> moved = store().ClaimNextMessage("b", kNow + 1);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->id, id);
+    EXPECT_EQ(moved->attempts, 1);
+    EXPECT_EQ(moved->modem, "b");
+    // A message asked of one modem stays with it.
+    OutgoingRequest own = Request("+491710000002");
+    own.modem = "a";
+    const std::int64_t mine = store().AddMessage(own, kNow);
+    ASSERT_TRUE(store().ClaimNextMessage("a", kNow + 2));
+    ASSERT_TRUE(store().Requeue(mine, "SIM busy", kNow + 10'000));
+    EXPECT_FALSE(store().ClaimNextMessage("b", kNow + 3));
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow + 9'999));
+    EXPECT_TRUE(store().ClaimNextMessage("a", kNow + 10'000));
+    // A refused send counts for no limit.
+    EXPECT_EQ(store().GetModemCounts("a", kNow + 10'000)->lastHour, 1);
+}
+
+TEST_P(SqlStoreTest, TheLeastIntervalBetweenSends) {
+    Plan({{"a", {3000, 0, 0, 0}}});
+    const std::int64_t first = store().AddMessage(Request("+491710000001"), kNow);
+    const std::int64_t second = store().AddMessage(Request("+491710000002"), kNow);
+    ASSERT_TRUE(store().ClaimNextMessage("a", kNow));
+    ASSERT_TRUE(store().MarkSent(first, {1}, false, kNow + 500));
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow + 1000));
+    const std::optional<Message> waiting = store().GetMessage(second);
+    EXPECT_EQ(waiting->state, MessageState::Queued);
+    EXPECT_EQ(waiting->waiting, "limit");
+    EXPECT_EQ(waiting->nextAttemptAt, kNow + 3000);
+    EXPECT_EQ(store().GetNextDueAt(), std::optional<std::int64_t>(kNow + 3000));
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow + 2999));
+    const std::optional<Message> claimed = store().ClaimNextMessage("a", kNow + 3000);
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->id, second);
+    EXPECT_EQ(claimed->waiting, "");
+}
+
+TEST_P(SqlStoreTest, HourlyDailyAndMonthlyLimitsHoldMessagesQueued) {
+    test::ZoneScope zone("UTC");
+    struct Case {
+        const char* what;
+        ModemLimits limits;
+        std::int64_t opens;
+    };
+    const std::int64_t first = kNow - 1'800'000;
+    const Case cases[] = {
+        {"hour", {0, 2, 0, 0}, first + 3'600'000},
+        {"day", {0, 0, 2, 0}, kNow + 16 * 3'600'000LL},
+        {"month", {0, 0, 0, 2}, kNow + (16 * 24 + 16) * 3'600'000LL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Plan({{"a", c.limits}});
+        for (std::int64_t at : {first, kNow - 60'000}) {
+            const std::int64_t id = store().AddMessage(Request("+491710000001"), at);
+            ASSERT_TRUE(store().ClaimNextMessage("a", at));
+            ASSERT_TRUE(store().MarkSent(id, {1}, false, at));
+        }
+        const std::int64_t third = store().AddMessage(Request("+491710000001"), kNow);
+        EXPECT_FALSE(store().ClaimNextMessage("a", kNow));
+        const std::optional<Message> held = store().GetMessage(third);
+        EXPECT_EQ(held->state, MessageState::Queued);
+        EXPECT_EQ(held->waiting, "limit");
+        EXPECT_EQ(held->nextAttemptAt, c.opens);
+        const std::optional<ModemCounts> counts = store().GetModemCounts("a", kNow);
+        ASSERT_TRUE(counts);
+        EXPECT_EQ(counts->lastHour, 2);
+        EXPECT_EQ(counts->today, 2);
+        EXPECT_EQ(counts->thisMonth, 2);
+        EXPECT_EQ(counts->openAt, c.opens);
+        EXPECT_FALSE(store().ClaimNextMessage("a", c.opens - 1));
+        EXPECT_TRUE(store().ClaimNextMessage("a", c.opens));
+    }
+}
+
+TEST_P(SqlStoreTest, AModemAtItsLimitLeavesTheMessageToTheOther) {
+    Plan({{"a", {0, 1, 0, 0}}, {"b", {}}});
+    const std::int64_t one = store().AddMessage(Request("+491710000001"), kNow);
+    ASSERT_TRUE(store().ClaimNextMessage("a", kNow));
+    ASSERT_TRUE(store().MarkSent(one, {1}, false, kNow));
+    store().AddMessage(Request("+491710000001"), kNow);
+    store().AddMessage(Request("+491710000001"), kNow);
+    std::map<std::string, int> sent = SendAll({"a", "b"}, kNow + 1);
+    EXPECT_EQ(sent["a"], 0);
+    EXPECT_EQ(sent["b"], 2);
+}
+
+TEST_P(SqlStoreTest, NotBeforeSendAtAndNeverAfterExpiresAt) {
+    OutgoingRequest later = Request("+491710000001");
+    later.sendAt = kNow + 60'000;
+    const std::int64_t scheduled = store().AddMessage(later, kNow);
+    OutgoingRequest brief = Request("+491710000002");
+    brief.expiresAt = kNow + 1000;
+    const std::int64_t expiring = store().AddMessage(brief, kNow);
+    EXPECT_EQ(store().GetMessage(scheduled)->waiting, "send_at");
+    EXPECT_EQ(store().GetMessage(scheduled)->nextAttemptAt, kNow + 60'000);
+    EXPECT_EQ(store().GetNextDueAt(), std::optional<std::int64_t>(0));  // the other, now
+    // Past its expiry the other is never claimed, and expires.
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow + 1000));
+    EXPECT_EQ(StateOf(expiring), MessageState::Expired);
+    EXPECT_EQ(store().GetNextDueAt(), std::optional<std::int64_t>(kNow + 60'000));
+    EXPECT_EQ(store().ExpireMessages(kNow + 2000), 0);
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow + 59'999));
+    const std::optional<Message> claimed = store().ClaimNextMessage("a", kNow + 60'000);
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->id, scheduled);
+    EXPECT_EQ(claimed->request.sendAt, kNow + 60'000);
+    EXPECT_FALSE(store().GetNextDueAt());
+}
+
+TEST_P(SqlStoreTest, ExpiryWithoutAClaim) {
+    OutgoingRequest brief = Request("+491710000002");
+    brief.expiresAt = kNow + 1000;
+    const std::int64_t id = store().AddMessage(brief, kNow);
+    EXPECT_EQ(store().ExpireMessages(kNow + 999), 0);
+    EXPECT_EQ(store().ExpireMessages(kNow + 1000), 1);
+    const std::optional<Message> expired = store().GetMessage(id);
+    EXPECT_EQ(expired->state, MessageState::Expired);
+    EXPECT_EQ(expired->error, "not sent before its expires_at");
+}
+
+TEST_P(SqlStoreTest, OnlyAQueuedMessageIsCancelled) {
+    const std::int64_t id = store().AddMessage(Request("+491710000001"), kNow);
+    const std::int64_t sending = store().AddMessage(Request("+491710000002"), kNow);
+    MessageState state = MessageState::Queued;
+    EXPECT_EQ(store().CancelMessage(id, state), ChangeResult::Done);
+    EXPECT_EQ(StateOf(id), MessageState::Cancelled);
+    const std::optional<Message> claimed = store().ClaimNextMessage("a", kNow);
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->id, sending);
+    EXPECT_EQ(store().CancelMessage(sending, state), ChangeResult::WrongState);
+    EXPECT_EQ(state, MessageState::Sending);
+    EXPECT_EQ(store().CancelMessage(id, state), ChangeResult::WrongState);
+    EXPECT_EQ(state, MessageState::Cancelled);
+    EXPECT_EQ(store().CancelMessage(999, state), ChangeResult::NotFound);
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow));
+}
+
+TEST_P(SqlStoreTest, OnlyAnUnknownOrFailedMessageIsSentAgain) {
+    OutgoingRequest request = Request("+491710000001");
+    request.modem = "a";
+    request.validityMinutes = 60;
+    request.flash = true;
+    const std::int64_t id = store().AddMessage(request, kNow);
+    MessageState state = MessageState::Queued;
+    std::int64_t again = 0;
+    EXPECT_EQ(store().ResendMessage(id, kNow, state, again), ChangeResult::WrongState);
+    EXPECT_EQ(state, MessageState::Queued);
+    ASSERT_TRUE(store().ClaimNextMessage("a", kNow));
+    ASSERT_TRUE(store().MarkUnknown(id, "cut", {}, true, kNow));
+    ASSERT_EQ(store().ResendMessage(id, kNow + 5, state, again), ChangeResult::Done);
+    const std::optional<Message> copy = store().GetMessage(again);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(again, id);
+    EXPECT_EQ(copy->state, MessageState::Queued);
+    EXPECT_EQ(copy->resendOf, id);
+    EXPECT_EQ(copy->request.text, "Grüße");
+    EXPECT_EQ(copy->request.modem, "a");
+    EXPECT_EQ(copy->request.flash, std::optional<bool>(true));
+    EXPECT_EQ(copy->request.validityMinutes, std::optional<int>(60));
+    EXPECT_EQ(copy->createdAt, kNow + 5);
+    EXPECT_EQ(StateOf(id), MessageState::Unknown);
+    EXPECT_EQ(store().ResendMessage(999, kNow, state, again), ChangeResult::NotFound);
+}
+
+TEST_P(SqlStoreTest, AnIdempotencyKeyQueuesOnceADay) {
+    const AddedMessage first = store().AddMessageOnce(Request("+491710000001"), "k1", "f1", kNow);
+    ASSERT_GT(first.id, 0);
+    EXPECT_FALSE(first.repeated);
+    const AddedMessage again =
+        store().AddMessageOnce(Request("+491710000001"), "k1", "f1", kNow + 1000);
+    EXPECT_TRUE(again.repeated);
+    EXPECT_EQ(again.id, first.id);
+    const AddedMessage other =
+        store().AddMessageOnce(Request("+491710000002"), "k1", "f2", kNow + 1000);
+    EXPECT_TRUE(other.conflict);
+    EXPECT_EQ(other.id, -1);
+    EXPECT_EQ(store().ListMessages(std::nullopt, 0, 10).size(), 1u);
+    // A day later the key is free again.
+    const AddedMessage later =
+        store().AddMessageOnce(Request("+491710000002"), "k1", "f2", kNow + 86'400'000);
+    EXPECT_FALSE(later.repeated);
+    EXPECT_FALSE(later.conflict);
+    EXPECT_GT(later.id, first.id);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SqlStoreTest, ::testing::ValuesIn(kBackends),

@@ -88,6 +88,35 @@ TEST(SqliteStoreFile, StatesAndSchemaSurviveReopening) {
     rmdir(folder);
 }
 
+TEST(SqliteStoreFile, TheCountsOfTheLimitsSurviveARestart) {
+    char folder[] = "/tmp/atsmsd_store_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/atsmsd.db";
+    SendPlan plan;
+    plan.modems = {{"a", ModemLimits{0, 2, 0, 0}}};
+    {
+        CSqliteStore store(path);
+        ASSERT_TRUE(store.Open()) << store.GetLastError();
+        store.SetSendPlan(plan);
+        for (int i = 0; i < 2; ++i) {
+            const std::int64_t id = store.AddMessage(Request("+491710000001"), kNow);
+            ASSERT_TRUE(store.ClaimNextMessage("a", kNow));
+            ASSERT_TRUE(store.MarkSent(id, {i}, false, kNow));
+        }
+    }
+    CSqliteStore store(path);
+    ASSERT_TRUE(store.Open()) << store.GetLastError();
+    store.SetSendPlan(plan);
+    store.AddMessage(Request("+491710000001"), kNow);
+    EXPECT_FALSE(store.ClaimNextMessage("a", kNow + 1000));
+    EXPECT_EQ(store.GetModemCounts("a", kNow + 1000)->lastHour, 2);
+    EXPECT_TRUE(store.ClaimNextMessage("a", kNow + 3'600'000));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::remove((path + suffix).c_str());
+    }
+    rmdir(folder);
+}
+
 TEST(SqliteStoreFile, NewerSchemaIsRefused) {
     char folder[] = "/tmp/atsmsd_store_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
