@@ -1,13 +1,12 @@
 #include "atsmsd/Api.h"
 
-#include <httplib.h>
-
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 
 #include "atsmsd/ApiJson.h"
 #include "atsmsd/EventStream.h"
+#include "atsmsd/JsonDepth.h"
 #include "atsmsd/MessageRequest.h"
 #include "atsmsd/TextParts.h"
 #include "atsmsd/Time.h"
@@ -22,12 +21,12 @@ constexpr const char* kJson = "application/json";
 // The longest silence on an event stream: a comment then shows the watcher is still there.
 constexpr std::int64_t kEventKeepAliveMs = 5'000;
 
-void Reply(httplib::Response& response, int status, const nlohmann::json& body) {
+void Reply(HttpServerResponse& response, int status, const nlohmann::json& body) {
     response.status = status;
     response.set_content(body.dump(), kJson);
 }
 
-void ReplyError(httplib::Response& response, int status, const std::string& error) {
+void ReplyError(HttpServerResponse& response, int status, const std::string& error) {
     Reply(response, status, nlohmann::json{{"error", error}});
 }
 
@@ -48,8 +47,8 @@ bool ParseNumber(const std::string& text, std::int64_t& value) {
 }
 
 // A query parameter that must be a number, absent: fallback.
-bool QueryNumber(const httplib::Request& request, const char* name, std::int64_t fallback,
-                 std::int64_t& value, httplib::Response& response) {
+bool QueryNumber(const HttpServerRequest& request, const char* name, std::int64_t fallback,
+                 std::int64_t& value, HttpServerResponse& response) {
     if (!request.has_param(name)) {
         value = fallback;
         return true;
@@ -95,19 +94,23 @@ std::string StateConflict(MessageState state) {
     return std::string("the message is ") + MessageStateName(state);
 }
 
+HttpLimits WithBody(HttpLimits limits, std::size_t maxBodyBytes) {
+    limits.bodyBytes = maxBodyBytes;
+    return limits;
+}
+
 }  // namespace
 
 CApiServer::CApiServer(IStore& store, CModemBoard& board, CLog& log, std::string token,
-                       std::size_t maxBodyBytes, std::function<void()> onQueued)
+                       std::size_t maxBodyBytes, std::function<void()> onQueued,
+                       const HttpLimits& limits)
     : m_store(store),
       m_board(board),
       m_log(log),
       m_strToken(std::move(token)),
       m_onQueued(std::move(onQueued)),
-      m_pServer(std::make_unique<httplib::Server>()) {
-    m_pServer->set_payload_max_length(maxBodyBytes);
-    // Answers leave at once, not after the client's delayed acknowledgement.
-    m_pServer->set_tcp_nodelay(true);
+      m_warnings(NowMs),
+      m_pServer(std::make_unique<CHttpServer>(WithBody(limits, maxBodyBytes))) {
     Routes();
 }
 
@@ -116,9 +119,9 @@ CApiServer::~CApiServer() {
 }
 
 void CApiServer::Routes() {
-    httplib::Server& server = *m_pServer;
-    server.set_pre_routing_handler([this](const httplib::Request& request,
-                                          httplib::Response& response) {
+    CHttpServer& server = *m_pServer;
+    server.set_pre_routing_handler([this](const HttpServerRequest& request,
+                                          HttpServerResponse& response) {
         // The console's files are no secret; what they show comes through the API.
         const WebFile* file = m_bWebConsole && (request.method == "GET" || request.method == "HEAD")
                                   ? FindWebFile(request.path)
@@ -129,17 +132,33 @@ void CApiServer::Routes() {
             }
             response.set_content(reinterpret_cast<const char*>(file->data), file->size,
                                  file->contentType);
-            return httplib::Server::HandlerResponse::Handled;
+            return true;
         }
         if (IsBearerToken(request.get_header_value("Authorization"), m_strToken)) {
-            return httplib::Server::HandlerResponse::Unhandled;
+            return false;
         }
         response.set_header("WWW-Authenticate", "Bearer");
         ReplyError(response, 401, "a valid \"Authorization: Bearer TOKEN\" is needed");
-        m_log.Warning("api: " + request.method + " " + request.path + " refused: no valid token");
-        return httplib::Server::HandlerResponse::Handled;
+        // One line per client and minute: a client refused in a loop does not flood the log.
+        std::int64_t heldBack = 0;
+        if (m_warnings.Admit(request.source, heldBack)) {
+            m_log.Warning("api: " + request.method + " " + request.path + " from " +
+                          request.source + " refused: no valid token" +
+                          (heldBack > 0 ? " (and " + std::to_string(heldBack) +
+                                              " more from there since its last line)"
+                                        : ""));
+        }
+        return true;
     });
-    server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+    server.set_body_handler([](const HttpServerRequest& request, HttpServerResponse& response) {
+        if (IsJsonDepthWithin(request.body, kMostJsonDepth)) {
+            return false;
+        }
+        ReplyError(response, 400,
+                   "the body nests deeper than " + std::to_string(kMostJsonDepth) + " levels");
+        return true;
+    });
+    server.set_error_handler([](const HttpServerRequest&, HttpServerResponse& response) {
         if (!response.body.empty()) {
             return;
         }
@@ -150,6 +169,12 @@ void CApiServer::Routes() {
             case 413:
                 ReplyError(response, 413, "the body is too large");
                 break;
+            case 414:
+                ReplyError(response, 414, "the request line is too long");
+                break;
+            case 431:
+                ReplyError(response, 431, "the request's header is too large");
+                break;
             default:
                 ReplyError(response, response.status, "the request cannot be served");
                 break;
@@ -157,7 +182,7 @@ void CApiServer::Routes() {
     });
 
     server.Post(
-        "/v1/messages", [this](const httplib::Request& request, httplib::Response& response) {
+        "/v1/messages", [this](const HttpServerRequest& request, HttpServerResponse& response) {
             OutgoingRequest message;
             std::string error;
             if (!ParseMessageRequest(request.body, message, error)) {
@@ -210,7 +235,7 @@ void CApiServer::Routes() {
         });
 
     server.Get(R"(/v1/messages/([^/]+))",
-               [this](const httplib::Request& request, httplib::Response& response) {
+               [this](const HttpServerRequest& request, HttpServerResponse& response) {
                    std::int64_t id = 0;
                    std::optional<Message> message;
                    if (ParseNumber(request.matches[1], id)) {
@@ -230,7 +255,7 @@ void CApiServer::Routes() {
                });
 
     server.Delete(R"(/v1/messages/([^/]+))",
-                  [this](const httplib::Request& request, httplib::Response& response) {
+                  [this](const HttpServerRequest& request, HttpServerResponse& response) {
                       std::int64_t id = 0;
                       MessageState state = MessageState::Queued;
                       const ChangeResult result = ParseNumber(request.matches[1], id)
@@ -242,8 +267,8 @@ void CApiServer::Routes() {
                       }
                   });
 
-    server.Post(R"(/v1/messages/([^/]+)/resend)", [this](const httplib::Request& request,
-                                                         httplib::Response& response) {
+    server.Post(R"(/v1/messages/([^/]+)/resend)", [this](const HttpServerRequest& request,
+                                                         HttpServerResponse& response) {
         std::int64_t id = 0;
         std::int64_t newId = 0;
         MessageState state = MessageState::Queued;
@@ -261,7 +286,7 @@ void CApiServer::Routes() {
     });
 
     server.Get(
-        "/v1/messages", [this](const httplib::Request& request, httplib::Response& response) {
+        "/v1/messages", [this](const HttpServerRequest& request, HttpServerResponse& response) {
             std::optional<MessageState> state;
             if (request.has_param("state")) {
                 MessageState parsed = MessageState::Queued;
@@ -289,7 +314,7 @@ void CApiServer::Routes() {
             Reply(response, 200, nlohmann::json{{"messages", list}});
         });
 
-    server.Get("/v1/inbox", [this](const httplib::Request& request, httplib::Response& response) {
+    server.Get("/v1/inbox", [this](const HttpServerRequest& request, HttpServerResponse& response) {
         std::int64_t since = 0;
         std::int64_t limit = 0;
         if (!QueryNumber(request, "since", 0, since, response) ||
@@ -304,7 +329,7 @@ void CApiServer::Routes() {
     });
 
     server.Delete(R"(/v1/inbox/([^/]+))",
-                  [this](const httplib::Request& request, httplib::Response& response) {
+                  [this](const HttpServerRequest& request, HttpServerResponse& response) {
                       std::int64_t id = 0;
                       if (!ParseNumber(request.matches[1], id) || !m_store.DeleteInboxMessage(id)) {
                           ReplyError(response, 404, "no such message");
@@ -313,13 +338,13 @@ void CApiServer::Routes() {
                       response.status = 204;
                   });
 
-    server.Post("/v1/parts", [](const httplib::Request& request, httplib::Response& response) {
+    server.Post("/v1/parts", [](const HttpServerRequest& request, HttpServerResponse& response) {
         std::string answer;
         response.status = PartsAnswer(request.body, answer);
         response.set_content(answer, kJson);
     });
 
-    server.Get("/v1/events", [this](const httplib::Request&, httplib::Response& response) {
+    server.Get("/v1/events", [this](const HttpServerRequest&, HttpServerResponse& response) {
         std::unique_ptr<CEventSubscription> subscription =
             m_pHub != nullptr ? m_pHub->Subscribe() : nullptr;
         if (!subscription) {
@@ -328,10 +353,10 @@ void CApiServer::Routes() {
         }
         auto stream = std::make_shared<CEventStream>(std::move(subscription));
         response.set_header("Cache-Control", "no-store");
-        // A watcher that stops reading blocks only its own write, which fails after the
-        // server's write timeout and ends the stream; the publishers never wait for it.
+        // A watcher that stops reading is dropped by the server (its write fails, never
+        // blocks), which ends the stream; the publishers never wait for it.
         response.set_chunked_content_provider("text/event-stream",
-                                              [stream](std::size_t, httplib::DataSink& sink) {
+                                              [stream](std::size_t, HttpDataSink& sink) {
                                                   std::string chunk;
                                                   if (!stream->Read(kEventKeepAliveMs, chunk)) {
                                                       sink.done();
@@ -341,7 +366,7 @@ void CApiServer::Routes() {
                                               });
     });
 
-    server.Get("/v1/modems", [this](const httplib::Request&, httplib::Response& response) {
+    server.Get("/v1/modems", [this](const HttpServerRequest&, HttpServerResponse& response) {
         nlohmann::json list = nlohmann::json::array();
         for (const ModemStatus& status : m_board.Snapshot()) {
             list.push_back(ModemWithCounts(status));
@@ -350,7 +375,7 @@ void CApiServer::Routes() {
     });
 
     server.Get(R"(/v1/modems/([^/]+))",
-               [this](const httplib::Request& request, httplib::Response& response) {
+               [this](const HttpServerRequest& request, HttpServerResponse& response) {
                    const std::optional<ModemStatus> status = FindModem(request.matches[1]);
                    if (!status) {
                        ReplyError(response, 404, "no such modem");
@@ -377,7 +402,7 @@ nlohmann::json CApiServer::ModemWithCounts(const ModemStatus& status) {
     return json;
 }
 
-void CApiServer::Changed(httplib::Response& response, ChangeResult result, MessageState state,
+void CApiServer::Changed(HttpServerResponse& response, ChangeResult result, MessageState state,
                          const std::string& done, std::int64_t id) {
     switch (result) {
         case ChangeResult::Done:
@@ -399,29 +424,27 @@ void CApiServer::Changed(httplib::Response& response, ChangeResult result, Messa
 }
 
 bool CApiServer::Start(const std::string& host, int port) {
-    if (port == 0) {
-        m_nPort = m_pServer->bind_to_any_port(host);
-    } else {
-        m_nPort = m_pServer->bind_to_port(host, port) ? port : -1;
-    }
-    if (m_nPort < 0) {
-        m_log.Error("api: cannot listen on " + host + ":" + std::to_string(port));
+    std::string error;
+    if (!m_pServer->Start(host, port, error)) {
+        m_log.Error("api: " + error);
         return false;
     }
-    m_thread = std::thread([this] { m_pServer->listen_after_bind(); });
+    m_nPort = m_pServer->GetPort();
+    m_bRunning = true;
     m_log.Info("api: listening on " + host + ":" + std::to_string(m_nPort));
     return true;
 }
 
 void CApiServer::Stop() {
-    if (m_thread.joinable()) {
-        // The event streams end first: the server waits for every request it serves.
-        if (m_pHub != nullptr) {
-            m_pHub->Close();
-        }
-        m_pServer->stop();
-        m_thread.join();
+    if (!m_bRunning) {
+        return;
     }
+    m_bRunning = false;
+    // The event streams end first: the server joins their providers.
+    if (m_pHub != nullptr) {
+        m_pHub->Close();
+    }
+    m_pServer->Stop();
 }
 
 }  // namespace atsms::smsd

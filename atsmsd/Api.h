@@ -1,4 +1,5 @@
-// The HTTP API: JSON over cpp-httplib, every request with "Authorization: Bearer TOKEN".
+// The HTTP API: JSON over the service's HTTP server (HttpServer.h), every request with
+// "Authorization: Bearer TOKEN".
 //   POST   /v1/messages          queue a message: 201 {"id", "state"}; with an
 //                                 Idempotency-Key that came before: 200 and the same, or 422
 //   GET    /v1/messages/{id}     one message
@@ -13,8 +14,9 @@
 //   POST   /v1/parts             {"text"}: {"parts", "encoding", "remaining"} (TextParts.h)
 //   GET    /v1/events            Server-Sent Events of the changes (EventStream.h)
 //   GET    / and its files       the web console (WebConsole.h), without a token
-// Errors are {"error": TEXT} with 400 (a bad request), 401 (no or a wrong token), 404 (no
-// such message or path) and 413 (a body over the limit).
+// Errors are {"error": TEXT} with 400 (a bad request, a body nested deeper than 32 levels),
+// 401 (no or a wrong token), 404 (no such message or path), 413 (a body over the limit) and
+// 414/431 (a request line or head over HttpLimits).
 #ifndef ATSMS_SMSD_API_H
 #define ATSMS_SMSD_API_H
 
@@ -25,18 +27,14 @@
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
-#include <thread>
 
 #include "atsmsd/ApiJson.h"
 #include "atsmsd/EventHub.h"
+#include "atsmsd/HttpServer.h"
 #include "atsmsd/Log.h"
 #include "atsmsd/ModemBoard.h"
 #include "atsmsd/Store.h"
-
-namespace httplib {
-class Server;
-struct Response;
-}  // namespace httplib
+#include "atsmsd/WarningLimiter.h"
 
 namespace atsms::smsd {
 
@@ -47,7 +45,8 @@ class CApiServer {
 public:
     // onQueued is called after a message was queued (to wake the modem workers).
     CApiServer(IStore& store, CModemBoard& board, CLog& log, std::string token,
-               std::size_t maxBodyBytes, std::function<void()> onQueued);
+               std::size_t maxBodyBytes, std::function<void()> onQueued,
+               const HttpLimits& limits = HttpLimits());
     ~CApiServer();
     CApiServer(const CApiServer&) = delete;
     CApiServer& operator=(const CApiServer&) = delete;
@@ -57,8 +56,8 @@ public:
     void SetEventHub(CEventHub* hub) { m_pHub = hub; }
     void SetWebConsole(bool enabled) { m_bWebConsole = enabled; }
 
-    // Binds host:port (port 0: any free one) and serves on a thread of its own. False with a
-    // message in the log when the address cannot be bound.
+    // Binds host:port (port 0: any free one) and serves on threads of its own. False with the
+    // cause in the log when the address cannot be bound.
     bool Start(const std::string& host, int port);
     // The send options of each modem, which a message that leaves one out reads (before
     // Start).
@@ -72,7 +71,7 @@ private:
     std::optional<ModemStatus> FindModem(const std::string& name) const;
     nlohmann::json ModemWithCounts(const ModemStatus& status);
     // The answer to a cancel or resend that was not done.
-    void Changed(httplib::Response& response, ChangeResult result, MessageState state,
+    void Changed(HttpServerResponse& response, ChangeResult result, MessageState state,
                  const std::string& done, std::int64_t id);
 
     IStore& m_store;
@@ -83,9 +82,10 @@ private:
     ModemDefaults m_defaults;
     CEventHub* m_pHub = nullptr;
     bool m_bWebConsole = false;
-    std::unique_ptr<httplib::Server> m_pServer;
-    std::thread m_thread;
+    CWarningLimiter m_warnings;
+    std::unique_ptr<CHttpServer> m_pServer;
     int m_nPort = 0;
+    bool m_bRunning = false;
 };
 
 }  // namespace atsms::smsd

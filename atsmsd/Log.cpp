@@ -25,10 +25,20 @@ std::string CLog::Text(const std::string& text) const {
 }
 
 void CLog::Write(const char* level, const std::string& event) {
-    // One event is one line, whatever it carries.
+    // One event is one line, whatever it carries, and no control character from a request
+    // reaches the terminal that shows the log.
     std::string line = FormatIsoTime(NowMs()) + " " + level + " ";
     for (char c : event) {
-        line += c == '\n' || c == '\r' ? ' ' : c;
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n' || c == '\r') {
+            line += ' ';
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            line += escape;
+        } else {
+            line += c;
+        }
     }
     line += '\n';
     std::lock_guard<std::mutex> lock(m_mutex);

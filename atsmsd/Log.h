@@ -1,6 +1,6 @@
 // The service's log: one line per event on standard error (or another stream), with the
-// time and a level. Message texts and secrets appear only when verbose; callers pass them
-// through Text().
+// time and a level; control characters are written as \xNN. Message texts and secrets appear only
+// when verbose; callers pass them through Text().
 #ifndef ATSMS_SMSD_LOG_H
 #define ATSMS_SMSD_LOG_H
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time on a copy of its seed
 # corpus. Fails on any crash, leak or sanitizer report. The simulator's, the tool's and the USSD
-# line's targets run for half the time each.
+# line's targets run for half the time each, the service's request parsing for a quarter.
 # Usage: fuzz/run.sh [seconds per target, default 60] [build directory, default build-fuzz]
 set -euo pipefail
 
@@ -11,10 +11,11 @@ build="${2:-$root/build-fuzz}"
 
 library_targets=(fuzz_decode fuzz_decode_octets fuzz_unpack_septets fuzz_encode_text fuzz_modem_answers)
 tool_targets=(fuzz_sim_at fuzz_cli_input fuzz_ussd)
+service_targets=(fuzz_http_request)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DATSMS_BUILD_FUZZ=ON -DATSMS_BUILD_TESTS=OFF -DATSMS_BUILD_TOOLS=ON >/dev/null
-cmake --build "$build" --target "${library_targets[@]}" "${tool_targets[@]}"
+cmake --build "$build" --target "${library_targets[@]}" "${tool_targets[@]}" "${service_targets[@]}"
 
 run() {
   local target="$1" time="$2"
@@ -31,4 +32,7 @@ for target in "${library_targets[@]}"; do
 done
 for target in "${tool_targets[@]}"; do
   run "$target" $(((seconds + 1) / 2))
+done
+for target in "${service_targets[@]}"; do
+  run "$target" $(((seconds + 3) / 4))
 done

@@ -18,6 +18,15 @@ TEST(Log, OneLinePerEvent) {
     EXPECT_NE(text.find(" error third\n"), std::string::npos) << text;
 }
 
+TEST(Log, ControlCharactersAreEscaped) {
+    std::ostringstream out;
+    CLog log(out, false);
+    log.Warning(std::string("api: GET /v1/\x1b[2J\x07\x00\x7f\tx refused", 30));
+    EXPECT_NE(out.str().find(" warning api: GET /v1/\\x1B[2J\\x07\\x00\\x7F\\x09x refused\n"),
+              std::string::npos)
+        << out.str();
+}
+
 TEST(Log, TextsOnlyWhenVerbose) {
     std::ostringstream out;
     EXPECT_EQ(CLog(out, false).Text("secret 1234"), "(11 bytes)");
