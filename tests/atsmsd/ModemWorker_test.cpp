@@ -326,6 +326,29 @@ TEST_F(ModemWorkerTest, StatusReportsMatchTheSentPart) {
     EXPECT_EQ(m_fake.deleted, (std::vector<int>{2}));
 }
 
+TEST_F(ModemWorkerTest, AModemSharesTheQueueOnlyWhileItIsConnected) {
+    SendPlan plan;
+    plan.modems = {{"/dev/a", {}}, {"b", {}}};
+    m_store.SetSendPlan(plan);
+    m_store.SetModemOnline("b", true);
+    // While this modem is not connected, b takes everything.
+    const std::int64_t first = Queue("one");
+    ASSERT_TRUE(m_store.ClaimNextMessage("b", m_llNow));
+    ASSERT_TRUE(m_store.MarkSent(first, {1}, false, m_llNow));
+    ASSERT_TRUE(m_pWorker->Connect());
+    // Connected, it has sent the fewest: the next is its own.
+    const std::int64_t second = Queue("two");
+    EXPECT_FALSE(m_store.ClaimNextMessage("b", m_llNow));
+    EXPECT_TRUE(m_pWorker->SendNext());
+    EXPECT_EQ(Get(second).modem, "/dev/a");
+    // Gone again, it takes nothing and b is not held up.
+    m_fake.listFails = true;
+    EXPECT_FALSE(m_pWorker->ReceiveStored());
+    Queue("three");
+    Queue("four");
+    EXPECT_TRUE(m_store.ClaimNextMessage("b", m_llNow));
+}
+
 TEST_F(ModemWorkerTest, ALostListingDisconnects) {
     ASSERT_TRUE(m_pWorker->Connect());
     m_fake.listFails = true;
