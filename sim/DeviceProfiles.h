@@ -47,15 +47,15 @@ struct DeviceProfile {
         {{0, 1, 2}, {0, 1, 2, 3}, {0, 2}, {0, 1, 2}, {0, 1}}};
 
     HeaderForm readHeader = HeaderForm::EmptyAlpha;  // +CMGR
-    HeaderForm listHeader = HeaderForm::EmptyAlpha;  // +CMGL (IndexFirst is its own form)
+    HeaderForm listHeader = HeaderForm::EmptyAlpha;  // +CMGL, which has the index anyway
     // The prompt for a PDU with verbose results; numeric results always give "> ".
     std::string prompt = "\r\n> ";
     // The TE character set at power-on and after ATZ; string answers such as AT+CSCA? are
     // written in it (UCS2: four hexadecimal digits a character).
     std::string startCharset = "GSM";
 
-    // Lines the device sends when it has started (at power-on, plugged in again, after
-    // AT+CFUN=1,1): after the answer to the first command line.
+    // Lines the device sends when it has started (at power-on, plugged in again): after the
+    // answer to the first command line.
     std::vector<std::string> bootLines;
     // Lines it sends on its own at intervals, between answers.
     std::vector<UnsolicitedLine> periodicLines;
