@@ -6,6 +6,7 @@
 #include <string>
 
 #include "capi/Handle.h"
+#include "capi/ListedStorage.h"
 #include "capi/Message.h"
 
 namespace {
@@ -87,6 +88,13 @@ int atsms_list(atsms_modem* modem, const char* storage, atsms_message_list** lis
             const bool decoded = m.SelectListedSMS(i);
             listed->messages.push_back(atsms::capi::TakeMessage(
                 m, decoded ? m.GetRecvSMSMessageType() : ATSMS_MESSAGE_UNREADABLE));
+        }
+        // No storage chosen: the modem's own, so that each message says where it is.
+        if (count > 0 && listed->messages.front().storage.empty()) {
+            const std::string own = atsms::capi::AskReadStorage(m);
+            for (atsms_message& message : listed->messages) {
+                message.storage = own;
+            }
         }
         *list = listed.release();
         return count;

@@ -129,7 +129,8 @@ ATSMS_API int atsms_select_storage(atsms_modem* modem, const char* storage);
 ATSMS_API int atsms_read(atsms_modem* modem, atsms_message** message);
 
 /* Stored messages, nothing deleted. atsms_list lists every message of storage (as above; NULL
- * the storage chosen last): their count, with *list set (free it with atsms_list_free), or -1
+ * the storage chosen last, or without one the modem's own, which AT+CPMS? then names for the
+ * messages' storage): their count, with *list set (free it with atsms_list_free), or -1
  * and *list NULL. atsms_delete deletes the message at index of storage (NULL as above). */
 ATSMS_API int atsms_list(atsms_modem* modem, const char* storage, atsms_message_list** list);
 ATSMS_API int atsms_delete(atsms_modem* modem, const char* storage, int index);

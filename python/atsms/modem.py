@@ -5,10 +5,32 @@ import ctypes
 from atsms import native
 from atsms.errors import AtsmsError
 from atsms.message import Message
+from atsms.ports import port_problem
+
+# The library's codes that the tool explains with the port or the number.
+_PORT_NOT_AVAILABLE = 1
+_MODEM_NOT_AVAILABLE = 2
+_INVALID_ARGUMENT = 16
+_MOST_DIGITS = 20
 
 
 def _bytes(value):
     return value.encode("utf-8") if value is not None else None
+
+
+def _number_problem(number):
+    """What is wrong with a destination, in the tool's words, or None."""
+    if not number:
+        return "the number is empty"
+    digits = number[1:] if number.startswith("+") else number
+    if not digits or not digits.isdigit() or not digits.isascii():
+        return 'number "%s" is no telephone number: an optional + and digits' % number
+    if len(digits) > _MOST_DIGITS:
+        return "number has %d digits; a message address holds at most %d" % (
+            len(digits),
+            _MOST_DIGITS,
+        )
+    return None
 
 
 class Modem:
@@ -21,7 +43,15 @@ class Modem:
         error = ctypes.c_uint(0)
         handle = native.lib.atsms_open(_bytes(port), baud, ctypes.byref(error))
         if not handle:
-            raise AtsmsError(error.value, "open")
+            hint = None
+            if error.value == _PORT_NOT_AVAILABLE:
+                hint = port_problem(port)
+            elif error.value == _MODEM_NOT_AVAILABLE:
+                hint = (
+                    "no answer to AT on %s: check that a modem is attached and switched on, "
+                    "and the baud rate" % port
+                )
+            raise AtsmsError(error.value, "open", hint)
         self._handle = handle
         try:
             if pin is not None:
@@ -70,6 +100,10 @@ class Modem:
         parts = native.lib.atsms_send(
             handle, _bytes(number), _bytes(text), flags, references, native.MOST_PARTS
         )
+        if parts < 0 and native.lib.atsms_last_error(handle) == _INVALID_ARGUMENT:
+            problem = _number_problem(number)
+            if problem:
+                raise AtsmsError(_INVALID_ARGUMENT, "send", problem)
         self._check(parts, "send")
         return list(references[:parts])
 
@@ -92,8 +126,8 @@ class Modem:
             native.lib.atsms_message_free(message)
 
     def list(self, storage=None):
-        """Every message of storage ("SM", "ME", "MT", "SR"; None: the one chosen last),
-        nothing deleted."""
+        """Every message of storage ("SM", "ME", "MT", "SR"; None: the one chosen last, or the
+        modem's own), nothing deleted; each message's storage says where it is."""
         handle = self._open_handle()
         listed = ctypes.POINTER(native.ListHandle)()
         count = native.lib.atsms_list(handle, _bytes(storage), ctypes.byref(listed))

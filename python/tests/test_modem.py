@@ -89,6 +89,38 @@ def test_a_port_without_a_modem(tmp_path):
     assert raised.value.operation == "open"
 
 
+def test_errors_say_what_the_tool_says(simulator, tmp_path):
+    """The missing device, the port another program holds and a number that is not one, in
+    the tool's words beside the library's code and text."""
+    missing = str(tmp_path / "ttyUSB9")
+    with pytest.raises(atsms.AtsmsError) as raised:
+        atsms.Modem(missing)
+    assert raised.value.hint == "there is no device " + missing
+    assert str(raised.value) == (
+        "open: error 1: COM Port is not available. (there is no device %s)" % missing
+    )
+    with atsms.Modem(simulator.port) as modem:
+        with pytest.raises(atsms.AtsmsError) as busy:
+            atsms.Modem(simulator.port)
+        assert busy.value.code == 1
+        assert busy.value.hint == (
+            simulator.port + " is held by another program (ModemManager, a terminal program or "
+            "another atsms)"
+        )
+        with pytest.raises(atsms.AtsmsError) as number:
+            modem.send("+49ABC", "hello")
+        assert number.value.code == 16
+        assert number.value.hint == (
+            'number "+49ABC" is no telephone number: an optional + and digits'
+        )
+
+
+@pytest.mark.parametrize("simulator", [("--sms", "+4930123456 first")], indirect=True)
+def test_a_listing_without_a_storage_says_where_each_message_is(simulator):
+    with atsms.Modem(simulator.port) as modem:
+        assert [(m.storage, m.text) for m in modem.list()] == [("SM", "first")]
+
+
 @pytest.mark.parametrize("simulator", [("--pin", "4321")], indirect=True)
 def test_a_wrong_pin_is_the_sims_refusal(simulator):
     with atsms.Modem(simulator.port, pin="1111") as modem:
@@ -96,6 +128,9 @@ def test_a_wrong_pin_is_the_sims_refusal(simulator):
             modem.read()
         assert raised.value.code == 1016  # "+CME ERROR: 16"
         assert raised.value.text == "Incorrect password"
+        assert raised.value.hint == (
+            "a SIM code was wrong; after three wrong PINs the SIM asks for its PUK"
+        )
         # Not entered again: the next read fails without trying it.
         with pytest.raises(atsms.AtsmsError) as again:
             modem.read()

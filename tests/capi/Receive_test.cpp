@@ -165,6 +165,22 @@ TEST_F(CapiReceiveTest, ReadLooksInTheChosenStorage) {
     EXPECT_EQ(atsms_last_error(h.handle), ATSMS_ERR_INVALID_ARGUMENT);
 }
 
+TEST_F(CapiReceiveTest, AListingWithoutAChosenStorageNamesTheModemsOwn) {
+    const Dialogue dialogue =
+        Preparation() +
+        Dialogue{{"AT+CMGL=4\r", Entry(1, 0, kDeliver) + Entry(2, 1, kDeliver) + "\r\nOK\r\n"},
+                 {"AT+CPMS?\r", "+CPMS: \"ME\",2,100,\"ME\",2,100,\"ME\",2,100\r\n\r\nOK\r\n"}};
+    Script(*h.fake, dialogue);
+    atsms_message_list* list = nullptr;
+
+    ASSERT_EQ(atsms_list(h.handle, nullptr, &list), 2);
+
+    ExpectPlayed(dialogue);
+    EXPECT_STREQ(atsms_message_storage(atsms_list_get(list, 0)), "ME");
+    EXPECT_STREQ(atsms_message_storage(atsms_list_get(list, 1)), "ME");
+    atsms_list_free(list);
+}
+
 TEST_F(CapiReceiveTest, MissingArgumentsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(atsms_read(h.handle, nullptr), -1);
     EXPECT_EQ(atsms_last_error(h.handle), ATSMS_ERR_INVALID_ARGUMENT);
