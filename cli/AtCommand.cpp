@@ -61,7 +61,7 @@ int RunAt(const Invocation& invocation, const Secrets& secrets, Output& output) 
         };
         if (failed) {
             fields.emplace_back("error", static_cast<std::int64_t>(code));
-            fields.emplace_back("message", Windows1252ToUtf8(CGSMModem::GetErrorMessage(code)));
+            fields.emplace_back("message", ErrorText(code));
         }
         output.Record(fields);
     } else {

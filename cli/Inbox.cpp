@@ -146,7 +146,7 @@ bool Inbox::Select(const std::string& storage, Pass& pass) {
         pass.modemFailed = true;
     } else {
         m_output.Warning("storage " + storage + " cannot be chosen (error " + std::to_string(code) +
-                         ": " + Windows1252ToUtf8(CGSMModem::GetErrorMessage(code)) + ")");
+                         ": " + ErrorText(code) + ")");
     }
     return false;
 }
@@ -248,9 +248,7 @@ void Inbox::Delete(const MessageRecord& message) {
     if (!m_modem.DoDeleteSMSAt(message.index)) {
         const std::uint32_t code = m_modem.GetLastError();
         m_output.Warning("the message in " + Where(message) + " could not be deleted (error " +
-                         std::to_string(code) + ": " +
-                         Windows1252ToUtf8(CGSMModem::GetErrorMessage(code)) +
-                         "); it stays stored");
+                         std::to_string(code) + ": " + ErrorText(code) + "); it stays stored");
         m_done.insert(Key(message));
     }
 }

@@ -7,7 +7,7 @@
 namespace atsms::cli {
 
 int RunError(const Invocation& invocation, const Secrets&, Output& output) {
-    const std::string text = Windows1252ToUtf8(CGSMModem::GetErrorMessage(invocation.errorCode));
+    const std::string text = ErrorText(invocation.errorCode);
     if (output.Json()) {
         output.Record(
             {{"code", static_cast<std::int64_t>(invocation.errorCode)}, {"message", text}});

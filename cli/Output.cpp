@@ -55,6 +55,8 @@ std::string PlainText(const JsonValue& value) {
     return JsonValueText(value);
 }
 
+}  // namespace
+
 // The library's text of a code as the tool shows it. The catalogue's text of code 5 ends in
 // the letters "CRLF" for the line end of the answer; a person reads the answer's own lines in
 // the hint, so the letters are left out.
@@ -67,8 +69,6 @@ std::string ErrorText(std::uint32_t code) {
     }
     return text;
 }
-
-}  // namespace
 
 std::string TerminalLines(const std::string& text) {
     std::string out;

@@ -60,6 +60,10 @@ private:
     int m_failedError = 0;  // errno of the first write that failed
 };
 
+// The library's text of a code as the tool shows it: the catalogue's text of code 5 ends in
+// the letters "CRLF" for the answer's line end, which are left out.
+std::string ErrorText(std::uint32_t code);
+
 // Line ends as the terminal wants them: CR LF and lone CR become LF.
 std::string TerminalLines(const std::string& text);
 

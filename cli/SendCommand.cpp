@@ -50,8 +50,7 @@ const char* SentEncoding(const CGSMModem& modem) {
 // {"to":...,"error":CODE,"message":TEXT}; "NUMBER: REFERENCE..." or "NUMBER: error CODE: TEXT".
 void ShowResult(ModemSession& session, const OutgoingMessage& message, const Sent& sent) {
     Output& output = session.Out();
-    const std::string text =
-        sent.parts < 0 ? Windows1252ToUtf8(CGSMModem::GetErrorMessage(sent.error)) : std::string();
+    const std::string text = sent.parts < 0 ? ErrorText(sent.error) : std::string();
     if (output.Json()) {
         JsonFields fields = {{"to", message.to}, {"references", sent.references}};
         if (sent.parts < 0) {
