@@ -167,7 +167,7 @@ TEST_F(CapiReceiveTest, ReadLooksInTheChosenStorage) {
 
 TEST_F(CapiReceiveTest, AListingWithoutAChosenStorageNamesTheModemsOwn) {
     const Dialogue dialogue =
-        Preparation() +
+        CapiPreparation() +
         Dialogue{{"AT+CMGL=4\r", Entry(1, 0, kDeliver) + Entry(2, 1, kDeliver) + "\r\nOK\r\n"},
                  {"AT+CPMS?\r", "+CPMS: \"ME\",2,100,\"ME\",2,100,\"ME\",2,100\r\n\r\nOK\r\n"}};
     Script(*h.fake, dialogue);
