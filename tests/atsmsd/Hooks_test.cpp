@@ -114,8 +114,9 @@ TEST_F(HooksTest, ProgramStartsWithNoSignalBlockedOrIgnored) {
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &stop, &before), 0);
     const auto pipeBefore = signal(SIGPIPE, SIG_IGN);
     const std::string out = Folder() + "/masks";
-    const int status = RunWithInput(
-        {"/bin/sh", "-c", "grep -E '^Sig(Blk|Ign):' /proc/$$/status > " + out}, "", {}, 10'000);
+    const int status =
+        RunWithInput({"/bin/sh", "-c", "exec grep -E '^Sig(Blk|Ign):' /proc/self/status > " + out},
+                     "", {}, 10'000);
     signal(SIGPIPE, pipeBefore);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     EXPECT_EQ(status, 0);

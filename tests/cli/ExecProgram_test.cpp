@@ -73,7 +73,7 @@ TEST_F(ExecProgramTest, TheProgramStartsWithNoSignalBlockedOrIgnored) {
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &stop, &before), 0);
     const auto pipeBefore = signal(SIGPIPE, SIG_IGN);
     const std::string program =
-        Script("grep -E '^Sig(Blk|Ign):' /proc/$$/status > \"$OUT/masks\"\n");
+        Script("exec grep -E '^Sig(Blk|Ign):' /proc/self/status > \"$OUT/masks\"\n");
     const ProgramResult result = RunProgram(program, "{}", {{"OUT", folder.string()}});
     signal(SIGPIPE, pipeBefore);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
