@@ -180,3 +180,50 @@ def test_ussd_refusals(simulator):
         with pytest.raises(atsms.AtsmsError) as bad:
             modem.ussd('*100#";ATD')
         assert bad.value.code == 16
+
+
+def _preload(tmp_path, lines):
+    path = tmp_path / "pdus"
+    path.write_text("".join(line + "\n" for line in lines))
+    return str(path)
+
+
+def test_an_unreadable_message_is_never_deleted_and_holds_up_nothing(tmp_path):
+    from conftest import Simulator
+
+    # TP-UDL 9 on five octets of text (once filled from the line end and "OK"), then an
+    # erased record of FF octets, then a whole message.
+    cut = "00040A91942143658700005280312154308009E8329BFD06"
+    erased = "00" + "F" * 46
+    whole = "00040A91942143658700005280312154308005E8329BFD06"
+    sim = Simulator("--preload-pdu", _preload(tmp_path, ["SM 1 " + cut, "SM 1 " + erased,
+                                                          "SM 1 " + whole]))
+    try:
+        with atsms.Modem(sim.port) as modem:
+            for _ in range(2):
+                with pytest.raises(atsms.AtsmsError) as raised:
+                    modem.read()
+                assert raised.value.code == 12
+            message = modem.read()
+            assert message.type == atsms.DELIVER and message.text == "hello"
+            listed = modem.list("SM")
+            assert [(m.type, m.index, m.pdu) for m in listed] == [
+                (atsms.UNREADABLE, 1, cut), (atsms.UNREADABLE, 2, erased)]
+    finally:
+        sim.stop()
+
+
+def test_without_a_service_centre_none_is_written(tmp_path):
+    from conftest import Simulator
+
+    for smsc, written in ((None, False), ("+491710760000", True)):
+        transcript = tmp_path / ("transcript-%s" % written)
+        sim = Simulator("--transcript", str(transcript))
+        try:
+            with atsms.Modem(sim.port, smsc=smsc) as modem:
+                assert modem.read() is None
+        finally:
+            sim.stop()
+        log = transcript.read_text(errors="replace")
+        assert ("AT+CSCA" in log) == written
+        assert 'AT+CSCS=\\"GSM\\"' in log or 'AT+CSCS="GSM"' in log

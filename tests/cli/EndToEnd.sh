@@ -93,6 +93,11 @@ case_unreadable_pdus() {
         echo "SM 1 00040A9194214365870000528031215430A805C8329BFD06"
     } >"$WORK/pdus"
     export ATSMS_SPOOL="$WORK/spool"
+    # pdu decode goes by the same verdict.
+    "$ATSMS" pdu decode "$erased" >"$WORK/decode.out" 2>"$WORK/decode.err"
+    RC=$?
+    expect_rc 1 "pdu decode of an erased record"
+    expect_in decode.err "the PDU cannot be read: its message type is the reserved value 11"
     start_sim --preload-pdu "$WORK/pdus" --control "$WORK/control"
     run list --json list
     expect_rc 0 "list"
