@@ -99,9 +99,13 @@ case_unreadable_pdus() {
     expect_rc 1 "pdu decode of an erased record"
     expect_in decode.err "the PDU cannot be read: its message type is the reserved value 11"
     start_sim --preload-pdu "$WORK/pdus" --control "$WORK/control"
-    run list --json list
+    run list --json --verbose list
     expect_rc 0 "list"
     expect_lines list.out 5
+    # Without --smsc the modem's own centre is left alone: no AT+CSCA at all.
+    expect_not_in list.err 'AT+CSCA'
+    expect_in list.err 'AT+CSCS="GSM"'
+
     line_with list.out '"type":"unreadable"' "\"pdu\":\"$long\"" '"index":1,"storage":"SM"' \
         >/dev/null || fail "list does not show the long PDU as unreadable"
     line_with list.out '"type":"unreadable"' "\"pdu\":\"$erased\"" '"index":2' >/dev/null ||
