@@ -196,8 +196,9 @@ public:
     // Storages. DoSelectSMSStorage chooses where messages are listed, read and deleted
     // ("SM" the SIM, "ME" the modem, "MT" both, "SR" status reports; AT+CPMS); a name that is
     // not letters and digits is refused with ERR_INVALID_ARGUMENT. GetSMSStorages asks the
-    // modem which it offers for that (AT+CPMS=?): the names separated by commas ("SM,ME,SR"),
-    // empty on failure. The used and total slots of the selected storage as the last AT+CPMS
+    // modem which it offers for that (AT+CPMS=?, its first list: three lists, or a flat list
+    // of three times n names): the names separated by commas ("SM,ME,SR"), each once, empty
+    // on failure. The used and total slots of the selected storage as the last AT+CPMS
     // answer gave them, -1 before one.
     bool DoSelectSMSStorage(const char* storage);
     std::string GetSMSStorages();
