@@ -84,14 +84,20 @@ export async function watchEvents({ onEvent, onOpen, onDown, onRefused, signal }
       if (!response.ok || !response.body) {
         throw new Error(response.statusText);
       }
-      onOpen();
       const reader = response.body.getReader();
       const decoder = new TextDecoder();
       let buffer = "";
+      let opened = false;
       for (;;) {
         const { value, done } = await reader.read();
         if (done) {
           break;
+        }
+        // The service writes its first line once this stream takes events: what is read
+        // from then on misses none.
+        if (!opened) {
+          opened = true;
+          onOpen();
         }
         buffer += decoder.decode(value, { stream: true });
         let end;
