@@ -18,8 +18,6 @@ namespace atsms::smsd {
 namespace {
 
 constexpr const char* kJson = "application/json";
-// The longest silence on an event stream: a comment then shows the watcher is still there.
-constexpr std::int64_t kEventKeepAliveMs = 5'000;
 
 void Reply(HttpServerResponse& response, int status, const nlohmann::json& body) {
     response.status = status;
@@ -120,36 +118,28 @@ CApiServer::~CApiServer() {
 
 void CApiServer::Routes() {
     CHttpServer& server = *m_pServer;
-    server.set_pre_routing_handler([this](const HttpServerRequest& request,
-                                          HttpServerResponse& response) {
-        // The console's files are no secret; what they show comes through the API.
-        const WebFile* file = m_bWebConsole && (request.method == "GET" || request.method == "HEAD")
-                                  ? FindWebFile(request.path)
-                                  : nullptr;
-        if (file != nullptr) {
-            for (const auto& header : WebFileHeaders()) {
-                response.set_header(header.first, header.second);
+    server.set_pre_routing_handler(
+        [this](const HttpServerRequest& request, HttpServerResponse& response) {
+            // The console's files are no secret; what they show comes through the API.
+            if (m_bWebConsole && request.method == "GET" && FindWebFile(request.path) != nullptr) {
+                return false;
             }
-            response.set_content(reinterpret_cast<const char*>(file->data), file->size,
-                                 file->contentType);
+            if (IsBearerToken(request.get_header_value("Authorization"), m_strToken)) {
+                return false;
+            }
+            response.set_header("WWW-Authenticate", "Bearer");
+            ReplyError(response, 401, "a valid \"Authorization: Bearer TOKEN\" is needed");
+            // One line per client and minute: a client refused in a loop does not flood the log.
+            std::int64_t heldBack = 0;
+            if (m_warnings.Admit(request.source, heldBack)) {
+                m_log.Warning("api: " + request.method + " " + request.path + " from " +
+                              request.source + " refused: no valid token" +
+                              (heldBack > 0 ? " (and " + std::to_string(heldBack) +
+                                                  " more from there since its last line)"
+                                            : ""));
+            }
             return true;
-        }
-        if (IsBearerToken(request.get_header_value("Authorization"), m_strToken)) {
-            return false;
-        }
-        response.set_header("WWW-Authenticate", "Bearer");
-        ReplyError(response, 401, "a valid \"Authorization: Bearer TOKEN\" is needed");
-        // One line per client and minute: a client refused in a loop does not flood the log.
-        std::int64_t heldBack = 0;
-        if (m_warnings.Admit(request.source, heldBack)) {
-            m_log.Warning("api: " + request.method + " " + request.path + " from " +
-                          request.source + " refused: no valid token" +
-                          (heldBack > 0 ? " (and " + std::to_string(heldBack) +
-                                              " more from there since its last line)"
-                                        : ""));
-        }
-        return true;
-    });
+        });
     server.set_body_handler([](const HttpServerRequest& request, HttpServerResponse& response) {
         if (IsJsonDepthWithin(request.body, kMostJsonDepth)) {
             return false;
@@ -345,26 +335,39 @@ void CApiServer::Routes() {
     });
 
     server.Get("/v1/events", [this](const HttpServerRequest&, HttpServerResponse& response) {
-        std::unique_ptr<CEventSubscription> subscription =
-            m_pHub != nullptr ? m_pHub->Subscribe() : nullptr;
-        if (!subscription) {
+        if (m_pHub == nullptr || !m_pHub->HasRoom()) {
             ReplyError(response, 503, "too many event streams are open");
             return;
         }
-        auto stream = std::make_shared<CEventStream>(std::move(subscription));
         response.set_header("Cache-Control", "no-store");
-        // A watcher that stops reading is dropped by the server (its write fails, never
-        // blocks), which ends the stream; the publishers never wait for it.
-        response.set_chunked_content_provider("text/event-stream",
-                                              [stream](std::size_t, HttpDataSink& sink) {
-                                                  std::string chunk;
-                                                  if (!stream->Read(kEventKeepAliveMs, chunk)) {
-                                                      sink.done();
-                                                      return true;
-                                                  }
-                                                  return sink.write(chunk.data(), chunk.size());
-                                              });
+        CEventHub* hub = m_pHub;
+        response.set_stream("text/event-stream", [hub](std::shared_ptr<CHttpStream> stream) {
+            // Each event is queued on the stream and never waited for: a watcher that stops
+            // reading is cut off by the server once its queue is full, and leaves the hub
+            // at the next event or keep-alive. The first line goes after the watch began,
+            // so that the page reads the records again without missing an event.
+            const bool watching = hub->Watch(
+                [stream](const Event& event) { return stream->Write(FormatEvent(event)); });
+            if (!watching || !stream->Write(EventStreamOpening())) {
+                stream->Close();
+            }
+        });
     });
+
+    // The console's files, after the pre-routing handler let them pass without a token.
+    server.Get(R"(/|/[A-Za-z0-9_-]+\.[a-z]+)",
+               [this](const HttpServerRequest& request, HttpServerResponse& response) {
+                   const WebFile* file = m_bWebConsole ? FindWebFile(request.path) : nullptr;
+                   if (file == nullptr) {
+                       ReplyError(response, 404, "no such resource");
+                       return;
+                   }
+                   for (const auto& header : WebFileHeaders()) {
+                       response.set_header(header.first, header.second);
+                   }
+                   response.set_content(reinterpret_cast<const char*>(file->data), file->size,
+                                        file->contentType);
+               });
 
     server.Get("/v1/modems", [this](const HttpServerRequest&, HttpServerResponse& response) {
         nlohmann::json list = nlohmann::json::array();
@@ -440,7 +443,7 @@ void CApiServer::Stop() {
         return;
     }
     m_bRunning = false;
-    // The event streams end first: the server joins their providers.
+    // The hub lets go of the streams, which the server then closes.
     if (m_pHub != nullptr) {
         m_pHub->Close();
     }

@@ -222,9 +222,9 @@ int RunDaemon(const Config& config, CLog& log) {
     for (const ModemConfig& modem : config.modems) {
         board.Update(modem.port, [&modem](ModemStatus& status) { status.limits = modem.limits; });
     }
-    // The changes for the console's live view: every store write and modem status. Each
-    // event stream holds one of the API's threads, so only a few are open at a time.
-    CEventHub events(512, 4);
+    // The changes for the console's live view: every store write and modem status, with a
+    // keep-alive every 15 s on each stream.
+    CEventHub events(64, 15'000);
     board.SetOnChange([&events](const ModemStatus& status) {
         events.Publish("modem", ModemJson(status).dump());
     });

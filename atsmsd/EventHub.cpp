@@ -5,56 +5,26 @@
 
 namespace atsms::smsd {
 
-bool CEventSubscription::Next(std::int64_t ms, std::vector<Event>& events) {
-    events.clear();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_condition.wait_for(lock, std::chrono::milliseconds(ms > 0 ? ms : 0),
-                         [this] { return !m_backlog.empty() || m_bEnded || m_bOverrun; });
-    if (m_bEnded || m_bOverrun) {
-        return false;
+CEventHub::CEventHub(std::size_t maxWatchers, std::int64_t keepAliveMs)
+    : m_nMaxWatchers(maxWatchers), m_llKeepAliveMs(keepAliveMs) {
+    if (keepAliveMs > 0) {
+        m_keepAlive = std::thread([this] { KeepAliveLoop(); });
     }
-    events.assign(m_backlog.begin(), m_backlog.end());
-    m_backlog.clear();
-    return true;
-}
-
-bool CEventSubscription::IsOverrun() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_bOverrun;
-}
-
-CEventSubscription::~CEventSubscription() {
-    m_hub.Unsubscribe(this);
-}
-
-void CEventSubscription::Push(const Event& event) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bOverrun || m_bEnded) {
-            return;
-        }
-        if (m_backlog.size() >= m_nCapacity) {
-            // Its events are dropped rather than kept without bound; the watcher learns it
-            // missed some when its subscription ends.
-            m_bOverrun = true;
-            m_backlog.clear();
-        } else {
-            m_backlog.push_back(event);
-        }
-    }
-    m_condition.notify_all();
-}
-
-void CEventSubscription::End() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bEnded = true;
-    }
-    m_condition.notify_all();
 }
 
 CEventHub::~CEventHub() {
     Close();
+    if (m_keepAlive.joinable()) {
+        m_keepAlive.join();
+    }
+}
+
+void CEventHub::KeepAliveLoop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_closed.wait_for(lock, std::chrono::milliseconds(m_llKeepAliveMs),
+                              [this] { return m_bClosed; })) {
+        Give(Event{});
+    }
 }
 
 void CEventHub::Publish(const std::string& type, const std::string& data) {
@@ -63,38 +33,46 @@ void CEventHub::Publish(const std::string& type, const std::string& data) {
     event.sequence = ++m_nSequence;
     event.type = type;
     event.data = data;
-    for (CEventSubscription* subscription : m_subscriptions) {
-        subscription->Push(event);
-    }
+    Give(event);
 }
 
-std::unique_ptr<CEventSubscription> CEventHub::Subscribe() {
+void CEventHub::KeepAlive() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_bClosed || m_subscriptions.size() >= m_nMaxWatchers) {
-        return nullptr;
+    Give(Event{});
+}
+
+void CEventHub::Give(const Event& event) {
+    m_watchers.erase(std::remove_if(m_watchers.begin(), m_watchers.end(),
+                                    [&event](const Deliver& deliver) { return !deliver(event); }),
+                     m_watchers.end());
+}
+
+bool CEventHub::Watch(Deliver deliver) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bClosed || m_watchers.size() >= m_nMaxWatchers) {
+        return false;
     }
-    std::unique_ptr<CEventSubscription> subscription(new CEventSubscription(*this, m_nCapacity));
-    m_subscriptions.push_back(subscription.get());
-    return subscription;
+    m_watchers.push_back(std::move(deliver));
+    return true;
 }
 
 void CEventHub::Close() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_bClosed = true;
-    for (CEventSubscription* subscription : m_subscriptions) {
-        subscription->End();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bClosed = true;
+        m_watchers.clear();
     }
+    m_closed.notify_all();
 }
 
 std::size_t CEventHub::GetWatcherCount() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_subscriptions.size();
+    return m_watchers.size();
 }
 
-void CEventHub::Unsubscribe(CEventSubscription* subscription) {
+bool CEventHub::HasRoom() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_subscriptions.erase(std::remove(m_subscriptions.begin(), m_subscriptions.end(), subscription),
-                          m_subscriptions.end());
+    return !m_bClosed && m_watchers.size() < m_nMaxWatchers;
 }
 
 }  // namespace atsms::smsd

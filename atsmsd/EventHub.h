@@ -1,81 +1,66 @@
 // The news of the service for those who watch it live (the console's GET /v1/events): a
 // message queued or changing state, a message received, a modem's status changed. The
-// publishers (the store's writers, the modem board) never wait for a watcher: each watcher has
-// a bounded backlog, and one that falls behind by more is cut off (it reconnects and reloads).
+// publishers (the store's writers, the modem board) never wait for a watcher: each watcher
+// takes an event by queueing it (the HTTP server's stream does), and one that is gone (it
+// left, or stopped reading and fell behind) says so and is dropped.
 #ifndef ATSMS_SMSD_EVENT_HUB_H
 #define ATSMS_SMSD_EVENT_HUB_H
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <memory>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace atsms::smsd {
 
 struct Event {
-    std::uint64_t sequence = 0;  // from 1, in the order published
-    std::string type;            // "message", "inbox", "modem"
+    std::uint64_t sequence = 0;  // from 1, in the order published; 0 for a keep-alive
+    std::string type;            // "message", "inbox", "modem"; empty for a keep-alive
     std::string data;            // a JSON object
-};
-
-class CEventHub;
-
-// One watcher's backlog, from the moment it subscribed.
-class CEventSubscription {
-public:
-    // Waits up to ms for events and takes every one waiting. False once the subscription is
-    // over: the hub closed, or the watcher fell behind (IsOverrun).
-    bool Next(std::int64_t ms, std::vector<Event>& events);
-    bool IsOverrun() const;
-    ~CEventSubscription();
-    CEventSubscription(const CEventSubscription&) = delete;
-    CEventSubscription& operator=(const CEventSubscription&) = delete;
-
-private:
-    friend class CEventHub;
-    CEventSubscription(CEventHub& hub, std::size_t capacity) : m_hub(hub), m_nCapacity(capacity) {}
-    void Push(const Event& event);
-    void End();
-
-    CEventHub& m_hub;
-    const std::size_t m_nCapacity;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_condition;
-    std::deque<Event> m_backlog;
-    bool m_bOverrun = false;
-    bool m_bEnded = false;
 };
 
 class CEventHub {
 public:
-    // capacity: the events a watcher may have waiting; maxWatchers: the watchers at a time.
-    explicit CEventHub(std::size_t capacity = 512, std::size_t maxWatchers = 16)
-        : m_nCapacity(capacity), m_nMaxWatchers(maxWatchers) {}
+    // Takes an event on the publisher's thread without waiting; false once its watcher is
+    // gone, which drops it.
+    using Deliver = std::function<bool(const Event&)>;
+
+    // maxWatchers: the watchers at a time; keepAliveMs: how often every watcher is given a
+    // keep-alive (0: only when KeepAlive is called), so that one that went away is noticed
+    // while nothing happens.
+    explicit CEventHub(std::size_t maxWatchers = 64, std::int64_t keepAliveMs = 0);
     ~CEventHub();
     CEventHub(const CEventHub&) = delete;
     CEventHub& operator=(const CEventHub&) = delete;
 
     void Publish(const std::string& type, const std::string& data);
-    // A new watcher, or null when there are maxWatchers already or the hub is closed.
-    std::unique_ptr<CEventSubscription> Subscribe();
-    // Ends every subscription (at the service's stop) and refuses new ones.
+    void KeepAlive();
+    // A new watcher, given every event from now on; false when there are maxWatchers
+    // already or the hub is closed.
+    bool Watch(Deliver deliver);
+    // Drops every watcher (at the service's stop) and refuses new ones.
     void Close();
     std::size_t GetWatcherCount() const;
+    // Whether Watch would take one more now.
+    bool HasRoom() const;
 
 private:
-    friend class CEventSubscription;
-    void Unsubscribe(CEventSubscription* subscription);
+    // Under the lock.
+    void Give(const Event& event);
+    void KeepAliveLoop();
 
-    const std::size_t m_nCapacity;
     const std::size_t m_nMaxWatchers;
+    const std::int64_t m_llKeepAliveMs;
     mutable std::mutex m_mutex;
-    std::vector<CEventSubscription*> m_subscriptions;
+    std::condition_variable m_closed;
+    std::vector<Deliver> m_watchers;
     std::uint64_t m_nSequence = 0;
     bool m_bClosed = false;
+    std::thread m_keepAlive;
 };
 
 }  // namespace atsms::smsd

@@ -280,7 +280,7 @@ protected:
     CModemBoard m_board{{"/dev/a"}};
     std::ostringstream m_logText;
     CLog m_log{m_logText, false};
-    CEventHub m_hub{64, 2};
+    CEventHub m_hub{2};
     std::unique_ptr<CApiServer> m_pServer;
     std::unique_ptr<httplib::Client> m_pClient;
 };
@@ -383,26 +383,27 @@ TEST_F(ConsoleApiTest, AWatcherThatStopsReadingIsDropped) {
     while (m_hub.GetWatcherCount() == 0) {
         std::this_thread::yield();
     }
-    const std::string big(4096, 'x');
-    for (int i = 0; i < 2000; ++i) {
-        m_hub.Publish("message", "{\"text\":\"" + big + "\"}");
+    // The publisher goes on without waiting until the stuck one's queue is full and it is
+    // dropped; meanwhile the API answers.
+    const std::string event = "{\"text\":\"" + std::string(4096, 'x') + "\"}";
+    for (int i = 0; i < 100; ++i) {
+        m_hub.Publish("message", event);
     }
     const httplib::Result other = m_pClient->Get("/v1/modems", Bearer());
     ASSERT_TRUE(other);
     EXPECT_EQ(other->status, 200);
     while (m_hub.GetWatcherCount() != 0) {
-        std::this_thread::yield();
+        m_hub.Publish("message", event);
     }
     release = true;
     watcher.join();
 }
 
-// Each stream holds one of the server's threads: beyond the hub's limit one is refused at
-// once rather than left waiting.
+// Beyond the hub's limit a stream is refused at once.
 TEST_F(ConsoleApiTest, StreamsBeyondTheLimitAreRefused) {
     Serve(true);
-    const std::unique_ptr<CEventSubscription> first = m_hub.Subscribe();
-    const std::unique_ptr<CEventSubscription> second = m_hub.Subscribe();
+    ASSERT_TRUE(m_hub.Watch([](const Event&) { return true; }));
+    ASSERT_TRUE(m_hub.Watch([](const Event&) { return true; }));
     const httplib::Result refused = m_pClient->Get("/v1/events", Bearer());
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 503);

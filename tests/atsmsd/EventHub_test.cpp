@@ -2,89 +2,93 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <atomic>
 
 namespace atsms::smsd {
 namespace {
 
-std::vector<Event> Take(CEventSubscription& subscription) {
-    std::vector<Event> events;
-    EXPECT_TRUE(subscription.Next(0, events));
-    return events;
-}
-
-TEST(EventHub, EveryWatcherGetsWhatCameAfterItSubscribed) {
+TEST(EventHub, EveryWatcherGetsWhatCameAfterItStarted) {
     CEventHub hub;
+    std::vector<Event> first;
+    std::vector<Event> second;
     hub.Publish("message", "{\"id\":1}");
-    auto first = hub.Subscribe();
+    ASSERT_TRUE(hub.Watch([&first](const Event& event) {
+        first.push_back(event);
+        return true;
+    }));
     hub.Publish("inbox", "{\"id\":2}");
-    auto second = hub.Subscribe();
+    ASSERT_TRUE(hub.Watch([&second](const Event& event) {
+        second.push_back(event);
+        return true;
+    }));
     hub.Publish("modem", "{}");
-    const std::vector<Event> one = Take(*first);
-    ASSERT_EQ(one.size(), 2u);
-    EXPECT_EQ(one[0].type, "inbox");
-    EXPECT_EQ(one[0].data, "{\"id\":2}");
-    EXPECT_EQ(one[0].sequence, 2u);
-    EXPECT_EQ(one[1].type, "modem");
-    EXPECT_EQ(one[1].sequence, 3u);
-    const std::vector<Event> two = Take(*second);
-    ASSERT_EQ(two.size(), 1u);
-    EXPECT_EQ(two[0].type, "modem");
-    EXPECT_TRUE(Take(*first).empty());  // taken
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].type, "inbox");
+    EXPECT_EQ(first[0].data, "{\"id\":2}");
+    EXPECT_EQ(first[0].sequence, 2u);
+    EXPECT_EQ(first[1].type, "modem");
+    EXPECT_EQ(first[1].sequence, 3u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].sequence, 3u);
 }
 
-TEST(EventHub, AWatcherThatFallsBehindIsCutOffAlone) {
-    CEventHub hub(3, 16);
-    auto slow = hub.Subscribe();
-    auto reader = hub.Subscribe();
-    for (int i = 0; i < 10'000; ++i) {
-        // The publisher never waits for the slow one, nor keeps its events without bound.
-        hub.Publish("message", std::to_string(i));
-        if (i % 3 == 0) {
-            std::vector<Event> events;
-            ASSERT_TRUE(reader->Next(0, events));
-        }
+TEST(EventHub, AWatcherThatIsGoneIsDroppedAlone) {
+    CEventHub hub;
+    int stays = 0;
+    int leaves = 0;
+    hub.Watch([&stays](const Event&) { return ++stays > 0; });
+    hub.Watch([&leaves](const Event&) { return ++leaves < 2; });
+    for (int i = 0; i < 5; ++i) {
+        hub.Publish("message", "{}");
     }
-    std::vector<Event> events;
-    EXPECT_FALSE(slow->Next(0, events));
-    EXPECT_TRUE(slow->IsOverrun());
-    EXPECT_TRUE(events.empty());
-    EXPECT_TRUE(reader->Next(0, events));
-    EXPECT_FALSE(reader->IsOverrun());
-}
-
-TEST(EventHub, WatchersAreLimitedAndLeaveWhenDone) {
-    CEventHub hub(8, 2);
-    auto a = hub.Subscribe();
-    auto b = hub.Subscribe();
-    EXPECT_EQ(hub.Subscribe(), nullptr);
-    EXPECT_EQ(hub.GetWatcherCount(), 2u);
-    a.reset();
+    EXPECT_EQ(stays, 5);
+    EXPECT_EQ(leaves, 2);
     EXPECT_EQ(hub.GetWatcherCount(), 1u);
-    EXPECT_NE(hub.Subscribe(), nullptr);
 }
 
-TEST(EventHub, CloseEndsAWaitingWatcherAndRefusesNewOnes) {
+TEST(EventHub, KeepAlivesFindTheWatchersThatLeftWhileNothingHappened) {
     CEventHub hub;
-    auto watcher = hub.Subscribe();
-    std::thread closer([&hub] { hub.Close(); });
-    std::vector<Event> events;
-    EXPECT_FALSE(watcher->Next(60'000, events));
-    closer.join();
-    EXPECT_FALSE(watcher->IsOverrun());
-    EXPECT_EQ(hub.Subscribe(), nullptr);
+    std::atomic<bool> open{true};
+    std::vector<Event> seen;
+    hub.Watch([&](const Event& event) {
+        seen.push_back(event);
+        return open.load();
+    });
+    hub.KeepAlive();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].sequence, 0u);
+    EXPECT_TRUE(seen[0].type.empty());
+    open = false;
+    hub.KeepAlive();
+    EXPECT_EQ(hub.GetWatcherCount(), 0u);
 }
 
-TEST(EventHub, APublishWakesAWaitingWatcher) {
-    CEventHub hub;
-    auto watcher = hub.Subscribe();
-    std::thread publisher([&hub] { hub.Publish("inbox", "{}"); });
-    std::vector<Event> events;
-    while (events.empty()) {
-        ASSERT_TRUE(watcher->Next(60'000, events));
+TEST(EventHub, TheKeepAliveThreadRunsUntilClose) {
+    CEventHub hub(4, 1);
+    std::atomic<int> keepAlives{0};
+    hub.Watch([&keepAlives](const Event& event) {
+        keepAlives += event.sequence == 0 ? 1 : 0;
+        return true;
+    });
+    while (keepAlives < 2) {
+        std::this_thread::yield();
     }
-    publisher.join();
-    EXPECT_EQ(events[0].type, "inbox");
+    hub.Close();
+    EXPECT_EQ(hub.GetWatcherCount(), 0u);
+}
+
+TEST(EventHub, WatchersAreLimitedAndCloseEndsThem) {
+    CEventHub hub(2);
+    const auto watcher = [](const Event&) { return true; };
+    EXPECT_TRUE(hub.Watch(watcher));
+    EXPECT_TRUE(hub.HasRoom());
+    EXPECT_TRUE(hub.Watch(watcher));
+    EXPECT_FALSE(hub.HasRoom());
+    EXPECT_FALSE(hub.Watch(watcher));
+    hub.Close();
+    EXPECT_EQ(hub.GetWatcherCount(), 0u);
+    EXPECT_FALSE(hub.Watch(watcher));
+    hub.Publish("message", "{}");  // to no one
 }
 
 }  // namespace

@@ -16,35 +16,15 @@ TEST(FormatEvent, OneEventAsServerSentEventLines) {
     EXPECT_EQ(FormatEvent(event), "id: 7\nevent: message\ndata: {\"text\":\"two\\nlines\"}\n\n");
 }
 
-TEST(EventStream, OpensAtOnceThenGivesEventsOrAKeepAlive) {
-    CEventHub hub;
-    CEventStream stream(hub.Subscribe());
-    std::string chunk;
-    ASSERT_TRUE(stream.Read(60'000, chunk));  // at once, before any event
-    EXPECT_EQ(chunk.rfind(':', 0), 0u) << chunk;
-    EXPECT_NE(chunk.find("retry: "), std::string::npos);
-    ASSERT_TRUE(stream.Read(0, chunk));
-    EXPECT_EQ(chunk, ":\n\n");
-    hub.Publish("inbox", "{\"id\":3}");
-    hub.Publish("modem", "{}");
-    ASSERT_TRUE(stream.Read(0, chunk));
-    EXPECT_EQ(chunk, "id: 1\nevent: inbox\ndata: {\"id\":3}\n\nid: 2\nevent: modem\ndata: {}\n\n");
-    hub.Close();
-    EXPECT_FALSE(stream.Read(0, chunk));
-    EXPECT_TRUE(chunk.empty());
+TEST(FormatEvent, AKeepAliveIsAComment) {
+    EXPECT_EQ(FormatEvent(Event{}), ":\n\n");
 }
 
-TEST(EventStream, AWatcherThatFellBehindIsToldAndEnded) {
-    CEventHub hub(2, 4);
-    CEventStream stream(hub.Subscribe());
-    std::string chunk;
-    ASSERT_TRUE(stream.Read(0, chunk));
-    for (int i = 0; i < 5; ++i) {
-        hub.Publish("message", "{}");
-    }
-    ASSERT_TRUE(stream.Read(0, chunk));
-    EXPECT_EQ(chunk, "event: overrun\ndata: {}\n\n");
-    EXPECT_FALSE(stream.Read(0, chunk));
+TEST(EventStreamOpening, ACommentAndTheReconnectionPause) {
+    const std::string opening = EventStreamOpening();
+    EXPECT_EQ(opening.rfind(':', 0), 0u);
+    EXPECT_NE(opening.find("\nretry: 1000\n"), std::string::npos);
+    EXPECT_EQ(opening.substr(opening.size() - 2), "\n\n");
 }
 
 }  // namespace

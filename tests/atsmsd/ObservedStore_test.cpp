@@ -15,17 +15,19 @@ class ObservedStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_store.Open());
-        m_pWatcher = m_hub.Subscribe();
+        ASSERT_TRUE(m_hub.Watch([this](const Event& event) {
+            m_events.push_back(event);
+            return true;
+        }));
     }
 
     // The events published since the last call, as (type, data).
     std::vector<std::pair<std::string, nlohmann::json>> Events() {
-        std::vector<Event> events;
-        EXPECT_TRUE(m_pWatcher->Next(0, events));
         std::vector<std::pair<std::string, nlohmann::json>> result;
-        for (const Event& event : events) {
+        for (const Event& event : m_events) {
             result.emplace_back(event.type, nlohmann::json::parse(event.data));
         }
+        m_events.clear();
         return result;
     }
 
@@ -45,7 +47,7 @@ protected:
     CEventHub m_hub;
     CModemBoard m_board{{"/dev/a"}, [] { return kNow; }};
     CObservedStore m_store{m_inner, m_hub, m_board};
-    std::unique_ptr<CEventSubscription> m_pWatcher;
+    std::vector<Event> m_events;
 };
 
 TEST_F(ObservedStoreTest, EveryStateOfASentMessageIsPublished) {
