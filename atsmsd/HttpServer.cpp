@@ -35,6 +35,8 @@ constexpr const char* kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 // How long and how much a closing connection reads on before it closes.
 constexpr std::int64_t kLingerMs = 2000;
 constexpr std::size_t kMostDrainedBytes = 1024 * 1024;
+// A longer path matches no route (404).
+constexpr std::size_t kMostRoutedPathBytes = 1024;
 
 // The descriptor is not handed to the hook programs the service starts.
 void CloseOnExec(int fd) {
@@ -110,6 +112,9 @@ public:
     std::vector<std::shared_ptr<CConnection>> Connections();
     // Answers a complete request (route, filters, error bodies).
     void Serve(HttpServerRequest& request, HttpServerResponse& response);
+    void Dispatch(HttpServerRequest& request, HttpServerResponse& response);
+    // The pre-routing handler's verdict; a fault in it is a 500.
+    bool PreRoute(const HttpServerRequest& request, HttpServerResponse& response);
     void GiveErrorBody(const HttpServerRequest& request, HttpServerResponse& response);
     // Runs a chunked content provider on a thread of its own until it is done.
     void StartProvider(std::shared_ptr<CHttpStream> stream, HttpContentProvider provider);
@@ -349,7 +354,7 @@ private:
         HttpServerResponse response;
         const bool expectsContinue =
             strcasecmp(std::string(head[bhttp::field::expect]).c_str(), "100-continue") == 0;
-        if (m_server.m_preRouting && m_server.m_preRouting(m_request, response)) {
+        if (m_server.PreRoute(m_request, response)) {
             m_server.GiveErrorBody(m_request, response);
             if (m_parser->is_done() || expectsContinue) {
                 // A client that waits for "100 Continue" does not get it: its body never
@@ -431,7 +436,12 @@ private:
         if (!response.contentType.empty()) {
             message->set(bhttp::field::content_type, response.contentType);
         }
-        message->body() = response.body;
+        // These statuses have no body by definition.
+        const bool bodiless =
+            response.status < 200 || response.status == 204 || response.status == 304;
+        if (!bodiless) {
+            message->body() = response.body;
+        }
         message->keep_alive(keepAlive);
         message->prepare_payload();
         if (m_request.method == "HEAD") {
@@ -699,12 +709,38 @@ void CHttpServer::CImpl::JoinProviders(bool all) {
     }
 }
 
+bool CHttpServer::CImpl::PreRoute(const HttpServerRequest& request, HttpServerResponse& response) {
+    try {
+        return m_preRouting && m_preRouting(request, response);
+    } catch (const std::exception&) {
+        response = HttpServerResponse();
+        response.status = 500;
+        return true;
+    }
+}
+
 void CHttpServer::CImpl::Serve(HttpServerRequest& request, HttpServerResponse& response) {
+    try {
+        Dispatch(request, response);
+    } catch (const std::exception&) {
+        // A handler's fault is that request's 500, not the end of the service.
+        response = HttpServerResponse();
+        response.status = 500;
+        GiveErrorBody(request, response);
+    }
+}
+
+void CHttpServer::CImpl::Dispatch(HttpServerRequest& request, HttpServerResponse& response) {
     if (m_bodyCheck && m_bodyCheck(request, response)) {
         GiveErrorBody(request, response);
         return;
     }
+    // No route is this long; std::regex's matching recurses per character.
+    const bool routable = request.path.size() <= kMostRoutedPathBytes;
     for (const Route& route : m_routes) {
+        if (!routable) {
+            break;
+        }
         std::smatch match;
         if (route.method == request.method &&
             std::regex_match(request.path, match, route.pattern)) {

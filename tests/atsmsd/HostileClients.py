@@ -165,6 +165,13 @@ def case_header_floods(folder):
             if answer[1].get("content-type") != "application/json" or b"error" not in answer[2]:
                 fail("%d without a JSON error: %s" % (status, answer))
         normal_request(daemon, "%d" % status)
+    # A path as long as the request line allows is matched against no route: a 404.
+    with connect(daemon) as sock:
+        sock.sendall(request_bytes("GET", "/v1/messages/" + "1" * 8000))
+        answer = read_answer(sock)
+        if answer is None or answer[0] != 404:
+            fail("a long path got %s" % (answer,))
+    normal_request(daemon, "a long path")
     daemon.stop()
 
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <future>
+#include <stdexcept>
 #include <string>
 
 namespace atsms::smsd {
@@ -96,6 +97,13 @@ protected:
                          response.set_header("Content-Security-Policy", "default-src 'self'");
                          response.set_content("thing " + request.matches[1], "text/plain");
                      });
+        m_server.Get("/fault", [](const HttpServerRequest&, HttpServerResponse&) {
+            throw std::runtime_error("a handler's fault");
+        });
+        m_server.Delete("/hello", [](const HttpServerRequest&, HttpServerResponse& response) {
+            response.status = 204;
+            response.set_content("never sent", "text/plain");
+        });
         m_server.Get("/events", [this](const HttpServerRequest&, HttpServerResponse& response) {
             response.set_header("X-Accel-Buffering", "no");
             response.set_stream("text/event-stream", [this](std::shared_ptr<CHttpStream> stream) {
@@ -149,6 +157,16 @@ TEST_F(HttpServerTest, RoutesQueriesAndHeaders) {
                 std::string("GET /hello?name=end HTTP/1.1\r\n\r\n"));
     ASSERT_TRUE(client.ReadUntil("hello end"));
     EXPECT_EQ(client.Count("error 404"), 2u);
+}
+
+TEST_F(HttpServerTest, AFaultingHandlerIsA500AndTheServerGoesOn) {
+    CRawClient client(m_server.GetPort());
+    client.Send("GET /fault HTTP/1.1\r\n\r\nDELETE /hello HTTP/1.1\r\n\r\n" + kGet);
+    ASSERT_TRUE(client.ReadUntil("hello ")) << client.Read();
+    EXPECT_EQ(client.Read().rfind("HTTP/1.1 500", 0), 0u) << client.Read();
+    EXPECT_NE(client.Read().find("error 500"), std::string::npos);
+    EXPECT_NE(client.Read().find("HTTP/1.1 204 No Content\r\n"), std::string::npos);
+    EXPECT_EQ(client.Read().find("never sent"), std::string::npos);
 }
 
 TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrder) {
