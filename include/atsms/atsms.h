@@ -12,6 +12,21 @@
  * valid until it is freed; the texts of atsms_error_text, atsms_status_text and
  * atsms_version are static. Messages and lists are freed with atsms_message_free and
  * atsms_list_free, nothing else.
+ *
+ * Arguments and their bounds; anything outside them is refused with ATSMS_ERR_INVALID_ARGUMENT
+ * before the modem is asked. A string ends at its first NUL byte: a binding whose strings are
+ * counted (Python, C#) must refuse one that holds U+0000, or the library would see only what
+ * comes before it ("+4917012\0..." is the number +4917012). Each int is a C int: a binding
+ * must refuse a value beyond its range rather than let it wrap.
+ *   atsms_open       port: a non-empty string; baud: 1 to INT_MAX (a rate the device cannot
+ *                    take fails the open)
+ *   atsms_send       number, text: strings; flags: only ATSMS_SEND_ bits; max_references: 0 to
+ *                    INT_MAX when references is not NULL
+ *   atsms_count_parts  text: a string; flags: only ATSMS_SEND_ bits
+ *   atsms_delete     index: 0 to INT_MAX
+ *   atsms_set_pacing  pacing: ATSMS_PACING_ANSWER or ATSMS_PACING_FIXED
+ *   atsms_list_get   i: 0 to atsms_list_count - 1 (NULL outside)
+ *   pin, address, storage: strings or NULL
  */
 #ifndef ATSMS_ATSMS_H
 #define ATSMS_ATSMS_H

@@ -2,7 +2,7 @@
 
 import ctypes
 
-from atsms import native
+from atsms import arguments, native
 from atsms.errors import AtsmsError
 from atsms.message import Message
 from atsms.ports import port_problem
@@ -40,6 +40,10 @@ class Modem:
     """
 
     def __init__(self, port, pin=None, *, baud=115200, smsc=None, fixed_pacing=False):
+        arguments.text("port", port)
+        arguments.text("pin", pin, optional=True)
+        arguments.text("smsc", smsc, optional=True)
+        arguments.integer("baud", baud, 1)
         error = ctypes.c_uint(0)
         handle = native.lib.atsms_open(_bytes(port), baud, ctypes.byref(error))
         if not handle:
@@ -92,6 +96,10 @@ class Modem:
     def send(self, number, text, status_report=False, flash=False):
         """Sends text, any length (in concatenated parts when long), to number; the message
         reference of each part, as a list."""
+        arguments.text("number", number)
+        arguments.text("text", text)
+        arguments.flag("status_report", status_report)
+        arguments.flag("flash", flash)
         handle = self._open_handle()
         flags = (native.SEND_STATUS_REPORT if status_report else 0) | (
             native.SEND_FLASH if flash else 0
@@ -110,6 +118,7 @@ class Modem:
     def select_storage(self, storage):
         """Chooses where read() looks, and list() and delete() without a storage ("SM", "ME",
         "MT", "SR"); until then the modem's own choice stands."""
+        arguments.text("storage", storage)
         handle = self._open_handle()
         self._check(native.lib.atsms_select_storage(handle, _bytes(storage)), "select storage")
 
@@ -128,6 +137,7 @@ class Modem:
     def list(self, storage=None):
         """Every message of storage ("SM", "ME", "MT", "SR"; None: the one chosen last, or the
         modem's own), nothing deleted; each message's storage says where it is."""
+        arguments.text("storage", storage, optional=True)
         handle = self._open_handle()
         listed = ctypes.POINTER(native.ListHandle)()
         count = native.lib.atsms_list(handle, _bytes(storage), ctypes.byref(listed))
@@ -139,6 +149,8 @@ class Modem:
 
     def delete(self, index, storage=None):
         """Deletes the message at index of storage (None: the one chosen last)."""
+        arguments.integer("index", index, 0)
+        arguments.text("storage", storage, optional=True)
         handle = self._open_handle()
         self._check(native.lib.atsms_delete(handle, _bytes(storage), index), "delete")
 
@@ -155,11 +167,13 @@ class Modem:
         answer: (text, status), status 0 done, 1 the network waits for reply(), 2 ended by the
         network, 3 answered by another client. A code the network does not support or leaves
         unanswered raises AtsmsError (codes 21 and 22)."""
+        arguments.text("code", code)
         return self._ussd(native.lib.atsms_ussd, code, "ussd")
 
     def reply(self, text):
         """Answers the USSD session that waits for a reply (status 1): (text, status) as
         ussd() gives them."""
+        arguments.text("text", text)
         return self._ussd(native.lib.atsms_ussd_reply, text, "ussd reply")
 
     def cancel(self):
