@@ -275,13 +275,15 @@ Handed Inbox::Take(const MessageRecord& message, const Handler& handler) {
     // A part is safe on the disk before it leaves the modem.
     const Spool::Result kept = m_spool.Add(message);
     if (kept.kind == Spool::Result::Kind::Failed) {
-        m_output.Warning(PartName(message) + " could not be kept: " + kept.error +
-                         "; it is handed over as it is");
-        const Handed handed = handler(message);
-        if (handed == Handed::Yes) {
-            Delete(message);
-        }
-        return handed;
+        // Handed over as it is and deleted, the part would be lost to its message, whose other
+        // parts would then wait in the spool for ever: it stays on the modem until the spool
+        // can be written.
+        m_output.Warning(PartName(message) + " in " + Where(message) + " could not be kept in " +
+                         m_spool.Directory() + ": " + kept.error +
+                         "; it stays on the modem until the spool can be written");
+        m_done.insert(Key(message));
+        m_bSpoolFailed = true;
+        return Handed::No;
     }
     if (!kept.displaced.empty()) {
         m_output.Warning("a message from " + message.number + " with reference " +

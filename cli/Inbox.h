@@ -1,7 +1,8 @@
 // The received messages handed over at least once: each leaves the modem only after it was
 // handed over (written out and flushed, or taken by a program). Parts of a long message go
 // into the spool (synced to the disk) before they leave the modem, and the joined message is
-// handed over once its last part is there; the parts leave the spool only after that.
+// handed over once its last part is there; the parts leave the spool only after that. A part
+// that the spool cannot take stays on the modem.
 // Outgoing messages that the modem keeps are left alone; a message that cannot be decoded is
 // reported with its raw PDU, kept in the spool and left stored.
 #ifndef ATSMS_CLI_INBOX_H
@@ -63,6 +64,9 @@ public:
     Pass HandOverDirect(const MessageRecord& report, const Handler& handler);
 
     const std::vector<std::string>& Storages();
+    // Whether a part could not be kept in the spool (a full disk, a folder that cannot be
+    // written): it was left on the modem, and the command ends with status 1.
+    bool SpoolFailed() const { return m_bSpoolFailed; }
 
 private:
     Handed Take(const MessageRecord& message, const Handler& handler);
@@ -84,6 +88,7 @@ private:
     bool m_bKeep;
     bool m_bStoragesKnown = false;
     int m_nSpooled = 0;  // parts taken into the spool so far
+    bool m_bSpoolFailed = false;
     std::vector<std::string> m_aStorages;
     // Messages not to be handed over again in this run: deletion refused, unreadable, or all
     // of them with keep.

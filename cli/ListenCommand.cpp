@@ -230,6 +230,11 @@ int RunListen(const Invocation& invocation, const Secrets& secrets, Output& outp
             if (pass.stopped) {
                 return 1;
             }
+            // Listening on would leave each new part on the modem too: said, and ended.
+            if (inbox.SpoolFailed()) {
+                return output.ToolError("parts of a long message could not be kept in the spool " +
+                                        spool.Directory() + "; they stay on the modem");
+            }
             if (pass.modemFailed) {
                 session.Fail();
                 gone = true;

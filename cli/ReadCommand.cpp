@@ -77,7 +77,7 @@ int RunRead(const Invocation& invocation, const Secrets& secrets, Output& output
                 session.Fail();
             }
             failed = pass.modemFailed || pass.stopped || output.Failed();
-            if (failed || !watch || g_interrupted) {
+            if (failed || !watch || g_interrupted || inbox.SpoolFailed()) {
                 break;
             }
             progress.SetActivity("waiting for messages (Ctrl-C ends)");
@@ -93,6 +93,10 @@ int RunRead(const Invocation& invocation, const Secrets& secrets, Output& output
     }
     if (failed) {
         return 1;
+    }
+    if (inbox.SpoolFailed()) {
+        return output.ToolError("parts of a long message could not be kept in the spool " +
+                                spool.Directory() + "; they stay on the modem");
     }
     if (messages == 0 && !watch) {
         output.Note("no message waiting");

@@ -422,6 +422,37 @@ case_concatenated_across_runs() {
     [ -z "$(ls -A "$WORK/spool")" ] || fail "parts left in the spool"
 }
 
+case_spool_cannot_be_written() {
+    # A spool that cannot be written (its parent is a file, which even root cannot write
+    # into): the parts stay on the modem, read and listen end with status 1, and a later run
+    # with a spool that works joins the message.
+    local text="Съешь ещё этих мягких булок 🍞, да выпей же чаю ☕ — и до завтра!"
+    start_sim --control "$WORK/control" --sms "+4911111 whole" \
+        --store "deliver-long size=22 parts=1,3 Bäckerei-Ω $text"
+    : >"$WORK/file"
+    run full read --all --spool "$WORK/file/spool"
+    expect_rc 1 "read with a spool that cannot be written"
+    expect_in full.out "text: whole"
+    expect_in full.err "part 1 of 3 from Bäckerei-Ω"
+    expect_in full.err "it stays on the modem until the spool can be written"
+    expect_in full.err "could not be kept in the spool $WORK/file/spool; they stay on the modem"
+    run stored --json list
+    expect_rc 0 "list"
+    [ "$(grep -c '"number":"Bäckerei-Ω"' "$WORK/stored.out")" -eq 2 ] ||
+        fail "the two parts did not stay on the modem"
+    timeout 20 "$ATSMS" --port "$PORT" listen --spool "$WORK/file/spool" \
+        >"$WORK/listen.out" 2>"$WORK/listen.err"
+    RC=$?
+    expect_rc 1 "listen with a spool that cannot be written"
+    expect_in listen.err "they stay on the modem"
+    echo "deliver-long size=22 parts=2 Bäckerei-Ω $text" >"$WORK/control"
+    sleep 0.5
+    run joined read --all --spool "$WORK/spool"
+    expect_rc 0 "read with a spool that works"
+    expect_in joined.out "text: $text"
+    [ "$(grep -c '^text:' "$WORK/joined.out")" -eq 1 ] || fail "not one message"
+}
+
 case_verbose_masks_codes() {
     start_sim --sim-state "SIM PUK" --puk 87651234
     ATSMS_PUK=87651234 ATSMS_NEW_PIN=9753 run unlock --verbose unlock

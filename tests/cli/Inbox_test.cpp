@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,29 @@ TEST_F(InboxTest, PartsAreSpooledBeforeTheyLeaveAndJoinedOnce) {
     EXPECT_EQ(second.HandOverAll(Taking(), true).handed, 1);
     EXPECT_EQ(handed.size(), 2u);
     EXPECT_TRUE(spool.AllParts().empty());
+    EXPECT_EQ(h.fake->PendingExpectations(), 0u);
+}
+
+TEST_F(InboxTest, APartTheSpoolCannotTakeStaysOnTheModem) {
+    // The spool's folder cannot be made: its parent is a file (so even root cannot write it).
+    fs::create_directories(folder);
+    std::ofstream(folder / "file") << "x";
+    // A whole message beside the part is still handed over and deleted.
+    ExpectListing(Entry(1, 0, kPart1) + Entry(2, 0, kDeliver), {{"AT+CMGD=2\r", "OK\r\n"}});
+    Spool spool((folder / "file" / "spool").string());
+    Inbox inbox(h.modem, spool, output, false);
+    const Inbox::Pass pass = inbox.HandOverAll(Taking(), true);
+    EXPECT_TRUE(inbox.SpoolFailed());
+    EXPECT_EQ(pass.handed, 1);
+    ASSERT_EQ(handed.size(), 1u);  // the part is not handed over as it is
+    EXPECT_FALSE(handed[0].concat.IsPart());
+    EXPECT_EQ(Deletions(), std::vector<std::string>{"AT+CMGD=2\r"});
+    EXPECT_NE(captured.Err().find("part 1 of 2 from MyBank (reference 171) in SM at index 1 could "
+                                  "not be kept in "),
+              std::string::npos)
+        << captured.Err();
+    EXPECT_NE(captured.Err().find("it stays on the modem until the spool can be written"),
+              std::string::npos);
     EXPECT_EQ(h.fake->PendingExpectations(), 0u);
 }
 
