@@ -26,6 +26,7 @@
  *   atsms_delete     index: 0 to INT_MAX
  *   atsms_set_pacing  pacing: ATSMS_PACING_ANSWER or ATSMS_PACING_FIXED
  *   atsms_list_get   i: 0 to atsms_list_count - 1 (NULL outside)
+ *   atsms_ussd, atsms_ussd_reply  code, reply: strings; size: the bytes of text, a size_t
  *   pin, address, storage: strings or NULL
  */
 #ifndef ATSMS_ATSMS_H
