@@ -545,8 +545,10 @@ std::optional<Message> CSqlStore::ClaimNextMessage(const std::string& modem, std
                 continue;
             }
             if (open.empty()) {
-                // Every modem it may use is at its limit: it stays queued and says until when.
-                if (candidate.waiting != "limit" || candidate.nextAttemptAt != opensAt) {
+                // Every modem it may use is at its limit: it stays queued and says until when
+                // (not while the modem that failed it still waits out its pause).
+                if (dueForAll &&
+                    (candidate.waiting != "limit" || candidate.nextAttemptAt != opensAt)) {
                     Run("UPDATE messages SET waiting = 'limit', next_attempt_at = $1 WHERE id = "
                         "$2 AND state = 'queued'",
                         {opensAt, candidate.id});

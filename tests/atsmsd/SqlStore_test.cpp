@@ -593,6 +593,24 @@ TEST_P(SqlStoreTest, AModemAtItsLimitLeavesTheMessageToTheOther) {
     EXPECT_EQ(sent["b"], 2);
 }
 
+TEST_P(SqlStoreTest, AFailedMessageWhoseOtherModemIsAtItsLimitWaitsForItsPause) {
+    Plan({{"a", {}}, {"b", {0, 1, 0, 0}}});
+    store().SetModemOnline("a", false);
+    const std::int64_t before = store().AddMessage(Request("+491710000001"), kNow);
+    ASSERT_TRUE(store().ClaimNextMessage("b", kNow));
+    ASSERT_TRUE(store().MarkSent(before, {1}, false, kNow));
+    store().SetModemOnline("a", true);
+    const std::int64_t id = store().AddMessage(Request("+491710000001"), kNow);
+    ASSERT_TRUE(store().ClaimNextMessage("a", kNow + 1));
+    ASSERT_TRUE(store().Requeue(id, "SIM busy", kNow + 10'000));
+    EXPECT_FALSE(store().ClaimNextMessage("b", kNow + 2));
+    const std::optional<Message> waiting = store().GetMessage(id);
+    EXPECT_EQ(waiting->waiting, "");
+    EXPECT_EQ(waiting->nextAttemptAt, kNow + 10'000);
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow + 9'999));
+    EXPECT_TRUE(store().ClaimNextMessage("a", kNow + 10'000));
+}
+
 TEST_P(SqlStoreTest, NotBeforeSendAtAndNeverAfterExpiresAt) {
     OutgoingRequest later = Request("+491710000001");
     later.sendAt = kNow + 60'000;
