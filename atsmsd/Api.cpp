@@ -12,6 +12,8 @@
 #include "atsmsd/Time.h"
 #include "atsmsd/Token.h"
 #include "atsmsd/WebConsole.h"
+#include "pdu/UssdText.h"
+#include "text/Windows1252.h"
 
 namespace atsms::smsd {
 
@@ -86,6 +88,56 @@ std::string RequestFingerprint(const std::string& body) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return std::to_string(canonical.size()) + ":" + text;
+}
+
+// The most replies one USSD request carries, and how long it may wait for its modem's worker
+// to take it (the worker takes it between two sends).
+constexpr std::size_t kMostUssdReplies = 8;
+constexpr std::int64_t kUssdTakeMs = 90'000;
+
+// The code and replies of a USSD request's body; what is wrong with it, or "".
+std::string UssdRequestProblem(const std::string& body, std::string& code,
+                               std::vector<std::string>& replies) {
+    const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
+    if (!json.is_object()) {
+        return "the body must be a JSON object";
+    }
+    for (const auto& item : json.items()) {
+        if (item.key() != "code" && item.key() != "replies") {
+            return "unknown field \"" + item.key() + "\"";
+        }
+    }
+    const auto found = json.find("code");
+    if (found == json.end() || !found->is_string() || !IsUssdCode(found->get<std::string>())) {
+        return "code must be a USSD code: 1 to 182 of 0-9 * # +";
+    }
+    code = found->get<std::string>();
+    const auto list = json.find("replies");
+    if (list == json.end()) {
+        return std::string();
+    }
+    if (!list->is_array() || list->size() > kMostUssdReplies) {
+        return "replies must be a list of at most " + std::to_string(kMostUssdReplies) + " texts";
+    }
+    for (const nlohmann::json& reply : *list) {
+        if (!reply.is_string() || reply.get<std::string>().empty() ||
+            reply.get<std::string>().size() > 182) {
+            return "each reply must be a text of 1 to 182 characters";
+        }
+        replies.push_back(reply.get<std::string>());
+    }
+    return std::string();
+}
+
+nlohmann::json UssdAnswersJson(const std::vector<UssdAnswer>& answers) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const UssdAnswer& answer : answers) {
+        list.push_back(
+            {{"text", answer.text},
+             {"status", answer.status},
+             {"dcs", answer.dcs < 0 ? nlohmann::json(nullptr) : nlohmann::json(answer.dcs)}});
+    }
+    return list;
 }
 
 std::string StateConflict(MessageState state) {
@@ -377,6 +429,11 @@ void CApiServer::Routes() {
         Reply(response, 200, nlohmann::json{{"modems", list}});
     });
 
+    server.Post(R"(/v1/modems/([^/]+)/ussd)",
+                [this](const HttpServerRequest& request, HttpServerResponse& response) {
+                    Ussd(request, response);
+                });
+
     server.Get(R"(/v1/modems/([^/]+))",
                [this](const HttpServerRequest& request, HttpServerResponse& response) {
                    const std::optional<ModemStatus> status = FindModem(request.matches[1]);
@@ -386,6 +443,44 @@ void CApiServer::Routes() {
                    }
                    Reply(response, 200, ModemWithCounts(*status));
                });
+}
+
+void CApiServer::Ussd(const HttpServerRequest& request, HttpServerResponse& response) {
+    const std::optional<ModemStatus> modem = FindModem(request.matches[1]);
+    if (!modem || m_pUssdDesk == nullptr) {
+        ReplyError(response, 404, "no such modem");
+        return;
+    }
+    std::string code;
+    std::vector<std::string> replies;
+    const std::string problem = UssdRequestProblem(request.body, code, replies);
+    if (!problem.empty()) {
+        ReplyError(response, 400, problem);
+        return;
+    }
+    if (!modem->connected || modem->stopped) {
+        ReplyError(response, 503, "modem " + modem->name + " is not connected");
+        return;
+    }
+    const std::optional<UssdOutcome> outcome =
+        m_pUssdDesk->Ask(modem->name, code, replies, kUssdTakeMs);
+    if (!outcome) {
+        ReplyError(response, 504, "modem " + modem->name + " did not take the request in time");
+        return;
+    }
+    const nlohmann::json answers = UssdAnswersJson(outcome->answers);
+    if (outcome->error != 0) {
+        const int status = outcome->error == atsms::ERR_USSD_NO_ANSWER ? 504 : 502;
+        Reply(
+            response, status,
+            nlohmann::json{{"error", Windows1252ToUtf8(CGSMModem::GetErrorMessage(outcome->error))},
+                           {"code", outcome->error},
+                           {"answers", answers}});
+        return;
+    }
+    const UssdAnswer& last = outcome->answers.back();
+    Reply(response, 200,
+          nlohmann::json{{"text", last.text}, {"status", last.status}, {"answers", answers}});
 }
 
 std::optional<ModemStatus> CApiServer::FindModem(const std::string& name) const {

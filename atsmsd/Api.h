@@ -11,6 +11,9 @@
 //   DELETE /v1/inbox/{id}        204
 //   GET    /v1/modems            {"modems": [...]}
 //   GET    /v1/modems/{name}     one modem
+//   POST   /v1/modems/{name}/ussd  {"code", "replies"}: run by the modem's worker between
+//                                 sends; 200 {"text", "status", "answers"}, 502 refused by
+//                                 the network or the modem, 503 not connected, 504 no answer
 //   POST   /v1/parts             {"text"}: {"parts", "encoding", "remaining"} (TextParts.h)
 //   GET    /v1/events            Server-Sent Events of the changes (EventStream.h)
 //   GET    / and its files       the web console (WebConsole.h), without a token
@@ -34,6 +37,7 @@
 #include "atsmsd/Log.h"
 #include "atsmsd/ModemBoard.h"
 #include "atsmsd/Store.h"
+#include "atsmsd/UssdDesk.h"
 #include "atsmsd/WarningLimiter.h"
 
 namespace atsms::smsd {
@@ -55,6 +59,9 @@ public:
     // served at /.
     void SetEventHub(CEventHub* hub) { m_pHub = hub; }
     void SetWebConsole(bool enabled) { m_bWebConsole = enabled; }
+    // Before Start: where POST /v1/modems/{name}/ussd hands its requests to the workers
+    // (none: 404).
+    void SetUssdDesk(CUssdDesk* desk) { m_pUssdDesk = desk; }
 
     // Binds host:port (port 0: any free one) and serves on threads of its own. False with the
     // cause in the log when the address cannot be bound.
@@ -70,6 +77,7 @@ private:
     void Routes();
     std::optional<ModemStatus> FindModem(const std::string& name) const;
     nlohmann::json ModemWithCounts(const ModemStatus& status);
+    void Ussd(const HttpServerRequest& request, HttpServerResponse& response);
     // The answer to a cancel or resend that was not done.
     void Changed(HttpServerResponse& response, ChangeResult result, MessageState state,
                  const std::string& done, std::int64_t id);
@@ -81,6 +89,7 @@ private:
     std::function<void()> m_onQueued;
     ModemDefaults m_defaults;
     CEventHub* m_pHub = nullptr;
+    CUssdDesk* m_pUssdDesk = nullptr;
     bool m_bWebConsole = false;
     CWarningLimiter m_warnings;
     std::unique_ptr<CHttpServer> m_pServer;

@@ -143,6 +143,16 @@ nlohmann::json ModemJson(const ModemStatus& status) {
         {"connected_since", TimeOrNull(status.connectedSince)},
         {"sent_today", status.sentToday},
         {"received_today", status.receivedToday},
+        {"balance", status.balanceAt == 0 && status.balanceError == 0
+                        ? nlohmann::json(nullptr)
+                        : nlohmann::json{{"text", TextOrNull(status.balanceText)},
+                                         {"status", status.balanceStatus < 0
+                                                        ? nlohmann::json(nullptr)
+                                                        : nlohmann::json(status.balanceStatus)},
+                                         {"at", TimeOrNull(status.balanceAt)},
+                                         {"error", status.balanceError == 0
+                                                       ? nlohmann::json(nullptr)
+                                                       : nlohmann::json(status.balanceError)}}},
     };
 }
 

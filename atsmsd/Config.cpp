@@ -9,6 +9,7 @@
 
 #include "atsmsd/Duration.h"
 #include "atsmsd/MessageRequest.h"
+#include "pdu/UssdText.h"
 
 namespace atsms::smsd {
 
@@ -239,8 +240,14 @@ bool ParseModem(const toml::table& table, std::size_t index, ModemConfig& modem,
         !reader.Duration("min_interval", 0, modem.limits.minIntervalMs) ||
         !reader.Integer("max_per_hour", 1, 1'000'000, perHour) ||
         !reader.Integer("max_per_day", 1, 1'000'000, perDay) ||
-        !reader.Integer("max_per_month", 1, 10'000'000, perMonth) || !reader.NoOtherKeys()) {
+        !reader.Integer("max_per_month", 1, 10'000'000, perMonth) ||
+        !reader.String("balance_code", modem.balanceCode) ||
+        !reader.Duration("balance_interval", 60, modem.balanceIntervalMs) ||
+        !reader.NoOtherKeys()) {
         return false;
+    }
+    if (!modem.balanceCode.empty() && !IsUssdCode(modem.balanceCode)) {
+        return reader.Fail("balance_code", "must be a USSD code: 1 to 182 of 0-9 * # +");
     }
     modem.limits.maxPerHour = static_cast<int>(perHour);
     modem.limits.maxPerDay = static_cast<int>(perDay);

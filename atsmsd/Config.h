@@ -29,6 +29,10 @@ struct ModemConfig {
     bool rejectDuplicates = false;
     int encoding = 0;  // atsms::SMS_ENCODING_...
     std::int64_t pollMs = 2000;
+    // The USSD code that asks for the SIM's balance ("*100#"), run every balanceIntervalMs;
+    // empty: none.
+    std::string balanceCode;
+    std::int64_t balanceIntervalMs = 24 * 3600 * 1000;
 };
 
 struct Config {

@@ -238,6 +238,8 @@ int RunDaemon(const Config& config, CLog& log) {
     policy.retryMaxDelayMs = config.retryMaxDelayMs;
     policy.hooks.exec = !config.execCommand.empty();
     policy.hooks.webhook = !config.webhookUrl.empty();
+    CUssdDesk ussd;
+    ussd.SetNotify([&wakeup] { wakeup.Notify(); });
     std::vector<std::unique_ptr<CModemWorker>> workers;
     for (std::size_t i = 0; i < config.modems.size(); ++i) {
         const ModemConfig& modem = config.modems[i];
@@ -249,6 +251,7 @@ int RunDaemon(const Config& config, CLog& log) {
             },
             NowMs));
         workers.back()->SetPinFingerprint(SecretFileFingerprint(modem.pinFile));
+        workers.back()->SetUssdDesk(&ussd);
     }
 
     HookSettings hooks;
@@ -265,6 +268,7 @@ int RunDaemon(const Config& config, CLog& log) {
     api.SetModemDefaults(defaults);
     store.SetModemDefaults(defaults);
     api.SetEventHub(&events);
+    api.SetUssdDesk(&ussd);
     api.SetWebConsole(config.webEnabled);
     if (!api.Start(config.listenHost, config.listenPort)) {
         return kExitFailure;

@@ -31,6 +31,12 @@ struct ModemStatus {
     // Messages it sent and received on the service's local day, since the service started.
     int sentToday = 0;
     int receivedToday = 0;
+    // The last answer to the balance code (balance_code), when it came (ms since the epoch, 0
+    // before one) and its status; the error code when the last try failed (0 when it did not).
+    std::string balanceText;
+    int balanceStatus = -1;
+    std::int64_t balanceAt = 0;
+    std::uint32_t balanceError = 0;
 };
 
 class CModemBoard {

@@ -278,4 +278,35 @@ int CModemLink::Wait(std::uint32_t ms, StoredMessage& report) {
     return result;
 }
 
+UssdOutcome CModemLink::Ussd(const std::string& code, const std::vector<std::string>& replies) {
+    UssdOutcome outcome;
+    if (!m_pModem) {
+        outcome.error = atsms::ERR_COMPORT_NOT_AVAILABLE;
+        return outcome;
+    }
+    CGSMModem& modem = *m_pModem;
+    bool answered = modem.DoSendUSSD(code.c_str());
+    for (std::size_t i = 0;; ++i) {
+        if (!answered) {
+            outcome.error = modem.GetLastError();
+            if (modem.GetUSSDStatus() >= 0 && modem.GetUSSDStatus() != atsms::USSD_REPLY_WANTED) {
+                outcome.answers.push_back(UssdAnswer{modem.GetUSSDText(), modem.GetUSSDStatus(),
+                                                     modem.GetUSSDDataCodingScheme()});
+            }
+            break;
+        }
+        outcome.answers.push_back(UssdAnswer{modem.GetUSSDText(), modem.GetUSSDStatus(),
+                                             modem.GetUSSDDataCodingScheme()});
+        if (i == replies.size() || modem.GetUSSDStatus() != atsms::USSD_REPLY_WANTED) {
+            break;
+        }
+        answered = modem.DoReplyUSSD(replies[i].c_str());
+    }
+    // A menu left open would hold the modem's USSD session until the network drops it.
+    if (modem.GetUSSDStatus() == atsms::USSD_REPLY_WANTED) {
+        modem.DoCancelUSSD();
+    }
+    return outcome;
+}
+
 }  // namespace atsms::smsd

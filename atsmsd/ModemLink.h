@@ -51,6 +51,20 @@ struct StoredMessage {
     std::string pdu;
 };
 
+// One USSD answer: its text (UTF-8), status and data coding scheme (-1 when none was given).
+struct UssdAnswer {
+    std::string text;
+    int status = -1;
+    int dcs = -1;
+};
+
+// A USSD code with its replies: the answers that came, in order, and the error code of the
+// step that failed (0 when none did).
+struct UssdOutcome {
+    std::vector<UssdAnswer> answers;
+    std::uint32_t error = 0;
+};
+
 class IModemLink {
 public:
     virtual ~IModemLink() = default;
@@ -73,6 +87,13 @@ public:
     // ("there is no device /dev/ttyUSB0", "no permission to use ..."); "" when the port
     // opened, or nothing more can be told than the error code.
     virtual std::string DescribeConnectFailure() { return std::string(); }
+    // Sends a USSD code, then each reply while the network asks for one; a menu still open at
+    // the end is closed. A link without USSD refuses it.
+    virtual UssdOutcome Ussd(const std::string& code, const std::vector<std::string>& replies) {
+        (void)code;
+        (void)replies;
+        return UssdOutcome{{}, atsms::ERR_USSD_NOT_SUPPORTED};
+    }
 };
 
 // The operator's name in an AT+COPS? answer, empty when it has none.
@@ -102,6 +123,7 @@ public:
     bool EnableNotifications() override;
     int Wait(std::uint32_t ms, StoredMessage& report) override;
     std::string DescribeConnectFailure() override;
+    UssdOutcome Ussd(const std::string& code, const std::vector<std::string>& replies) override;
 
 private:
     StoredMessage Current() const;

@@ -341,10 +341,17 @@ void CModemWorker::Run() {
                 continue;
             }
         }
+        // USSD between sends, never inside one.
+        while (m_bConnected && !m_wakeup.IsStopping() && ServeUssd()) {
+        }
+        if (m_bConnected && !m_wakeup.IsStopping()) {
+            CheckBalance();
+        }
         // A few sends at a time, so that a long queue does not hold back what comes in.
         for (int sent = 0;
              sent < kSendsBetweenWaits && m_bConnected && !m_wakeup.IsStopping() && SendNext();
              ++sent) {
+            ServeUssd();
         }
         if (m_bConnected && !m_wakeup.IsStopping()) {
             WaitForModem(kWaitSliceMs);
@@ -354,6 +361,44 @@ void CModemWorker::Run() {
         m_pLink->Disconnect();
     }
     m_log.Info("modem " + m_modem.port + ": worker stopped");
+}
+
+bool CModemWorker::ServeUssd() {
+    std::optional<UssdRequest> request;
+    if (m_pUssdDesk == nullptr || !m_pLink || !(request = m_pUssdDesk->Take(m_modem.name))) {
+        return false;
+    }
+    m_log.Info("modem " + m_modem.name + ": USSD " + request->code);
+    UssdOutcome outcome = m_pLink->Ussd(request->code, request->replies);
+    if (outcome.error != 0) {
+        m_log.Warning("modem " + m_modem.name + ": USSD " + request->code + " failed: error " +
+                      std::to_string(outcome.error));
+    }
+    m_pUssdDesk->Answer(request->id, std::move(outcome));
+    return true;
+}
+
+bool CModemWorker::CheckBalance() {
+    if (m_modem.balanceCode.empty() || !m_pLink ||
+        (m_llBalanceAt >= 0 && m_now() - m_llBalanceAt < m_modem.balanceIntervalMs)) {
+        return false;
+    }
+    m_llBalanceAt = m_now();
+    const UssdOutcome outcome = m_pLink->Ussd(m_modem.balanceCode, {});
+    const std::int64_t at = m_llBalanceAt;
+    m_board.Update(m_modem.port, [&](ModemStatus& status) {
+        status.balanceError = outcome.error;
+        if (outcome.error == 0 && !outcome.answers.empty()) {
+            status.balanceText = outcome.answers.back().text;
+            status.balanceStatus = outcome.answers.back().status;
+            status.balanceAt = at;
+        }
+    });
+    if (outcome.error != 0) {
+        m_log.Warning("modem " + m_modem.name + ": balance code " + m_modem.balanceCode +
+                      " failed: error " + std::to_string(outcome.error));
+    }
+    return true;
 }
 
 }  // namespace atsms::smsd

@@ -17,6 +17,7 @@
 #include "atsmsd/ModemBoard.h"
 #include "atsmsd/ModemLink.h"
 #include "atsmsd/Store.h"
+#include "atsmsd/UssdDesk.h"
 #include "atsmsd/Wakeup.h"
 
 namespace atsms::smsd {
@@ -51,6 +52,8 @@ public:
     void SetPinFingerprint(std::string fingerprint) {
         m_strPinFingerprint = std::move(fingerprint);
     }
+    // Where the API's USSD requests for this modem wait (none: no requests); before Start.
+    void SetUssdDesk(CUssdDesk* desk) { m_pUssdDesk = desk; }
     void Start();
     // Waits for the thread, which ends after the exchange in progress once wakeup stops.
     void Join();
@@ -66,6 +69,11 @@ public:
     bool SendNext();
     // Handles a notification or waits for one up to ms; false when the modem is gone.
     bool WaitForModem(std::uint32_t ms);
+    // Runs the API's next USSD request for this modem, if one waits; false when none did.
+    bool ServeUssd();
+    // Runs the balance code when it is due (at the first connection, then every interval)
+    // and shows its answer on the board; false when it was not due.
+    bool CheckBalance();
     bool IsConnected() const { return m_bConnected; }
     bool IsStopped() const { return m_bStopped; }
 
@@ -94,6 +102,8 @@ private:
     std::int64_t m_llLastListAt = 0;
     // Stored messages passed over (unreadable, outgoing), so that each is logged once.
     std::set<std::string> m_passedOver;
+    CUssdDesk* m_pUssdDesk = nullptr;
+    std::int64_t m_llBalanceAt = -1;  // when the balance code last ran, -1 never
     std::thread m_thread;
 };
 

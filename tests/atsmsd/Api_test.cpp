@@ -410,5 +410,126 @@ TEST_F(ConsoleApiTest, StreamsBeyondTheLimitAreRefused) {
     EXPECT_TRUE(nlohmann::json::parse(refused->body).contains("error"));
 }
 
+// POST /v1/modems/{name}/ussd with a thread that plays the modem's worker.
+class UssdApiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_store.Open());
+        m_pServer = std::make_unique<CApiServer>(m_store, m_board, m_log, kToken, 4096, nullptr);
+        m_pServer->SetUssdDesk(&m_desk);
+        ASSERT_TRUE(m_pServer->Start("127.0.0.1", 0));
+        m_pClient = std::make_unique<httplib::Client>("127.0.0.1", m_pServer->GetPort());
+        m_pClient->set_bearer_token_auth(kToken);
+        m_board.Update("a", [](ModemStatus& status) { status.connected = true; });
+    }
+    void TearDown() override { m_pServer->Stop(); }
+    // Posts body while the worker answers the request it takes with outcome.
+    httplib::Result Ask(const std::string& body, const UssdOutcome& outcome,
+                        std::vector<std::string>* replies = nullptr) {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            while (!done) {
+                if (std::optional<UssdRequest> request = m_desk.Take("a")) {
+                    if (replies != nullptr) {
+                        *replies = request->replies;
+                    }
+                    m_desk.Answer(request->id, outcome);
+                }
+                std::this_thread::yield();
+            }
+        });
+        httplib::Result result = m_pClient->Post("/v1/modems/a/ussd", body, "application/json");
+        done = true;
+        worker.join();
+        return result;
+    }
+    static nlohmann::json Body(const httplib::Result& result) {
+        return nlohmann::json::parse(result->body, nullptr, false);
+    }
+    CSqliteStore m_store{":memory:"};
+    CModemBoard m_board{{"/dev/a"}, nullptr, {"a"}};
+    std::ostringstream m_logText;
+    CLog m_log{m_logText, false};
+    CUssdDesk m_desk;
+    std::unique_ptr<CApiServer> m_pServer;
+    std::unique_ptr<httplib::Client> m_pClient;
+};
+
+TEST_F(UssdApiTest, AMenuWithItsReplies) {
+    std::vector<std::string> replies;
+    const httplib::Result result = Ask(
+        R"({"code":"*123#","replies":["2","1"]})",
+        UssdOutcome{
+            {UssdAnswer{"Menu", 1, 15}, UssdAnswer{"Amount?", 1, 15}, UssdAnswer{"Done", 0, -1}},
+            0},
+        &replies);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 200) << result->body;
+    EXPECT_EQ(replies, (std::vector<std::string>{"2", "1"}));
+    const nlohmann::json body = Body(result);
+    EXPECT_EQ(body["text"], "Done");
+    EXPECT_EQ(body["status"], 0);
+    ASSERT_EQ(body["answers"].size(), 3u);
+    EXPECT_EQ(body["answers"][0], nlohmann::json({{"text", "Menu"}, {"status", 1}, {"dcs", 15}}));
+    EXPECT_EQ(body["answers"][2]["dcs"], nullptr);
+}
+
+TEST_F(UssdApiTest, RefusedAndUnanswered) {
+    const struct {
+        std::uint32_t error;
+        int http;
+    } cases[] = {{atsms::ERR_USSD_NOT_SUPPORTED, 502},
+                 {atsms::ERR_USSD_NO_ANSWER, 504},
+                 {atsms::ERR_CME_BASE + 3, 502}};
+    for (const auto& c : cases) {
+        const httplib::Result result = Ask(R"({"code":"*100#"})", UssdOutcome{{}, c.error});
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.http) << c.error;
+        EXPECT_EQ(Body(result)["code"], c.error);
+        EXPECT_TRUE(Body(result)["error"].is_string());
+    }
+}
+
+TEST_F(UssdApiTest, BadRequestsAndModemsThatCannotAsk) {
+    for (const char* body :
+         {"{", "[]", R"({"replies":["1"]})", R"({"code":"*100#;ATD"})", R"({"code":100})",
+          R"({"code":"*100#","replies":"1"})", R"({"code":"*100#","replies":[""]})",
+          R"({"code":"*100#","replies":[1]})", R"({"code":"*100#","extra":1})",
+          R"({"code":"*1#","replies":["1","1","1","1","1","1","1","1","1"]})"}) {
+        const httplib::Result result =
+            m_pClient->Post("/v1/modems/a/ussd", body, "application/json");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 400) << body;
+    }
+    const httplib::Result unknown =
+        m_pClient->Post("/v1/modems/b/ussd", R"({"code":"*100#"})", "application/json");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 404);
+    m_board.Update("a", [](ModemStatus& status) { status.connected = false; });
+    const httplib::Result away =
+        m_pClient->Post("/v1/modems/a/ussd", R"({"code":"*100#"})", "application/json");
+    ASSERT_TRUE(away);
+    EXPECT_EQ(away->status, 503);
+    EXPECT_FALSE(m_desk.Take("a"));  // nothing was handed on
+}
+
+TEST_F(UssdApiTest, TheLastBalanceInTheModemList) {
+    const httplib::Result before = m_pClient->Get("/v1/modems/a");
+    ASSERT_TRUE(before);
+    EXPECT_EQ(Body(before)["balance"], nullptr);
+    m_board.Update("a", [](ModemStatus& status) {
+        status.balanceText = "Balance 5.00 EUR";
+        status.balanceStatus = 0;
+        status.balanceAt = 1'800'000'000'000;
+    });
+    const httplib::Result after = m_pClient->Get("/v1/modems");
+    ASSERT_TRUE(after);
+    const nlohmann::json balance = Body(after)["modems"][0]["balance"];
+    EXPECT_EQ(balance["text"], "Balance 5.00 EUR");
+    EXPECT_EQ(balance["status"], 0);
+    EXPECT_EQ(balance["at"], FormatIsoTime(1'800'000'000'000));
+    EXPECT_EQ(balance["error"], nullptr);
+}
+
 }  // namespace
 }  // namespace atsms::smsd

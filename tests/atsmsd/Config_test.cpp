@@ -182,6 +182,10 @@ TEST(ParseConfig, BadValuesNameTheirKey) {
         {token + "[[modem]]\nport = \"/dev/a\"\nsmsc = \"+123456789012345678901\"\n",
          "modem[1].smsc"},
         {token + "[database]\npath = \"\"\n", "database.path"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nbalance_code = \"*100#\\\";ATD\"\n",
+         "modem[1].balance_code"},
+        {token + "[[modem]]\nport = \"/dev/a\"\nbalance_interval = \"10s\"\n",
+         "modem[1].balance_interval"},
     };
     for (const Case& c : cases) {
         Config config;
@@ -205,6 +209,8 @@ min_interval = "3s"
 max_per_hour = 100
 max_per_day = 1000
 max_per_month = 20000
+balance_code = "*100#"
+balance_interval = "12h"
 [[route]]
 prefix = "+44"
 modems = ["b", "ttyUSB0"]
@@ -220,6 +226,9 @@ modems = ["b", "ttyUSB0"]
     EXPECT_EQ(config.modems[1].limits.maxPerHour, 100);
     EXPECT_EQ(config.modems[1].limits.maxPerDay, 1000);
     EXPECT_EQ(config.modems[1].limits.maxPerMonth, 20000);
+    EXPECT_EQ(config.modems[0].balanceCode, "");
+    EXPECT_EQ(config.modems[1].balanceCode, "*100#");
+    EXPECT_EQ(config.modems[1].balanceIntervalMs, 12 * 3600 * 1000);
     ASSERT_EQ(config.routes.size(), 1u);
     EXPECT_EQ(config.routes[0].prefix, "+44");
     EXPECT_EQ(config.routes[0].modems, (std::vector<std::string>{"b", "ttyUSB0"}));

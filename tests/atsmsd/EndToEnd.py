@@ -435,6 +435,35 @@ def case_silent_modem_probed(folder):
     sim.stop()
 
 
+def case_ussd_and_balance(folder):
+    """POST /v1/modems/{name}/ussd walks a menu between the sends of a queue; the balance code
+    runs at the connection and shows in /v1/modems."""
+    sim = Sim(folder, "m1", "--ussd", "*100#=Balance: 5.00 EUR", "--ussd", "*123#=Menu\\n1 Top up",
+              "--ussd", "*123#/1=Amount?", "--ussd", "*123#/1/2=Done: +20 EUR",
+              "--ussd-form", "packed", "--ussd-delay", "300")
+    daemon = Daemon(folder, [(sim.link, 'balance_code = "*100#"\nbalance_interval = "1d"')])
+    balance = wait_for("the balance", lambda: modems_of(daemon)[0]["balance"])
+    if balance["text"] != "Balance: 5.00 EUR" or balance["status"] != 0 or not balance["at"]:
+        fail("balance: %s" % balance)
+    ids = [daemon.post(OWN, "during the USSD %d" % i) for i in range(5)]
+    status, body = daemon.request("POST", "/v1/modems/m1/ussd",
+                                  {"code": "*123#", "replies": ["1", "2"]})
+    if status != 200 or body["text"] != "Done: +20 EUR" or body["status"] != 0 \
+            or [a["text"] for a in body["answers"]] != ["Menu\n1 Top up", "Amount?",
+                                                       "Done: +20 EUR"]:
+        fail("ussd: %d %s" % (status, body))
+    status, body = daemon.request("POST", "/v1/modems/m1/ussd", {"code": "*999#"})
+    if status != 502 or body["code"] != 21:
+        fail("unknown code: %d %s" % (status, body))
+    if daemon.request("POST", "/v1/modems/nope/ussd", {"code": "*100#"})[0] != 404:
+        fail("an unknown modem")
+    # The sends went on around the dialogues, none cut by them.
+    wait_for("the sends", lambda: all(daemon.request("GET", "/v1/messages/%d" % i)[1]["state"]
+                                      in ("sent", "delivered") for i in ids))
+    daemon.stop()
+    sim.stop()
+
+
 def case_events_and_parts(folder):
     """GET /v1/events streams a message's every state and the loopback; POST /v1/parts counts
     as the sender cuts."""

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <sstream>
+#include <thread>
 
 #include "atsmsd/SqliteStore.h"
 
@@ -26,6 +27,8 @@ struct FakeState {
     int nextReference = 1;
     int linksMade = 0;
     std::deque<std::string> openFailures;  // what DescribeConnectFailure says, per connect
+    std::vector<std::string> ussdCodes;    // the USSD codes asked, with their replies
+    UssdOutcome ussdOutcome{{UssdAnswer{"Balance 5.00", 0, 15}}, 0};
 };
 
 class CFakeLink : public IModemLink {
@@ -77,6 +80,15 @@ public:
         const std::string text = m_state.openFailures.front();
         m_state.openFailures.pop_front();
         return text;
+    }
+
+    UssdOutcome Ussd(const std::string& code, const std::vector<std::string>& replies) override {
+        std::string asked = code;
+        for (const std::string& reply : replies) {
+            asked += " " + reply;
+        }
+        m_state.ussdCodes.push_back(asked);
+        return m_state.ussdOutcome;
     }
 
 private:
@@ -389,6 +401,53 @@ TEST(OptionsFor, TheMessageOverTheModem) {
     EXPECT_FALSE(options.statusReport);
     EXPECT_TRUE(options.flash);
     EXPECT_EQ(options.validityMinutes, 5);
+}
+
+TEST_F(ModemWorkerTest, UssdRequestsAreRunBetweenSends) {
+    m_modem.name = "a";
+    CUssdDesk desk;
+    CModemWorker worker(
+        m_modem, m_policy, m_store, m_board, m_log, m_wakeup,
+        [this] { return std::make_unique<CFakeLink>(m_fake); }, [this] { return m_llNow; });
+    worker.SetUssdDesk(&desk);
+    EXPECT_FALSE(worker.ServeUssd());  // not connected, nothing asked
+    ASSERT_TRUE(worker.Connect());
+    EXPECT_FALSE(worker.ServeUssd());
+    std::optional<UssdOutcome> outcome;
+    std::thread api([&] { outcome = desk.Ask("a", "*123#", {"1", "2"}, 10'000); });
+    while (!worker.ServeUssd()) {
+        std::this_thread::yield();
+    }
+    api.join();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->answers.at(0).text, "Balance 5.00");
+    EXPECT_EQ(m_fake.ussdCodes, std::vector<std::string>{"*123# 1 2"});
+    EXPECT_FALSE(worker.CheckBalance());  // no balance code
+}
+
+TEST_F(ModemWorkerTest, TheBalanceCodeRunsOnItsScheduleAndShowsOnTheBoard) {
+    m_modem.balanceCode = "*100#";
+    m_modem.balanceIntervalMs = 3'600'000;
+    CModemWorker worker(
+        m_modem, m_policy, m_store, m_board, m_log, m_wakeup,
+        [this] { return std::make_unique<CFakeLink>(m_fake); }, [this] { return m_llNow; });
+    ASSERT_TRUE(worker.Connect());
+    EXPECT_TRUE(worker.CheckBalance());  // at once after the first connection
+    ModemStatus status = m_board.Snapshot().at(0);
+    EXPECT_EQ(status.balanceText, "Balance 5.00");
+    EXPECT_EQ(status.balanceStatus, 0);
+    EXPECT_EQ(status.balanceAt, kStart);
+    m_llNow += 3'599'000;
+    EXPECT_FALSE(worker.CheckBalance());
+    // A failure keeps the last answer and shows its error.
+    m_fake.ussdOutcome = UssdOutcome{{}, atsms::ERR_USSD_NO_ANSWER};
+    m_llNow += 1'000;
+    EXPECT_TRUE(worker.CheckBalance());
+    status = m_board.Snapshot().at(0);
+    EXPECT_EQ(status.balanceText, "Balance 5.00");
+    EXPECT_EQ(status.balanceAt, kStart);
+    EXPECT_EQ(status.balanceError, atsms::ERR_USSD_NO_ANSWER);
+    EXPECT_EQ(m_fake.ussdCodes, (std::vector<std::string>{"*100#", "*100#"}));
 }
 
 }  // namespace
