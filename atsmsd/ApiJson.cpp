@@ -32,9 +32,16 @@ nlohmann::json Flag(const std::optional<bool>& given, const std::optional<SendDe
     return nullptr;
 }
 
-nlohmann::json Validity(const std::optional<int>& given,
+// As the request wrote it, else in the largest whole unit (a default, or a message stored
+// before the text was kept).
+nlohmann::json Validity(const OutgoingRequest& request,
                         const std::optional<SendDefaults>& defaults) {
-    const int minutes = given ? *given : defaults ? defaults->validityMinutes : 0;
+    if (request.validityMinutes && !request.validityText.empty()) {
+        return request.validityText;
+    }
+    const int minutes = request.validityMinutes ? *request.validityMinutes
+                        : defaults              ? defaults->validityMinutes
+                                                : 0;
     if (minutes <= 0) {
         return nullptr;
     }
@@ -101,7 +108,7 @@ nlohmann::json MessageJson(const Message& message, const std::optional<SendDefau
         {"status_report",
          Flag(message.request.statusReport, defaults, &SendDefaults::statusReport)},
         {"flash", Flag(message.request.flash, defaults, &SendDefaults::flash)},
-        {"validity", Validity(message.request.validityMinutes, defaults)},
+        {"validity", Validity(message.request, defaults)},
         {"send_at", TimeOrNull(message.request.sendAt)},
         {"expires_at", TimeOrNull(message.request.expiresAt)},
         {"resend_of",

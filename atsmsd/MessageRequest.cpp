@@ -29,7 +29,8 @@ bool ReadFlag(const nlohmann::json& object, const char* name, std::optional<bool
     return true;
 }
 
-bool ReadValidity(const nlohmann::json& object, std::optional<int>& out, std::string& error) {
+bool ReadValidity(const nlohmann::json& object, std::optional<int>& out, std::string& text,
+                  std::string& error) {
     const auto field = object.find("validity");
     if (field == object.end() || field->is_null()) {
         return true;
@@ -46,6 +47,7 @@ bool ReadValidity(const nlohmann::json& object, std::optional<int>& out, std::st
         return false;
     }
     out = static_cast<int>(minutes);
+    text = field->get<std::string>();
     return true;
 }
 
@@ -160,7 +162,7 @@ bool ParseMessageRequest(const std::string& body, OutgoingRequest& request, std:
     }
     if (!ReadFlag(object, "status_report", parsed.statusReport, error) ||
         !ReadFlag(object, "flash", parsed.flash, error) ||
-        !ReadValidity(object, parsed.validityMinutes, error) ||
+        !ReadValidity(object, parsed.validityMinutes, parsed.validityText, error) ||
         !ReadModem(object, parsed.modem, error) ||
         !ReadTime(object, "send_at", parsed.sendAt, error) ||
         !ReadTime(object, "expires_at", parsed.expiresAt, error)) {

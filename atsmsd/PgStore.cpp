@@ -109,6 +109,9 @@ CREATE TABLE idempotency_keys(
   created_at BIGINT NOT NULL);
 CREATE INDEX keys_by_age ON idempotency_keys(created_at);
 )sql",
+    R"sql(
+ALTER TABLE messages ADD COLUMN validity_text TEXT NOT NULL DEFAULT '';
+)sql",
 };
 
 constexpr int kUpgradeCount = static_cast<int>(sizeof(kUpgrades) / sizeof(kUpgrades[0]));

@@ -23,7 +23,7 @@
 namespace atsms::smsd {
 
 // The schema version that this program writes.
-constexpr int kPgSchemaVersion = 3;
+constexpr int kPgSchemaVersion = 4;
 
 // Whether a [database] url names a PostgreSQL server.
 bool IsPostgresUrl(const std::string& url);

@@ -34,7 +34,7 @@ constexpr const char* kExpiredError = "not sent before its expires_at";
 constexpr const char* kMessageColumns =
     "id, recipient, text, status_report, flash, validity, state, modem, parts, error, "
     "attempts, next_attempt_at, created_at, sent_at, delivered_at, requested_modem, send_at, "
-    "expires_at, waiting, resend_of";
+    "expires_at, waiting, resend_of, validity_text";
 
 constexpr const char* kInboxColumns =
     "SELECT id, modem, sender, text, received_at, service_centre_time, parts, exec_state, "
@@ -77,6 +77,7 @@ Message MessageFromRow(const CSqlRows& rows, int row) {
     message.request.expiresAt = rows.GetInt(row, 17);
     message.waiting = rows.GetText(row, 18);
     message.resendOf = rows.GetInt(row, 19);
+    message.request.validityText = rows.GetText(row, 20);
     return message;
 }
 
@@ -267,12 +268,13 @@ std::int64_t CSqlStore::InsertMessage(const OutgoingRequest& request, std::int64
     const CSqlRows rows =
         Run("INSERT INTO messages(recipient, text, status_report, flash, validity, state, "
             "created_at, requested_modem, origin, send_at, expires_at, next_attempt_at, waiting, "
-            "resend_of) VALUES($1, $2, $3, $4, $5, 'queued', $6, $7, $8, $9, $10, $11, $12, $13) "
-            "RETURNING id",
+            "resend_of, validity_text) VALUES($1, $2, $3, $4, $5, 'queued', $6, $7, $8, $9, $10, "
+            "$11, $12, $13, $14) RETURNING id",
             {request.to, request.text, FlagValue(request.statusReport), FlagValue(request.flash),
              std::int64_t{request.validityMinutes.value_or(-1)}, now, request.modem, m_strInstance,
              request.sendAt, request.expiresAt, later ? request.sendAt : std::int64_t{0},
-             std::string(later ? "send_at" : ""), resendOf});
+             std::string(later ? "send_at" : ""), resendOf,
+             request.validityMinutes ? request.validityText : std::string()});
     return rows.Rows() == 1 ? rows.GetInt(0, 0) : -1;
 }
 
@@ -348,13 +350,14 @@ ChangeResult CSqlStore::ResendMessage(std::int64_t id, std::int64_t now, Message
     std::lock_guard<std::mutex> lock(m_mutex);
     // The content as it was asked for, to the same modem if one was asked; not its times,
     // which have passed.
-    const CSqlRows rows = Run(
-        "INSERT INTO messages(recipient, text, status_report, flash, validity, state, "
-        "created_at, requested_modem, origin, resend_of) SELECT recipient, text, status_report, "
-        "flash, validity, 'queued', CAST($1 AS BIGINT), requested_modem, origin, id FROM messages "
-        "WHERE id = $2 "
-        "AND state IN ('unknown', 'failed') RETURNING id",
-        {now, id});
+    const CSqlRows rows =
+        Run("INSERT INTO messages(recipient, text, status_report, flash, validity, validity_text, "
+            "state, created_at, requested_modem, origin, resend_of) SELECT recipient, text, "
+            "status_report, flash, validity, validity_text, 'queued', CAST($1 AS BIGINT), "
+            "requested_modem, origin, id FROM messages "
+            "WHERE id = $2 "
+            "AND state IN ('unknown', 'failed') RETURNING id",
+            {now, id});
     if (!rows.Ok()) {
         return ChangeResult::Failed;
     }

@@ -31,6 +31,9 @@ struct OutgoingRequest {
     std::optional<bool> statusReport;
     std::optional<bool> flash;
     std::optional<int> validityMinutes;  // 0: none, the longest
+    // The validity as the request wrote it ("12h"), shown as it was given; "" when it came
+    // without one (or was stored before this was kept).
+    std::string validityText;
     // Empty: any modem that the routes allow.
     std::string modem;
     // Not sent before sendAt; expired when not sent by expiresAt (0: no such time).

@@ -39,6 +39,9 @@ TEST(MessageJson, LeftOutOptionsReadTheModemsDefaults) {
     EXPECT_EQ(json["validity"], "12h");
     message.request.validityMinutes = 90;
     EXPECT_EQ(MessageJson(message, SendDefaults{})["validity"], "90m");
+    message.request.validityMinutes = 24 * 60;
+    message.request.validityText = "24h";  // as the request wrote it
+    EXPECT_EQ(MessageJson(message, SendDefaults{})["validity"], "24h");
     EXPECT_TRUE(MessageJson(Message{}, SendDefaults{})["validity"].is_null());  // none
     EXPECT_EQ(MessageJson(Message{}, SendDefaults{})["flash"], false);
 }

@@ -94,7 +94,7 @@ TEST_F(ApiTest, QueueAndReadAMessage) {
 }
 
 TEST_F(ApiTest, ValidityEchoedAsGiven) {
-    for (const char* validity : {"12h", "1m", "90m", "2d", "63w"}) {
+    for (const char* validity : {"12h", "1m", "90m", "2d", "63w", "24h", "60m", "7d"}) {
         const httplib::Result created =
             Post(std::string(R"({"to":"+4917","text":"x","validity":")") + validity + "\"}");
         ASSERT_TRUE(created);

@@ -18,6 +18,7 @@ TEST(ParseMessageRequest, EveryField) {
     EXPECT_EQ(request.statusReport, std::optional<bool>(true));
     EXPECT_EQ(request.flash, std::optional<bool>(false));
     EXPECT_EQ(request.validityMinutes, std::optional<int>(120));
+    EXPECT_EQ(request.validityText, "2h");
 }
 
 TEST(ParseMessageRequest, OptionsLeftToTheModem) {

@@ -666,6 +666,7 @@ TEST_P(SqlStoreTest, OnlyAnUnknownOrFailedMessageIsSentAgain) {
     OutgoingRequest request = Request("+491710000001");
     request.modem = "a";
     request.validityMinutes = 60;
+    request.validityText = "60m";
     request.flash = true;
     const std::int64_t id = store().AddMessage(request, kNow);
     MessageState state = MessageState::Queued;
@@ -684,6 +685,8 @@ TEST_P(SqlStoreTest, OnlyAnUnknownOrFailedMessageIsSentAgain) {
     EXPECT_EQ(copy->request.modem, "a");
     EXPECT_EQ(copy->request.flash, std::optional<bool>(true));
     EXPECT_EQ(copy->request.validityMinutes, std::optional<int>(60));
+    EXPECT_EQ(copy->request.validityText, "60m");  // as it was written, not "1h"
+    EXPECT_EQ(store().GetMessage(id)->request.validityText, "60m");
     EXPECT_EQ(copy->createdAt, kNow + 5);
     EXPECT_EQ(StateOf(id), MessageState::Unknown);
     EXPECT_EQ(store().ResendMessage(999, kNow, state, again), ChangeResult::NotFound);

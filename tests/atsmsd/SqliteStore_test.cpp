@@ -45,6 +45,7 @@ TEST(SqliteStoreFile, OlderSchemaIsUpgraded) {
                        "ALTER TABLE messages DROP COLUMN waiting; "
                        "ALTER TABLE messages DROP COLUMN failed_modem; "
                        "ALTER TABLE messages DROP COLUMN resend_of; "
+                       "ALTER TABLE messages DROP COLUMN validity_text; "
                        "ALTER TABLE message_parts DROP COLUMN instance; "
                        "ALTER TABLE inbox DROP COLUMN instance; "
                        "ALTER TABLE inbox_parts DROP COLUMN instance; "
