@@ -59,17 +59,6 @@ std::string Chunk(const std::string& data) {
 
 }  // namespace
 
-bool HttpDataSink::write(const char* data, std::size_t size) {
-    return !m_bDone && m_pStream->Write(std::string(data, size));
-}
-
-void HttpDataSink::done() {
-    if (!m_bDone) {
-        m_bDone = true;
-        m_pStream->Close();
-    }
-}
-
 std::string HttpServerRequest::get_param_value(const std::string& name) const {
     const auto found = params.find(name);
     return found == params.end() ? std::string() : found->second;
@@ -116,9 +105,6 @@ public:
     // The pre-routing handler's verdict; a fault in it is a 500.
     bool PreRoute(const HttpServerRequest& request, HttpServerResponse& response);
     void GiveErrorBody(const HttpServerRequest& request, HttpServerResponse& response);
-    // Runs a chunked content provider on a thread of its own until it is done.
-    void StartProvider(std::shared_ptr<CHttpStream> stream, HttpContentProvider provider);
-    void JoinProviders(bool all);
 
     const HttpLimits m_limits;
     std::vector<Route> m_routes;
@@ -135,13 +121,6 @@ public:
     tcp::acceptor m_acceptor;
     std::vector<std::thread> m_threads;
     int m_nPort = 0;
-
-    struct Provider {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::mutex m_providerMutex;
-    std::list<Provider> m_providers;
 };
 
 // What a handler keeps of a streamed answer: it does not keep the connection open.
@@ -418,7 +397,7 @@ private:
         m_request.body = m_parser->release().body();
         HttpServerResponse response;
         m_server.Serve(m_request, response);
-        if (response.opened || response.provider) {
+        if (response.opened) {
             OpenStream(response);
             return;
         }
@@ -498,12 +477,7 @@ private:
         m_socket.async_wait(
             tcp::socket::wait_read,
             [self = shared_from_this()](const beast::error_code&) { self->CloseNow(); });
-        auto stream = std::make_shared<CStreamHandle>(shared_from_this());
-        if (response.provider) {
-            m_server.StartProvider(std::move(stream), response.provider);
-        } else {
-            response.opened(std::move(stream));
-        }
+        response.opened(std::make_shared<CStreamHandle>(shared_from_this()));
     }
 
     void QueueChunk(std::string data) {
@@ -673,42 +647,6 @@ void CHttpServer::CImpl::GiveErrorBody(const HttpServerRequest& request,
     }
 }
 
-void CHttpServer::CImpl::StartProvider(std::shared_ptr<CHttpStream> stream,
-                                       HttpContentProvider provider) {
-    JoinProviders(false);
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([stream, provider, done] {
-        HttpDataSink sink(stream);
-        std::size_t calls = 0;
-        while (!sink.is_done() && stream->IsOpen()) {
-            if (!provider(calls++, sink)) {
-                stream->Close();
-                break;
-            }
-        }
-        *done = true;
-    });
-    std::lock_guard<std::mutex> lock(m_providerMutex);
-    m_providers.push_back({std::move(thread), std::move(done)});
-}
-
-void CHttpServer::CImpl::JoinProviders(bool all) {
-    std::list<Provider> finished;
-    {
-        std::lock_guard<std::mutex> lock(m_providerMutex);
-        for (auto it = m_providers.begin(); it != m_providers.end();) {
-            const auto next = std::next(it);
-            if (all || it->done->load()) {
-                finished.splice(finished.end(), m_providers, it);
-            }
-            it = next;
-        }
-    }
-    for (Provider& provider : finished) {
-        provider.thread.join();
-    }
-}
-
 bool CHttpServer::CImpl::PreRoute(const HttpServerRequest& request, HttpServerResponse& response) {
     try {
         return m_preRouting && m_preRouting(request, response);
@@ -861,7 +799,6 @@ void CHttpServer::Stop() {
         thread.join();
     }
     impl.m_threads.clear();
-    impl.JoinProviders(true);
 }
 
 }  // namespace atsms::smsd

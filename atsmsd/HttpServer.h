@@ -22,12 +22,6 @@
 // CHttpStream::Write queues one chunk and returns at once; it returns false once the
 // connection is gone (the client left, stopped reading past kMostQueuedStreamBytes or the
 // write deadline, or the server stops): drop the stream then. Close() ends the response.
-// Or, as over cpp-httplib, a provider that waits for its data on a thread of its own:
-//   response.set_chunked_content_provider("text/event-stream",
-//       [](std::size_t, HttpDataSink& sink) { ...; return sink.write(data, size); });
-// It is called again and again until it returns false (the connection is closed) or calls
-// sink.done() (the response ends); sink.write never blocks and is false once the client is
-// gone. Stop joins these threads: a provider must not wait long for its data.
 //
 // Each handler runs on one of the server's threads and should answer promptly: a handler
 // that waits holds that thread. Idle keep-alive connections and clients that send slowly
@@ -89,24 +83,6 @@ struct HttpServerRequest {
 
 class CHttpStream;
 
-// What a chunked content provider writes to.
-class HttpDataSink {
-public:
-    explicit HttpDataSink(std::shared_ptr<CHttpStream> stream) : m_pStream(std::move(stream)) {}
-    // Queues one chunk; false once the client is gone.
-    bool write(const char* data, std::size_t size);
-    // Ends the response after what was written.
-    void done();
-    bool is_done() const { return m_bDone; }
-
-private:
-    std::shared_ptr<CHttpStream> m_pStream;
-    bool m_bDone = false;
-};
-
-// Its first argument counts the calls, from 0.
-using HttpContentProvider = std::function<bool(std::size_t call, HttpDataSink& sink)>;
-
 struct HttpServerResponse {
     int status = 200;
     std::string body;
@@ -114,8 +90,6 @@ struct HttpServerResponse {
     std::vector<std::pair<std::string, std::string>> headers;
     // Set by set_stream: called with the stream once the head has been sent.
     std::function<void(std::shared_ptr<CHttpStream>)> opened;
-    // Set by set_chunked_content_provider.
-    HttpContentProvider provider;
 
     void set_content(std::string content, std::string type) {
         body = std::move(content);
@@ -130,10 +104,6 @@ struct HttpServerResponse {
     void set_stream(std::string type, std::function<void(std::shared_ptr<CHttpStream>)> open) {
         contentType = std::move(type);
         opened = std::move(open);
-    }
-    void set_chunked_content_provider(std::string type, HttpContentProvider content) {
-        contentType = std::move(type);
-        provider = std::move(content);
     }
 };
 
@@ -179,7 +149,7 @@ public:
     bool Start(const std::string& host, int port, std::string& error);
     // The port bound, after Start.
     int GetPort() const;
-    // Closes every connection (streams included) and joins the threads, the providers' too.
+    // Closes every connection (streams included) and joins the threads.
     void Stop();
 
     class CImpl;
