@@ -110,6 +110,15 @@ bool CObservedStore::StoreReceivedPart(const ReceivedPart& part, const HookPlan&
     return true;
 }
 
+int CObservedStore::ExpireMessages(std::int64_t now) {
+    const int expired = m_store.ExpireMessages(now);
+    if (expired > 0) {
+        // Several at once, without their ids: the watchers read the messages again.
+        m_hub.Publish("message", "{}");
+    }
+    return expired;
+}
+
 int CObservedStore::CompleteStaleParts(std::int64_t olderThan, const HookPlan& hooks,
                                        std::int64_t now) {
     const int completed = m_store.CompleteStaleParts(olderThan, hooks, now);

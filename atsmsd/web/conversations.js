@@ -10,6 +10,8 @@ const STATE_WORDS = {
   delivered: "delivered",
   failed: "failed",
   unknown: "unknown",
+  cancelled: "cancelled",
+  expired: "expired",
 };
 
 export class Conversations {
@@ -209,6 +211,12 @@ function bubble(item) {
   ];
   if (m.error && (m.state === "failed" || m.state === "unknown" || m.state === "queued")) {
     children.push(el("p", { class: "meta error-text", text: m.error }));
+  }
+  if (m.state === "queued" && m.waiting) {
+    const until = m.next_attempt_at ? ` until ${localTime(m.next_attempt_at)}` : "";
+    children.push(el("p", { class: "meta", text: `Waiting${until}: ${m.waiting}` }));
+  } else if (m.state === "queued" && m.send_at && Date.parse(m.send_at) > Date.now()) {
+    children.push(el("p", { class: "meta", text: `To be sent at ${localTime(m.send_at)}` }));
   }
   return el("li", { class: "bubble sent", "aria-label": `Sent message, ${state}`, "data-id": m.id }, children);
 }

@@ -100,6 +100,23 @@ TEST_F(ObservedStoreTest, RetriesAndFailuresArePublishedAndNotCountedAsSent) {
     EXPECT_EQ(m_board.Snapshot()[0].sentToday, 0);
 }
 
+TEST_F(ObservedStoreTest, MessagesExpiredAtOnceAreOneEvent) {
+    OutgoingRequest request;
+    request.to = "+491710000001";
+    request.text = "Hi";
+    request.expiresAt = kNow + 10;
+    ASSERT_GT(m_store.AddMessage(request, kNow), 0);
+    ASSERT_GT(m_store.AddMessage(request, kNow), 0);
+    Events();
+    EXPECT_EQ(m_store.ExpireMessages(kNow + 5), 0);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(m_store.ExpireMessages(kNow + 20), 2);
+    const auto events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].first, "message");
+    EXPECT_FALSE(events[0].second.contains("id"));
+}
+
 TEST_F(ObservedStoreTest, WritesThatFailPublishNothing) {
     EXPECT_FALSE(m_store.MarkSent(404, {1}, false, kNow));
     EXPECT_FALSE(m_store.DeleteInboxMessage(404));
