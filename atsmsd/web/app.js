@@ -11,7 +11,11 @@ const modems = new Modems();
 let watching = null;
 
 const send = new SendForm((message) => {
-  conversations.putSent(message);
+  // The event stream may have brought a later state already: an answer read before it must
+  // not undo it, so the answer only fills in a message not seen yet.
+  if (!conversations.sent.has(message.id)) {
+    conversations.putSent(message);
+  }
   conversations.show(message.to);
 });
 

@@ -45,6 +45,7 @@ class Page:
         self.By = By
         self.driver = driver
         self.base = base
+        self.daemon = None
         # The page renders a list anew on each change: an element seen a moment ago may be
         # gone, and is looked for again.
         self.wait = lambda seconds=10: WebDriverWait(
@@ -82,6 +83,10 @@ class Page:
             return self.wait(seconds).until(lambda _: check())
         except Exception:
             self.shot("failed")
+            if self.daemon is not None:
+                # What the service holds and said, beside what the page shows.
+                print("messages: %s" % self.daemon.messages(), file=sys.stderr)
+                print(open(self.daemon.log).read()[-3000:], file=sys.stderr)
             fail("timed out waiting for " + what)
 
     def shot(self, name):
@@ -110,6 +115,7 @@ def thread_items(page, number):
         "  label: li.getAttribute('aria-label'),"
         "  text: li.querySelector('.text').textContent,"
         "  meta: li.querySelector('.meta').textContent,"
+        "  error: li.querySelector('.error-text') ? li.querySelector('.error-text').textContent : null,"
         "  state: li.querySelector('[data-state]') ? li.querySelector('[data-state]').dataset.state : null}))",
         region)
 
@@ -157,7 +163,8 @@ def run(folder):
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.keys import Keys
 
-    sim = Sim(folder, "m1")
+    # The three parts of the first message are sends 1 to 3; the fourth is refused for good.
+    sim = Sim(folder, "m1", "--fail-send", "4:21")
     daemon = Daemon(folder, [(sim.link, 'name = "%s"' % NAME)])
     check_headers(daemon)
 
@@ -175,6 +182,7 @@ def run(folder):
                               options=options)
     try:
         page = Page(driver, "http://127.0.0.1:%d/" % daemon.port)
+        page.daemon = daemon
         steps(page, daemon, sim, Keys)
         problems = [e for e in driver.get_log("browser")
                     if e["level"] == "SEVERE" and "/v1/" not in e["message"]]
@@ -282,6 +290,16 @@ def steps(page, daemon, sim, Keys):
     if not driver.execute_script("return window.notReloaded === true"):
         fail("the page was reloaded")
     page.shot("markup")
+
+    # A send the network refuses: failed, with the error in words.
+    to.clear()
+    to.send_keys(OTHER)
+    message.send_keys("Refused by the network" + Keys.ENTER)
+    failed = page.until("the failed message", lambda: [
+        i for i in of_kind(thread_items(page, OTHER), "sent") if i["state"] == "failed"], 30)[0]
+    if not failed["error"] or "21" not in failed["error"] and "reject" not in failed["error"]:
+        fail("the failed message's error: %s" % failed)
+    page.shot("failed-send")
     page.until("the first conversation again", lambda: open_row(page, OWN, Keys.ENTER))
     page.until("its thread", lambda: thread_items(page, OWN))
     driver.execute_script("window.scrollTo(0, 0)")
