@@ -15,6 +15,14 @@ constexpr int kSendsBetweenWaits = 10;
 // The parts of a long message wait this long for the rest; then it goes into the inbox as far
 // as it came, rather than never.
 constexpr std::int64_t kIncompleteAfterMs = 24LL * 3600 * 1000;
+// While the database refuses, what is kept is tried again this often.
+constexpr std::int64_t kCatchUpPauseMs = 1000;
+// Status reports handed over by the modem kept at most, the oldest given up beyond.
+constexpr std::size_t kMaxUnstoredReports = 1000;
+
+const char* OutcomeName(MessageState state) {
+    return state == MessageState::Queued ? "queued again" : MessageStateName(state);
+}
 
 }  // namespace
 
@@ -38,7 +46,8 @@ CModemWorker::CModemWorker(ModemConfig modem, WorkerPolicy policy, IStore& store
       m_log(log),
       m_wakeup(wakeup),
       m_makeLink(std::move(makeLink)),
-      m_now(std::move(now)) {
+      m_now(std::move(now)),
+      m_database(log) {
     // The name is what the records carry; a worker made without one goes by its port.
     if (m_modem.name.empty()) {
         m_modem.name = m_modem.port;
@@ -162,6 +171,7 @@ bool CModemWorker::ReceiveStored() {
         m_log.Warning("modem " + m_modem.port + ": listing failed: " + DescribeError(error));
         return true;
     }
+    CatchUp();
     for (const StoredMessage& message : stored) {
         const std::int64_t now = m_now();
         bool committed = false;
@@ -178,11 +188,14 @@ bool CModemWorker::ReceiveStored() {
             StoredPart result;
             committed = m_store.StoreReceivedPart(part, m_policy.hooks, now, result);
             if (!committed) {
-                m_log.Error(
-                    "database: a received message was not stored (it stays on the "
-                    "modem): " +
+                m_database.Failed(
+                    "a received message was not stored (it stays on the modem and is read "
+                    "again)",
                     m_store.GetLastError());
-            } else if (result.inboxId > 0) {
+                continue;
+            }
+            WritesSucceed();
+            if (result.inboxId > 0) {
                 m_log.Info("modem " + m_modem.port + ": message from " + message.sender +
                            " in the inbox as " + std::to_string(result.inboxId) + " " +
                            m_log.Text(message.text));
@@ -191,8 +204,9 @@ bool CModemWorker::ReceiveStored() {
                 }
             }
         } else if (message.type == 2) {
-            HandleReport(message);
-            committed = true;
+            // Before its send's outcome is recorded a report would match nothing.
+            committed = m_unrecorded.empty() &&
+                        ApplyReport(message, "it stays on the modem and is read again");
         } else if (m_passedOver.insert(message.pdu).second) {
             m_log.Warning("modem " + m_modem.port + ": stored message " +
                           std::to_string(message.index) +
@@ -218,7 +232,7 @@ bool CModemWorker::ReceiveStored() {
     return true;
 }
 
-void CModemWorker::HandleReport(const StoredMessage& report) {
+bool CModemWorker::ApplyReport(const StoredMessage& report, const char* kept) {
     StatusReport matched;
     matched.modem = m_modem.name;
     matched.reference = report.reference;
@@ -227,19 +241,120 @@ void CModemWorker::HandleReport(const StoredMessage& report) {
     matched.dischargeTime = ParseTimestamp(report.dischargeTime);
     matched.status = report.status;
     const std::int64_t id = m_store.ApplyStatusReport(matched, m_now());
+    if (id < 0) {
+        m_database.Failed("a status report for reference " + std::to_string(report.reference) +
+                              " was not stored (" + kept + ")",
+                          m_store.GetLastError());
+        return false;
+    }
+    WritesSucceed();
     if (id > 0) {
         m_log.Info("modem " + m_modem.port + ": status report " + std::to_string(report.status) +
                    " for message " + std::to_string(id) + " (reference " +
                    std::to_string(report.reference) + ")");
-    } else if (id == 0) {
+    } else {
         m_log.Warning("modem " + m_modem.port + ": a status report for reference " +
                       std::to_string(report.reference) + " matches no message");
-    } else {
-        m_log.Error("database: a status report was not stored: " + m_store.GetLastError());
+    }
+    return true;
+}
+
+void CModemWorker::HandleReport(const StoredMessage& report) {
+    // In order behind those kept, and behind the outcomes it may be the report of.
+    if (m_unrecorded.empty() && m_unstoredReports.empty() &&
+        ApplyReport(report, "kept until the database takes it")) {
+        return;
+    }
+    if (m_unstoredReports.size() >= kMaxUnstoredReports) {
+        m_log.Error("modem " + m_modem.port + ": a status report for reference " +
+                    std::to_string(m_unstoredReports.front().reference) +
+                    " is given up: too many wait for the database");
+        m_unstoredReports.pop_front();
+    }
+    m_unstoredReports.push_back(report);
+}
+
+void CModemWorker::WritesSucceed() {
+    // What stayed on the modem meanwhile is read again at once.
+    if (m_database.Succeeded()) {
+        m_bListDue = true;
     }
 }
 
+bool CModemWorker::Record(const Outcome& outcome) {
+    bool recorded = false;
+    switch (outcome.state) {
+        case MessageState::Sent:
+            recorded =
+                m_store.MarkSent(outcome.id, outcome.references, outcome.statusReport, outcome.at);
+            break;
+        case MessageState::Failed:
+            recorded = m_store.MarkFailed(outcome.id, outcome.error, outcome.references,
+                                          outcome.statusReport, outcome.at);
+            break;
+        case MessageState::Unknown:
+            recorded = m_store.MarkUnknown(outcome.id, outcome.error, outcome.references,
+                                           outcome.statusReport, outcome.at);
+            break;
+        default:
+            recorded = m_store.Requeue(outcome.id, outcome.error, outcome.nextAttemptAt);
+            break;
+    }
+    if (recorded) {
+        WritesSucceed();
+        return true;
+    }
+    const std::string error = m_store.GetLastError();
+    const std::string id = std::to_string(outcome.id);
+    // One that is no longer sending (taken for cut off meanwhile) keeps the state it has.
+    const std::optional<Message> message = m_store.GetMessage(outcome.id);
+    if (message && message->state != MessageState::Sending) {
+        m_log.Warning("message " + id + ": not recorded as " + OutcomeName(outcome.state) +
+                      ": it is " + MessageStateName(message->state) + " meanwhile");
+        return true;
+    }
+    m_database.Failed("message " + id + " is not recorded as " + OutcomeName(outcome.state) +
+                          " yet (kept, and recorded once the database takes it)",
+                      error);
+    return false;
+}
+
+void CModemWorker::Keep(Outcome outcome) {
+    if (!m_unrecorded.empty() || !Record(outcome)) {
+        m_unrecorded.push_back(std::move(outcome));
+        m_llCatchUpAt = m_now() + kCatchUpPauseMs;
+    }
+}
+
+bool CModemWorker::CatchUp() {
+    if (m_unrecorded.empty() && m_unstoredReports.empty()) {
+        return true;
+    }
+    if (m_now() < m_llCatchUpAt) {
+        return false;
+    }
+    m_llCatchUpAt = m_now() + kCatchUpPauseMs;
+    while (!m_unrecorded.empty()) {
+        if (!Record(m_unrecorded.front())) {
+            return false;
+        }
+        m_unrecorded.pop_front();
+        // The reports of that send wait on the modem.
+        m_bListDue = true;
+    }
+    while (!m_unstoredReports.empty()) {
+        if (!ApplyReport(m_unstoredReports.front(), "kept until the database takes it")) {
+            return false;
+        }
+        m_unstoredReports.pop_front();
+    }
+    return true;
+}
+
 bool CModemWorker::SendNext() {
+    if (!CatchUp()) {
+        return false;
+    }
     const std::int64_t now = m_now();
     const std::optional<Message> message = m_store.ClaimNextMessage(m_modem.name, now);
     if (!message) {
@@ -249,12 +364,13 @@ bool CModemWorker::SendNext() {
     const std::string id = std::to_string(message->id);
     m_log.Info("message " + id + ": sending by " + m_modem.port + " to " + message->request.to);
     const SendAttempt attempt = m_pLink->Send(message->request.to, message->request.text, options);
-    const std::int64_t after = m_now();
+    Outcome outcome;
+    outcome.id = message->id;
+    outcome.references = attempt.references;
+    outcome.statusReport = options.statusReport;
+    outcome.at = m_now();
     if (attempt.parts >= 1) {
-        if (!m_store.MarkSent(message->id, attempt.references, options.statusReport, after)) {
-            m_log.Error("database: message " + id +
-                        " went out but is not marked sent: " + m_store.GetLastError());
-        }
+        Keep(outcome);
         m_log.Info("message " + id + ": sent in " + std::to_string(attempt.parts) + " part(s)");
         return true;
     }
@@ -263,38 +379,41 @@ bool CModemWorker::SendNext() {
     switch (JudgeSendFailure(attempt.error, sent, attempt.pduWritten)) {
         case SendVerdict::Retry:
             if (message->attempts + 1 >= m_policy.attempts) {
-                m_store.MarkFailed(
-                    message->id,
-                    error + " after " + std::to_string(message->attempts + 1) + " attempts",
-                    attempt.references, options.statusReport, after);
+                outcome.state = MessageState::Failed;
+                outcome.error =
+                    error + " after " + std::to_string(message->attempts + 1) + " attempts";
                 m_log.Warning("message " + id + ": failed: " + error);
             } else {
                 const std::int64_t delay = RetryDelayMs(
                     message->attempts + 1, m_policy.retryDelayMs, m_policy.retryMaxDelayMs);
-                m_store.Requeue(message->id, error, after + delay);
+                outcome.state = MessageState::Queued;
+                outcome.error = error;
+                outcome.nextAttemptAt = outcome.at + delay;
                 m_log.Warning("message " + id + ": " + error + "; tried again in " +
                               std::to_string(delay / 1000) + " s");
             }
             break;
         case SendVerdict::Fail:
-            m_store.MarkFailed(
-                message->id,
-                sent > 0 ? error + " after " + std::to_string(sent) + " part(s) went out" : error,
-                attempt.references, options.statusReport, after);
+            outcome.state = MessageState::Failed;
+            outcome.error =
+                sent > 0 ? error + " after " + std::to_string(sent) + " part(s) went out" : error;
             m_log.Warning("message " + id + ": failed: " + error);
             break;
         case SendVerdict::Unknown:
-            m_store.MarkUnknown(message->id,
-                                error + "; part " + std::to_string(sent + 1) +
-                                    " may have gone out, so the message is not sent again",
-                                attempt.references, options.statusReport, after);
+            outcome.state = MessageState::Unknown;
+            outcome.error = error + "; part " + std::to_string(sent + 1) +
+                            " may have gone out, so the message is not sent again";
             m_log.Warning("message " + id + ": unknown: " + error);
             break;
         case SendVerdict::StopModem:
-            m_store.Requeue(message->id, error, after);
+            outcome.state = MessageState::Queued;
+            outcome.error = error;
+            outcome.nextAttemptAt = outcome.at;
+            Keep(outcome);
             Stop(error);
             return false;
     }
+    Keep(outcome);
     if (IsConnectionError(attempt.error)) {
         Lost(error);
         return false;
@@ -320,6 +439,8 @@ bool CModemWorker::WaitForModem(std::uint32_t ms) {
 void CModemWorker::Run() {
     std::int64_t reconnectDelay = m_policy.reconnectDelayMs;
     while (!m_wakeup.IsStopping()) {
+        // Outcomes are recorded whatever the modem does meanwhile.
+        CatchUp();
         if (m_bStopped) {
             m_wakeup.Wait(1000);
             continue;

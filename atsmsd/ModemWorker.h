@@ -2,17 +2,23 @@
 // (again, with a growing pause, after the modem went away), sends the queued messages one at a
 // time by the crash-safety rules, stores what the modem received before deleting it there,
 // and matches the status reports. A SIM that refuses the PIN stops the worker for good.
+// What the database cannot take (a full disk) is not lost: a received message or status
+// report stays on the modem until it is stored, and what a send came to is kept and recorded
+// once the database takes it, before the worker claims anything more.
 #ifndef ATSMS_SMSD_MODEM_WORKER_H
 #define ATSMS_SMSD_MODEM_WORKER_H
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "atsmsd/Config.h"
+#include "atsmsd/DatabaseCondition.h"
 #include "atsmsd/Log.h"
 #include "atsmsd/ModemBoard.h"
 #include "atsmsd/ModemLink.h"
@@ -62,10 +68,11 @@ public:
     // Opens and prepares the modem; false when it could not (or it is stopped).
     bool Connect();
     // Stores every received message and matches every status report in the modem's storage,
-    // deleting each from the modem after the database committed it; false when the modem is
-    // gone.
+    // deleting each from the modem after the database committed it (a report only once every
+    // send's outcome is recorded, else it would match nothing); false when the modem is gone.
     bool ReceiveStored();
-    // Sends the next due message, if any; false when there was none or the modem is gone.
+    // Sends the next due message, if any; false when there was none, the modem is gone, or
+    // an earlier outcome is not recorded yet.
     bool SendNext();
     // Handles a notification or waits for one up to ms; false when the modem is gone.
     bool WaitForModem(std::uint32_t ms);
@@ -81,7 +88,28 @@ private:
     void Run();
     void Lost(const std::string& why);
     void Stop(const std::string& reason);
+    // What a send came to (sent, failed, unknown, or queued again at nextAttemptAt).
+    struct Outcome {
+        std::int64_t id = 0;
+        MessageState state = MessageState::Sent;
+        std::string error;
+        std::vector<int> references;
+        bool statusReport = false;
+        std::int64_t at = 0;
+        std::int64_t nextAttemptAt = 0;
+    };
+    // Records it, else keeps it for later.
+    void Keep(Outcome outcome);
+    bool Record(const Outcome& outcome);
+    // Records the kept outcomes, then the kept status reports, in order, at most every
+    // second while the database refuses; true when nothing is left.
+    bool CatchUp();
+    // A status report into the store; false when the store did not commit it (kept says
+    // what becomes of it then).
+    bool ApplyReport(const StoredMessage& report, const char* kept);
+    // One handed over by the modem ("+CDS:"): it exists only here until it is stored.
     void HandleReport(const StoredMessage& report);
+    void WritesSucceed();
 
     ModemConfig m_modem;
     WorkerPolicy m_policy;
@@ -104,6 +132,10 @@ private:
     std::set<std::string> m_passedOver;
     CUssdDesk* m_pUssdDesk = nullptr;
     std::int64_t m_llBalanceAt = -1;  // when the balance code last ran, -1 never
+    CDatabaseCondition m_database;
+    std::deque<Outcome> m_unrecorded;
+    std::deque<StoredMessage> m_unstoredReports;
+    std::int64_t m_llCatchUpAt = 0;
     std::thread m_thread;
 };
 

@@ -129,7 +129,11 @@ bool CSqliteTransaction::Commit() {
     }
     m_bActive = false;
     if (!m_db.Execute("COMMIT")) {
+        // A failed COMMIT (a full disk) has mostly rolled back already: the ROLLBACK's own
+        // "no transaction is active" must not hide why.
+        const std::string error = m_db.GetLastError();
         m_db.Execute("ROLLBACK");
+        m_db.SetLastError(error);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -29,6 +30,18 @@ struct FakeState {
     std::deque<std::string> openFailures;  // what DescribeConnectFailure says, per connect
     std::vector<std::string> ussdCodes;    // the USSD codes asked, with their replies
     UssdOutcome ussdOutcome{{UssdAnswer{"Balance 5.00", 0, 15}}, 0};
+    std::deque<StoredMessage> handedOver;  // reports that Wait hands over ("+CDS:")
+    std::function<void()> onSend;          // called as a send goes out
+};
+
+// The real store, whose writes can be refused as a full disk refuses them.
+class CRefusingStore : public CSqliteStore {
+public:
+    CRefusingStore() : CSqliteStore(":memory:") {}
+    void RefuseWrites(bool refuse) {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Execute(refuse ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0");
+    }
 };
 
 class CFakeLink : public IModemLink {
@@ -48,6 +61,9 @@ public:
     void Identify(ModemStatus& status) override { status.model = "fake"; }
     SendAttempt Send(const std::string&, const std::string& text, const SendOptions&) override {
         m_state.sentTexts.push_back(text);
+        if (m_state.onSend) {
+            m_state.onSend();
+        }
         if (m_state.sends.empty()) {
             SendAttempt ok;
             ok.parts = 1;
@@ -72,7 +88,14 @@ public:
         return true;
     }
     bool EnableNotifications() override { return true; }
-    int Wait(std::uint32_t, StoredMessage&) override { return 0; }
+    int Wait(std::uint32_t, StoredMessage& report) override {
+        if (m_state.handedOver.empty()) {
+            return 0;
+        }
+        report = m_state.handedOver.front();
+        m_state.handedOver.pop_front();
+        return atsms::NOTIFY_REPORT;
+    }
     std::string DescribeConnectFailure() override {
         if (m_state.openFailures.empty()) {
             return std::string();
@@ -131,7 +154,7 @@ protected:
     Message Get(std::int64_t id) { return *m_store.GetMessage(id); }
 
     FakeState m_fake;
-    CSqliteStore m_store{":memory:"};
+    CRefusingStore m_store;
     ModemConfig m_modem;
     WorkerPolicy m_policy;
     CModemBoard m_board{{"/dev/a"}};
@@ -381,6 +404,95 @@ TEST_F(ModemWorkerTest, ReconnectsKeepTheOneLink) {
     m_fake.listFails = false;
     EXPECT_TRUE(m_pWorker->Connect());
     EXPECT_EQ(m_fake.linksMade, 1);
+}
+
+StoredMessage ReportOf(int index, int reference) {
+    StoredMessage report;
+    report.index = index;
+    report.type = 2;
+    report.sender = "+491710000001";
+    report.reference = reference;
+    report.status = 0;
+    report.serviceCentreTime = "2026-12-24T07:00:00+01:00";
+    return report;
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(ModemWorkerTest, AReportStaysOnTheModemUntilTheStoreCommitsIt) {
+    ASSERT_TRUE(m_pWorker->Connect());
+    const std::int64_t id = Queue("x");
+    m_fake.nextReference = 42;
+    ASSERT_TRUE(m_pWorker->SendNext());
+    m_fake.stored = {ReportOf(2, 42), Deliver(3, "hello", "A")};
+    m_store.RefuseWrites(true);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(m_pWorker->ReceiveStored());
+        m_llNow += 100;
+    }
+    EXPECT_TRUE(m_fake.deleted.empty());
+    EXPECT_EQ(Get(id).state, MessageState::Sent);
+    m_store.RefuseWrites(false);
+    ASSERT_TRUE(m_pWorker->ReceiveStored());
+    EXPECT_EQ(m_fake.deleted, (std::vector<int>{2, 3}));
+    EXPECT_EQ(Get(id).state, MessageState::Delivered);
+    EXPECT_EQ(m_store.ListInbox(0, 10).size(), 1u);
+    // One line when the failure began, one when it ended; not one per attempt.
+    const std::string log = m_logText.str();
+    EXPECT_EQ(CountOf(log, "error database: attempt to write a readonly database"), 1) << log;
+    EXPECT_EQ(CountOf(log, "database: writable again after 100 failed write(s)"), 1) << log;
+}
+
+TEST_F(ModemWorkerTest, AnOutcomeTheStoreRefusedIsRecordedWhenItTakesItAgain) {
+    ASSERT_TRUE(m_pWorker->Connect());
+    const std::int64_t first = Queue("one");
+    const std::int64_t second = Queue("two");
+    m_fake.nextReference = 42;
+    // The disk fills while the PDU goes out.
+    m_fake.onSend = [this] { m_store.RefuseWrites(true); };
+    EXPECT_TRUE(m_pWorker->SendNext());
+    m_fake.onSend = nullptr;
+    EXPECT_EQ(Get(first).state, MessageState::Sending);
+    // Its report, stored and handed over, waits too; nothing more is claimed meanwhile.
+    m_fake.stored = {ReportOf(7, 42)};
+    m_fake.handedOver = {ReportOf(-1, 42)};
+    EXPECT_TRUE(m_pWorker->WaitForModem(25));
+    ASSERT_TRUE(m_pWorker->ReceiveStored());
+    m_store.RefuseWrites(false);
+    EXPECT_FALSE(m_pWorker->SendNext());  // the pause before the next try
+    EXPECT_TRUE(m_fake.deleted.empty());
+    EXPECT_EQ(m_fake.sentTexts, (std::vector<std::string>{"one"}));
+    m_llNow += 1000;
+    EXPECT_TRUE(m_pWorker->SendNext());
+    EXPECT_EQ(m_fake.sentTexts, (std::vector<std::string>{"one", "two"}));
+    const Message recorded = Get(first);
+    EXPECT_EQ(recorded.state, MessageState::Delivered);
+    EXPECT_EQ(recorded.sentParts.at(0).reference, 42);
+    EXPECT_EQ(Get(second).state, MessageState::Sent);
+    // The stored copy is read again and deleted: it matches nothing more.
+    ASSERT_TRUE(m_pWorker->ReceiveStored());
+    EXPECT_EQ(m_fake.deleted, (std::vector<int>{7}));
+    EXPECT_EQ(CountOf(m_logText.str(), "error database:"), 1) << m_logText.str();
+}
+
+TEST_F(ModemWorkerTest, AFailureTheStoreRefusedIsRecordedLater) {
+    ASSERT_TRUE(m_pWorker->Connect());
+    const std::int64_t id = Queue("x");
+    m_fake.sends = {Failure(atsms::ERR_CMS_BASE + 21, {}, true)};
+    m_fake.onSend = [this] { m_store.RefuseWrites(true); };
+    EXPECT_TRUE(m_pWorker->SendNext());
+    m_fake.onSend = nullptr;
+    m_store.RefuseWrites(false);
+    m_llNow += 1000;
+    EXPECT_FALSE(m_pWorker->SendNext());
+    EXPECT_EQ(Get(id).state, MessageState::Failed);
+    EXPECT_EQ(m_fake.sentTexts.size(), 1u);
 }
 
 TEST(OptionsFor, TheMessageOverTheModem) {

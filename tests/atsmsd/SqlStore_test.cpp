@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 
@@ -28,6 +29,22 @@ OutgoingRequest Request(const std::string& to) {
     return request;
 }
 
+// The test's stores can be made to refuse every write, as a database on a full disk does.
+class IWriteSwitch {
+public:
+    virtual ~IWriteSwitch() = default;
+    virtual void RefuseWrites(bool refuse) = 0;
+};
+
+class CSqliteTestStore : public CSqliteStore, public IWriteSwitch {
+public:
+    CSqliteTestStore() : CSqliteStore(":memory:") {}
+    void RefuseWrites(bool refuse) override {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Execute(refuse ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0");
+    }
+};
+
 // One table of the store's rules, run on every backend: SQLite in memory and, where the
 // tests have a server, a fresh PostgreSQL database.
 struct Backend {
@@ -44,10 +61,15 @@ void PrintTo(const Backend& backend, std::ostream* out) {
 
 #if defined(ATSMS_SMSD_POSTGRES)
 // The database lives as long as the test's store.
-class CPgTestStore : public CPgStore {
+class CPgTestStore : public CPgStore, public IWriteSwitch {
 public:
     explicit CPgTestStore(std::unique_ptr<test::PostgresDatabase> database)
         : CPgStore(database->Url(), "here"), m_pDatabase(std::move(database)) {}
+    void RefuseWrites(bool refuse) override {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Execute(refuse ? "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"
+                       : "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE");
+    }
 
 private:
     std::unique_ptr<test::PostgresDatabase> m_pDatabase;
@@ -56,9 +78,7 @@ private:
 
 const Backend kBackends[] = {
     {"Sqlite",
-     [](std::string&) -> std::unique_ptr<IStore> {
-         return std::make_unique<CSqliteStore>(":memory:");
-     },
+     [](std::string&) -> std::unique_ptr<IStore> { return std::make_unique<CSqliteTestStore>(); },
      true},
 #if defined(ATSMS_SMSD_POSTGRES)
     {"Postgres",
@@ -86,6 +106,7 @@ protected:
     }
 
     IStore& store() { return *m_pStore; }
+    void RefuseWrites(bool refuse) { dynamic_cast<IWriteSwitch&>(*m_pStore).RefuseWrites(refuse); }
 
     // A message claimed by modem and sent with the references.
     std::int64_t Sent(const std::string& modem, const std::string& to, std::vector<int> refs,
@@ -179,6 +200,48 @@ TEST_P(SqlStoreTest, QueuedSendingSentDelivered) {
     EXPECT_EQ(delivered->deliveredAt, kNow + 20);
     // A report that comes twice matches nothing more.
     EXPECT_EQ(store().ApplyStatusReport(Report("/dev/ttyUSB0", 7, "+491710000001", kNow), kNow), 0);
+}
+
+ReceivedPart Received(const std::string& pdu) {
+    ReceivedPart part;
+    part.modem = "m";
+    part.sender = "+4930123456";
+    part.text = "hello";
+    part.serviceCentreTime = "2026-12-24T06:00:00+00:00";
+    part.pdu = pdu;
+    return part;
+}
+
+// What the workers rely on when a disk fills: a write that fails says so with its own error
+// and changes nothing, and the same write succeeds once the database takes writes again.
+TEST_P(SqlStoreTest, AWriteTheDatabaseRefusesChangesNothingAndSaysWhy) {
+    const std::int64_t sent = Sent("m", "+491710000001", {5}, kNow);
+    const std::int64_t sending = store().AddMessage(Request("+491710000002"), kNow);
+    ASSERT_TRUE(store().ClaimNextMessage("m", kNow));
+    RefuseWrites(true);
+    const StatusReport report = Report("m", 5, "+491710000001", kNow);
+    EXPECT_EQ(store().ApplyStatusReport(report, kNow), -1);
+    const std::string error = store().GetLastError();
+    EXPECT_NE(error.find("read"), std::string::npos) << error;
+    EXPECT_EQ(error.find("no transaction"), std::string::npos) << error;
+    EXPECT_FALSE(store().MarkSent(sending, {6}, true, kNow));
+    EXPECT_NE(store().GetLastError().find("read"), std::string::npos) << store().GetLastError();
+    StoredPart stored;
+    EXPECT_FALSE(store().StoreReceivedPart(Received("07911326040000F0040B911346610089F60000"),
+                                           HookPlan{}, kNow, stored));
+    EXPECT_FALSE(store().ClaimNextMessage("m", kNow));
+    EXPECT_EQ(StateOf(sent), MessageState::Sent);
+    EXPECT_EQ(StateOf(sending), MessageState::Sending);
+    EXPECT_TRUE(store().ListInbox(0, 10).empty());
+
+    RefuseWrites(false);
+    EXPECT_EQ(store().ApplyStatusReport(report, kNow), sent);
+    EXPECT_EQ(StateOf(sent), MessageState::Delivered);
+    EXPECT_TRUE(store().MarkSent(sending, {6}, true, kNow)) << store().GetLastError();
+    EXPECT_TRUE(store().StoreReceivedPart(Received("07911326040000F0040B911346610089F60000"),
+                                          HookPlan{}, kNow, stored));
+    EXPECT_FALSE(stored.duplicate);
+    EXPECT_EQ(store().ListInbox(0, 10).size(), 1u);
 }
 
 TEST_P(SqlStoreTest, OnlyStatesThatLeaveSending) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace atsms::smsd {
@@ -17,6 +18,30 @@ OutgoingRequest Request(const std::string& to) {
     request.text = "Grüße";
     request.statusReport = true;
     return request;
+}
+
+// A database that cannot grow, as on a full disk.
+class CFullStore : public CSqliteStore {
+public:
+    CFullStore() : CSqliteStore(":memory:") {}
+    void Fill() {
+        std::lock_guard<std::mutex> lock(Mutex());
+        // Never below the pages it has: it keeps those and gets no more.
+        Execute("PRAGMA max_page_count = 1");
+    }
+};
+
+TEST(SqliteStoreFull, TheFirstErrorIsKeptNotTheRollbacks) {
+    CFullStore store;
+    ASSERT_TRUE(store.Open());
+    store.Fill();
+    OutgoingRequest request = Request("+491710000001");
+    request.text = std::string(100'000, 'x');
+    // SQLite rolls the transaction back itself; the ROLLBACK after it finds none.
+    EXPECT_EQ(store.AddMessageOnce(request, "key", "print", kNow).id, -1);
+    EXPECT_EQ(store.GetLastError(), "database or disk is full");
+    EXPECT_EQ(store.AddMessage(request, kNow), -1);
+    EXPECT_EQ(store.GetLastError(), "database or disk is full");
 }
 
 TEST(SqliteStoreFile, OlderSchemaIsUpgraded) {
