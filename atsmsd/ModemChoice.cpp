@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <mutex>
 
 namespace atsms::smsd {
 
@@ -46,6 +47,10 @@ std::vector<std::string> AllowedModems(const SendPlan& plan, const std::string& 
 }
 
 LimitPeriods PeriodsAt(std::int64_t now) {
+    // mktime reads the process's time zone anew each call (tzset), which the C library keeps
+    // in one place: one call at a time, whichever store or thread asks.
+    static std::mutex zone;
+    std::lock_guard<std::mutex> lock(zone);
     LimitPeriods periods;
     periods.hourAgo = now - kHourMs;
     const std::time_t seconds = static_cast<std::time_t>(now / 1000);
