@@ -25,8 +25,31 @@ TEST(DaemonMain, UsageErrorsExitWithTwo) {
     EXPECT_EQ(DaemonMain({"--config"}), kExitUsage);
     EXPECT_EQ(DaemonMain({"--bogus"}), kExitUsage);
     EXPECT_EQ(DaemonMain({"--config", "/nonexistent/atsmsd.toml"}), kExitUsage);
+    // Read with a limit: a device that never ends is no configuration, and no abort.
+    EXPECT_EQ(DaemonMain({"--config", "/dev/zero"}), kExitUsage);
     EXPECT_EQ(DaemonMain({"--help"}), kExitOK);
     EXPECT_EQ(DaemonMain({"--version"}), kExitOK);
+}
+
+// A token no client can send stops the start as a configuration error, with the key named.
+TEST(RunDaemon, ATokenOfBlanksOrWithANulIsAConfigurationError) {
+    char folder[] = "/tmp/atsmsd_daemon_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string token = std::string(folder) + "/token";
+    for (const std::string& content : {std::string("   \n"), std::string("ab\0cd\n", 6)}) {
+        std::ofstream(token, std::ios::binary) << content;
+        Config config;
+        config.tokenFile = token;
+        config.databasePath = std::string(folder) + "/atsmsd.db";
+        std::ostringstream text;
+        CLog log(text, false);
+        EXPECT_EQ(RunDaemon(config, log), kExitUsage);
+        EXPECT_NE(text.str().find("api.token_file: " + token + ": the first line"),
+                  std::string::npos)
+            << text.str();
+    }
+    std::remove(token.c_str());
+    rmdir(folder);
 }
 
 // The database's folder is named with the cause when it cannot hold the database.
