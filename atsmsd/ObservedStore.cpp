@@ -5,6 +5,7 @@
 namespace atsms::smsd {
 
 std::optional<Message> CObservedStore::MessageChanged(std::int64_t id) {
+    std::lock_guard<std::mutex> lock(m_publishing);
     std::optional<Message> message = m_store.GetMessage(id);
     if (message) {
         m_hub.Publish("message",

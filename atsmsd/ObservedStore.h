@@ -5,6 +5,8 @@
 #ifndef ATSMS_SMSD_OBSERVED_STORE_H
 #define ATSMS_SMSD_OBSERVED_STORE_H
 
+#include <mutex>
+
 #include "atsmsd/ApiJson.h"
 #include "atsmsd/EventHub.h"
 #include "atsmsd/ModemBoard.h"
@@ -94,7 +96,10 @@ public:
     }
 
 private:
-    // Publishes the message as it now is; gives it for the caller's counting.
+    // Publishes the message as it now is; gives it for the caller's counting. Reading and
+    // publishing go together under one lock, so that the events show a message's states in
+    // the order they were committed: a reading taken before another writer's change is
+    // never published after that change's own event.
     std::optional<Message> MessageChanged(std::int64_t id);
     // done, after publishing message id when it is true.
     bool Published(bool done, std::int64_t id);
@@ -103,6 +108,7 @@ private:
     CEventHub& m_hub;
     CModemBoard& m_board;
     ModemDefaults m_defaults;
+    std::mutex m_publishing;
 };
 
 }  // namespace atsms::smsd

@@ -480,6 +480,9 @@ def case_events_and_parts(folder):
         base + "/v1/events", headers={"Authorization": "Bearer " + TOKEN}), timeout=10)
     if stream.headers.get("Content-Type") != "text/event-stream":
         fail("events as %s" % stream.headers.get("Content-Type"))
+    # The first line comes once the stream takes events; what is queued from then on shows.
+    if not stream.readline().startswith(b":"):
+        fail("the stream does not open with a comment")
     text = "Tschüss, a long one in three parts: " + "Привет, мир! " * 12
     status, parts = daemon.request("POST", "/v1/parts", {"text": text})
     if status != 200 or parts != {"parts": 3, "encoding": "ucs2", "remaining": 67 * 3 - len(text)}:
@@ -498,7 +501,10 @@ def case_events_and_parts(folder):
         elif line.startswith("data: ") and event == "inbox":
             received = json.loads(line[6:])
     stream.close()
-    if states != ["queued", "sending", "sent", "delivered"]:
+    # Each event shows the message as it is when sent: a state that passed at once may be
+    # skipped (the worker took it before its "queued" went out), never one out of order.
+    order = ["queued", "sending", "sent", "delivered"]
+    if states[-2:] != ["sent", "delivered"] or states != sorted(states, key=order.index):
         fail("states streamed: %s" % states)
     if received is None or received["text"] != text or received["parts"] != 3:
         fail("the loopback streamed: %s" % received)
