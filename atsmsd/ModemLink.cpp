@@ -236,6 +236,7 @@ StoredMessage CModemLink::Current() const {
     message.concatPart = m_pModem->GetRecvSMSConcatPart();
     message.concatTotal = m_pModem->GetRecvSMSConcatTotal();
     message.pdu = m_pModem->GetRecvSMSPDU();
+    message.storage = m_pModem->GetRecvSMSStorage();
     return message;
 }
 

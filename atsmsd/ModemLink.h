@@ -49,6 +49,7 @@ struct StoredMessage {
     int concatPart = -1;
     int concatTotal = -1;
     std::string pdu;
+    std::string storage;  // where it was listed
 };
 
 // One USSD answer: its text (UTF-8), status and data coding scheme (-1 when none was given).

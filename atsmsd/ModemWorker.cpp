@@ -172,7 +172,20 @@ bool CModemWorker::ReceiveStored() {
         return true;
     }
     CatchUp();
+    // What the modem no longer holds was deleted there: a message that comes to its place
+    // next is one of its own.
+    std::vector<ReceivedPlace> listed;
     for (const StoredMessage& message : stored) {
+        listed.push_back(ReceivedPlace{message.storage, message.index, message.pdu});
+    }
+    if (!m_store.ForgetReceivedExcept(m_modem.name, listed)) {
+        m_database.Failed(
+            "the places of deleted messages are not forgotten yet (at the next "
+            "listing)",
+            m_store.GetLastError());
+    }
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const StoredMessage& message = stored[i];
         const std::int64_t now = m_now();
         bool committed = false;
         if (message.type == 0) {
@@ -185,6 +198,8 @@ bool CModemWorker::ReceiveStored() {
             part.concatPart = message.concatPart;
             part.concatTotal = message.concatTotal;
             part.pdu = message.pdu;
+            part.storage = message.storage;
+            part.index = message.index;
             StoredPart result;
             committed = m_store.StoreReceivedPart(part, m_policy.hooks, now, result);
             if (!committed) {
@@ -214,12 +229,20 @@ bool CModemWorker::ReceiveStored() {
                                              : " cannot be read; left there"));
         }
         // Only what the database holds is deleted from the modem.
-        if (committed && !m_pLink->Delete(message.index)) {
+        if (!committed) {
+            continue;
+        }
+        if (!m_pLink->Delete(message.index)) {
             const std::uint32_t error = m_pLink->GetLastError();
             if (IsConnectionError(error)) {
                 Lost(DescribeError(error));
                 return false;
             }
+        } else if (message.type == 0 && !m_store.ForgetReceived(m_modem.name, listed[i])) {
+            m_database.Failed(
+                "the place of a deleted message is not forgotten yet (at the next "
+                "listing)",
+                m_store.GetLastError());
         }
     }
     const std::int64_t now = m_now();

@@ -65,6 +65,13 @@ public:
 
     bool StoreReceivedPart(const ReceivedPart& part, const HookPlan& hooks, std::int64_t now,
                            StoredPart& result) override;
+    bool ForgetReceived(const std::string& modem, const ReceivedPlace& place) override {
+        return m_store.ForgetReceived(modem, place);
+    }
+    bool ForgetReceivedExcept(const std::string& modem,
+                              const std::vector<ReceivedPlace>& listed) override {
+        return m_store.ForgetReceivedExcept(modem, listed);
+    }
     int CompleteStaleParts(std::int64_t olderThan, const HookPlan& hooks,
                            std::int64_t now) override;
     std::optional<InboxMessage> GetInboxMessage(std::int64_t id) override {

@@ -1,5 +1,6 @@
 #include "atsmsd/PgStore.h"
 
+#include <string>
 #include <utility>
 
 namespace atsms::smsd {
@@ -112,6 +113,21 @@ CREATE INDEX keys_by_age ON idempotency_keys(created_at);
     R"sql(
 ALTER TABLE messages ADD COLUMN validity_text TEXT NOT NULL DEFAULT '';
 )sql",
+    // The received PDUs by the place they were read from (see the SQLite schema), and the
+    // token of the connection that claims a message, whose advisory lock says it lives.
+    R"sql(
+DROP TABLE received_pdus;
+CREATE TABLE received_pdus(
+  instance TEXT NOT NULL,
+  modem TEXT NOT NULL,
+  storage TEXT NOT NULL,
+  message_index INTEGER NOT NULL,
+  pdu TEXT NOT NULL,
+  stored_at BIGINT NOT NULL,
+  PRIMARY KEY(instance, modem, storage, message_index, pdu));
+ALTER TABLE messages ADD COLUMN claim_token INTEGER NOT NULL DEFAULT 0;
+CREATE SEQUENCE claim_tokens AS INTEGER;
+)sql",
 };
 
 constexpr int kUpgradeCount = static_cast<int>(sizeof(kUpgrades) / sizeof(kUpgrades[0]));
@@ -120,17 +136,24 @@ static_assert(kUpgradeCount == kPgSchemaVersion, "one upgrade per schema version
 // The key of the advisory lock that the schema's upgrades run under ("atsmsd" in ASCII).
 constexpr const char* kSchemaLockKey = "107152780653412";
 
-// A claim is alive while the connection that made it is: the same backend process, started
-// at the same time (a process id alone may be used again).
+// The first key of the claim tokens' advisory locks (the two-key form, apart from the
+// schema's one-key lock).
+constexpr const char* kClaimLockClass = "1635020659";
+
+// A claim is alive while the connection that made it holds the session advisory lock of the
+// token the claim carries. Any role can try a lock, whoever holds it, where pg_stat_activity
+// hides other roles' sessions. The connection's own token is not tried (its own lock would
+// be granted again); the CASE keeps the lock tried only on sending rows.
 SqlDialect PgDialect() {
     SqlDialect dialect;
     dialect.claimLock = " FOR UPDATE SKIP LOCKED";
-    dialect.claimOwner =
-        ", claim_pid = pg_backend_pid(), claim_started = (SELECT backend_start FROM "
-        "pg_stat_activity WHERE pid = pg_backend_pid())";
-    dialect.interruptedCondition =
-        " AND NOT EXISTS (SELECT 1 FROM pg_stat_activity a WHERE a.pid = messages.claim_pid "
-        "AND a.backend_start = messages.claim_started)";
+    dialect.claimOwner = ", claim_token = current_setting('atsmsd.claim_token')::integer";
+    static const std::string interrupted =
+        std::string(
+            " AND claim_token <> current_setting('atsmsd.claim_token')::integer AND CASE "
+            "WHEN state = 'sending' THEN pg_try_advisory_xact_lock(") +
+        kClaimLockClass + ", claim_token) ELSE false END";
+    dialect.interruptedCondition = interrupted.c_str();
     dialect.reportLock = " FOR UPDATE OF p";
     dialect.sweepWhileClaiming = true;
     return dialect;
@@ -143,7 +166,14 @@ bool IsPostgresUrl(const std::string& url) {
 }
 
 CPgStore::CPgStore(std::string url, std::string instance)
-    : CSqlStore(PgDialect(), std::move(instance)), m_strUrl(std::move(url)) {}
+    : CSqlStore(PgDialect(), std::move(instance)), m_strUrl(std::move(url)) {
+    // The connection's mutex is held: the reconnect happens inside a statement.
+    m_db.SetOnReconnect([this] {
+        if (m_nToken > 0) {
+            HoldClaimToken();
+        }
+    });
+}
 
 bool CPgStore::Open() {
     std::lock_guard<std::mutex> lock(Mutex());
@@ -179,7 +209,33 @@ bool CPgStore::Open() {
                                              .Ok())) {
         return false;
     }
-    return transaction.Commit();
+    return transaction.Commit() && HoldClaimToken();
+}
+
+bool CPgStore::HoldClaimToken() {
+    const auto lock = [this](std::int64_t token) {
+        const CPgResult locked = m_db.Query(
+            (std::string("SELECT pg_try_advisory_lock(") + kClaimLockClass + ", $1)").c_str(),
+            {std::to_string(token)});
+        return locked.Ok() && locked.GetInt(0, 0) == 1;
+    };
+    // After a reconnect the same token again if no one holds it (so that the claims made
+    // before live on); else, and at first, a token never used, which no one holds.
+    if (m_nToken <= 0 || !lock(m_nToken)) {
+        const CPgResult token = m_db.Query("SELECT nextval('claim_tokens')");
+        if (!token.Ok()) {
+            return false;
+        }
+        m_nToken = token.GetInt(0, 0);
+        if (!lock(m_nToken)) {
+            m_db.SetLastError("the claim token " + std::to_string(m_nToken) +
+                              " is held by another connection");
+            return false;
+        }
+    }
+    return m_db
+        .Query("SELECT set_config('atsmsd.claim_token', $1, false)", {std::to_string(m_nToken)})
+        .Ok();
 }
 
 int CPgStore::ReadSchemaVersion() {

@@ -7,13 +7,16 @@
 //
 // Each service names itself (instance): its modems' parts, status reports, received parts,
 // refused PINs and hooks are matched within its own name, since two machines may both have a
-// /dev/ttyUSB0. A claim records the claiming connection; a message left sending by a
-// connection that is gone (its service killed, its machine down) becomes unknown, at start
-// and while claiming, and is never sent again on its own. The store's rules are CSqlStore's;
-// this is the connection, the dialect and the schema.
+// /dev/ttyUSB0. A claim records the claiming connection's token, a number never used before
+// whose session advisory lock the connection holds; a message left sending by a connection
+// that is gone (its service killed, its machine down), whose lock is therefore free, becomes
+// unknown, at start and while claiming, and is never sent again on its own. The lock works
+// across roles, where pg_stat_activity hides other roles' sessions. The store's rules are
+// CSqlStore's; this is the connection, the dialect and the schema.
 #ifndef ATSMS_SMSD_PG_STORE_H
 #define ATSMS_SMSD_PG_STORE_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,7 @@
 namespace atsms::smsd {
 
 // The schema version that this program writes.
-constexpr int kPgSchemaVersion = 4;
+constexpr int kPgSchemaVersion = 5;
 
 // Whether a [database] url names a PostgreSQL server.
 bool IsPostgresUrl(const std::string& url);
@@ -43,9 +46,12 @@ protected:
 
 private:
     int ReadSchemaVersion();
+    // Takes this connection's claim token and its lock (again in a new session).
+    bool HoldClaimToken();
 
     std::string m_strUrl;
     CPgConnection m_db;
+    std::int64_t m_nToken = 0;
 };
 
 }  // namespace atsms::smsd

@@ -113,6 +113,9 @@ bool CPgConnection::EnsureOpen() {
             m_strError = PQerrorMessage(m_pConn);
             return false;
         }
+        if (m_onReconnect) {
+            m_onReconnect();
+        }
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #define ATSMS_SMSD_POSTGRES_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,16 @@ public:
     bool Execute(const char* sql);
     const std::string& GetLastError() const { return m_strError; }
     void SetLastError(const std::string& error) { m_strError = error; }
+    // Called in a session opened again after a break, before the statement that found it
+    // broken: what a session holds (its locks, its settings) is taken again there.
+    void SetOnReconnect(std::function<void()> onReconnect) {
+        m_onReconnect = std::move(onReconnect);
+    }
 
 private:
     bool EnsureOpen();
 
+    std::function<void()> m_onReconnect;
     pg_conn* m_pConn = nullptr;
     std::string m_strError;
 };

@@ -786,9 +786,9 @@ bool CSqlStore::StoreReceivedPart(const ReceivedPart& part, const HookPlan& hook
         return false;
     }
     const CSqlRows remembered =
-        Run("INSERT INTO received_pdus(instance, modem, pdu, stored_at) VALUES($1, $2, $3, $4) ON "
-            "CONFLICT DO NOTHING",
-            {m_strInstance, part.modem, part.pdu, now});
+        Run("INSERT INTO received_pdus(instance, modem, storage, message_index, pdu, stored_at) "
+            "VALUES($1, $2, $3, $4, $5, $6) ON CONFLICT DO NOTHING",
+            {m_strInstance, part.modem, part.storage, std::int64_t{part.index}, part.pdu, now});
     if (!remembered.Ok()) {
         return false;
     }
@@ -846,6 +846,42 @@ std::int64_t CSqlStore::InsertInbox(const ReceivedPart& part, const std::string&
          std::int64_t{hooks.exec ? 1 : 0}, std::int64_t{hooks.webhook ? 1 : 0},
          std::int64_t{missingParts}});
     return inserted.Rows() == 1 ? inserted.GetInt(0, 0) : -1;
+}
+
+bool CSqlStore::ForgetReceived(const std::string& modem, const ReceivedPlace& place) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return ForgetPlace(modem, place);
+}
+
+bool CSqlStore::ForgetPlace(const std::string& modem, const ReceivedPlace& place) {
+    return Run("DELETE FROM received_pdus WHERE instance = $1 AND modem = $2 AND storage = $3 AND "
+               "message_index = $4 AND pdu = $5",
+               {m_strInstance, modem, place.storage, std::int64_t{place.index}, place.pdu})
+        .Ok();
+}
+
+bool CSqlStore::ForgetReceivedExcept(const std::string& modem,
+                                     const std::vector<ReceivedPlace>& listed) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // A modem's remembered PDUs are few: those whose deletion is not confirmed.
+    const CSqlRows rows = Run(
+        "SELECT storage, message_index, pdu FROM received_pdus WHERE instance = $1 AND modem = $2",
+        {m_strInstance, modem});
+    if (!rows.Ok()) {
+        return false;
+    }
+    bool ok = true;
+    for (int row = 0; row < rows.Rows(); ++row) {
+        const ReceivedPlace place{rows.GetText(row, 0), static_cast<int>(rows.GetInt(row, 1)),
+                                  rows.GetText(row, 2)};
+        const bool shown = std::any_of(listed.begin(), listed.end(), [&](const ReceivedPlace& p) {
+            return p.storage == place.storage && p.index == place.index && p.pdu == place.pdu;
+        });
+        if (!shown) {
+            ok = ForgetPlace(modem, place) && ok;
+        }
+    }
+    return ok;
 }
 
 int CSqlStore::CompleteStaleParts(std::int64_t olderThan, const HookPlan& hooks, std::int64_t now) {

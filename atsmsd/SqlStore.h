@@ -96,6 +96,9 @@ public:
 
     bool StoreReceivedPart(const ReceivedPart& part, const HookPlan& hooks, std::int64_t now,
                            StoredPart& result) override;
+    bool ForgetReceived(const std::string& modem, const ReceivedPlace& place) override;
+    bool ForgetReceivedExcept(const std::string& modem,
+                              const std::vector<ReceivedPlace>& listed) override;
     int CompleteStaleParts(std::int64_t olderThan, const HookPlan& hooks,
                            std::int64_t now) override;
     std::optional<InboxMessage> GetInboxMessage(std::int64_t id) override;
@@ -153,6 +156,7 @@ private:
     bool JoinParts(const ReceivedPart& group, std::string& text, std::string& serviceCentreTime,
                    int& count);
     std::vector<InboxMessage> ReadInbox(const CSqlRows& rows);
+    bool ForgetPlace(const std::string& modem, const ReceivedPlace& place);
 
     SqlDialect m_dialect;
     std::string m_strInstance;

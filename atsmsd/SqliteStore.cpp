@@ -113,6 +113,20 @@ CREATE INDEX keys_by_age ON idempotency_keys(created_at);
     R"sql(
 ALTER TABLE messages ADD COLUMN validity_text TEXT NOT NULL DEFAULT '';
 )sql",
+    // A received PDU is remembered by the place it was read from, until its deletion there
+    // is confirmed: identical messages at other places are messages of their own. The rows
+    // of before are dropped; they only stood for deletions that had not been confirmed.
+    R"sql(
+DROP TABLE received_pdus;
+CREATE TABLE received_pdus(
+  instance TEXT NOT NULL,
+  modem TEXT NOT NULL,
+  storage TEXT NOT NULL,
+  message_index INTEGER NOT NULL,
+  pdu TEXT NOT NULL,
+  stored_at INTEGER NOT NULL,
+  PRIMARY KEY(instance, modem, storage, message_index, pdu));
+)sql",
 };
 
 constexpr int kUpgradeCount = static_cast<int>(sizeof(kUpgrades) / sizeof(kUpgrades[0]));

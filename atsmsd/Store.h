@@ -81,9 +81,10 @@ struct StatusReport {
     int status = 0;
 };
 
-// A received message or one part of a concatenated one, as read from a modem. pdu
-// identifies it: the same PDU stored twice (a deletion from the modem that failed after the
-// commit) is stored once.
+// A received message or one part of a concatenated one, as read from a modem. The place it
+// was read from (storage and index) with its PDU identifies it until its deletion there is
+// confirmed: listed again there (a deletion that failed after the commit, a crash before it)
+// it is stored once, while an identical message at another place is a message of its own.
 struct ReceivedPart {
     std::string modem;
     std::string sender;
@@ -92,6 +93,15 @@ struct ReceivedPart {
     int concatReference = -1;
     int concatPart = -1;
     int concatTotal = -1;
+    std::string pdu;
+    std::string storage;
+    int index = -1;
+};
+
+// Where a received message lies on its modem.
+struct ReceivedPlace {
+    std::string storage;
+    int index = -1;
     std::string pdu;
 };
 
@@ -255,6 +265,14 @@ public:
     // The parts of long messages whose first part came before olderThan and whose others
     // never came: each such message goes into the inbox as far as it came. The count of
     // messages, or -1.
+    // The message at a place of the modem was deleted there: what comes there next is a
+    // message of its own.
+    virtual bool ForgetReceived(const std::string& modem, const ReceivedPlace& place) = 0;
+    // A listing of the modem shows these: a stored message not among them was deleted there
+    // (its deletion confirmed by the listing, after a crash between the deletion and the
+    // ForgetReceived).
+    virtual bool ForgetReceivedExcept(const std::string& modem,
+                                      const std::vector<ReceivedPlace>& listed) = 0;
     virtual int CompleteStaleParts(std::int64_t olderThan, const HookPlan& hooks,
                                    std::int64_t now) = 0;
     virtual std::optional<InboxMessage> GetInboxMessage(std::int64_t id) = 0;

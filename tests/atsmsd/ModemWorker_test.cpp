@@ -3,6 +3,7 @@
 #include <atsms/ErrorCodes.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <sstream>
@@ -22,7 +23,8 @@ struct FakeState {
     std::deque<SendAttempt> sends;  // results of Send, in order
     std::vector<std::string> sentTexts;
     std::vector<StoredMessage> stored;
-    std::vector<int> deleted;
+    std::vector<int> deleted;  // every deletion asked
+    bool deleteFails = false;
     bool listFails = false;
     std::uint32_t error = 0;
     int nextReference = 1;
@@ -85,6 +87,14 @@ public:
     }
     bool Delete(int index) override {
         m_state.deleted.push_back(index);
+        if (m_state.deleteFails) {
+            m_state.error = atsms::ERR_CMS_BASE + 321;
+            return false;
+        }
+        auto& stored = m_state.stored;
+        stored.erase(std::remove_if(stored.begin(), stored.end(),
+                                    [index](const StoredMessage& m) { return m.index == index; }),
+                     stored.end());
         return true;
     }
     bool EnableNotifications() override { return true; }
@@ -331,6 +341,7 @@ TEST_F(ModemWorkerTest, ReceivedMessagesAreStoredThenDeleted) {
     unreadable.pdu = "BROKEN";
     m_fake.stored = {Deliver(1, "Hello ", "A", 1, 2), unreadable, Deliver(4, "world", "B", 2, 2),
                      Deliver(5, "single", "C")};
+    m_fake.deleteFails = true;
     ASSERT_TRUE(m_pWorker->ReceiveStored());
     // The unreadable one stays; it holds up nothing.
     EXPECT_EQ(m_fake.deleted, (std::vector<int>{1, 4, 5}));
@@ -338,9 +349,25 @@ TEST_F(ModemWorkerTest, ReceivedMessagesAreStoredThenDeleted) {
     ASSERT_EQ(inbox.size(), 2u);
     EXPECT_EQ(inbox[0].text, "Hello world");
     EXPECT_EQ(inbox[1].text, "single");
-    // Listed again (the deletion did not take): stored once.
+    // Listed again where they were (the deletion did not take): stored once.
+    m_fake.deleteFails = false;
     ASSERT_TRUE(m_pWorker->ReceiveStored());
     EXPECT_EQ(m_store.ListInbox(0, 10).size(), 2u);
+    EXPECT_EQ(m_fake.stored.size(), 1u);
+}
+
+TEST_F(ModemWorkerTest, IdenticalMessagesAreDifferentMessages) {
+    ASSERT_TRUE(m_pWorker->Connect());
+    // Same sender, text and time stamp, so the same PDU, at three places.
+    m_fake.stored = {Deliver(1, "same", "P"), Deliver(2, "same", "P"), Deliver(3, "same", "P")};
+    ASSERT_TRUE(m_pWorker->ReceiveStored());
+    EXPECT_EQ(m_fake.deleted, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(m_store.ListInbox(0, 10).size(), 3u);
+    // Once its deletion is confirmed, the place takes a new one, the same again.
+    m_fake.stored = {Deliver(1, "same", "P")};
+    ASSERT_TRUE(m_pWorker->ReceiveStored());
+    EXPECT_EQ(m_store.ListInbox(0, 10).size(), 4u);
+    EXPECT_TRUE(m_fake.stored.empty());
 }
 
 TEST_F(ModemWorkerTest, StatusReportsMatchTheSentPart) {

@@ -49,6 +49,11 @@ ReceivedPart Part(const std::string& modem, const std::string& pdu, const std::s
     return received;
 }
 
+MessageState StateOfIn(CPgStore& store, std::int64_t id) {
+    const std::optional<Message> message = store.GetMessage(id);
+    return message ? message->state : MessageState::Queued;
+}
+
 // Two services, east and west, on one fresh database.
 class PgStoreTest : public ::testing::Test {
 protected:
@@ -375,6 +380,116 @@ TEST(PgStoreSchema, ServicesStartingAtOnceMakeTheSchemaOnceAndANewerOneIsRefused
     EXPECT_FALSE(newer.Open());
     EXPECT_NE(newer.GetLastError().find("schema version 99 is newer"), std::string::npos)
         << newer.GetLastError();
+}
+
+// Login roles of the server's own, dropped after the database whose objects they own.
+class TestRoles {
+public:
+    TestRoles(const std::string& server, std::vector<std::string> names)
+        : m_strServer(server), m_names(std::move(names)) {
+        CPgConnection admin;
+        m_bOk = admin.Open(m_strServer);
+        for (const std::string& name : m_names) {
+            m_bOk = m_bOk && admin.Execute(("CREATE ROLE " + name + " LOGIN").c_str());
+        }
+    }
+    ~TestRoles() {
+        CPgConnection admin;
+        if (admin.Open(m_strServer)) {
+            for (const std::string& name : m_names) {
+                admin.Execute(("DROP ROLE IF EXISTS " + name).c_str());
+            }
+        }
+    }
+    TestRoles(const TestRoles&) = delete;
+    TestRoles& operator=(const TestRoles&) = delete;
+    bool Ok() const { return m_bOk; }
+
+private:
+    std::string m_strServer;
+    std::vector<std::string> m_names;
+    bool m_bOk = false;
+};
+
+// PostgreSQL hides other roles' sessions in pg_stat_activity: a claim is seen alive by what
+// works across roles, the claiming connection's advisory lock.
+TEST(PgStoreRoles, ASendOfAnotherRoleIsAliveUntilItsConnectionIsGone) {
+    std::unique_ptr<TestRoles> roles;
+    test::PostgresDatabase database;
+    ATSMS_NEED_POSTGRES(database);
+    const std::string east = database.Name() + "_east";
+    const std::string west = database.Name() + "_west";
+    // Declared after the database, so dropped after it; built here once the name is known.
+    roles = std::make_unique<TestRoles>(database.ServerUrl(), std::vector<std::string>{east, west});
+    ASSERT_TRUE(roles->Ok());
+    CPgConnection admin;
+    ASSERT_TRUE(admin.Open(database.Url()));
+    ASSERT_TRUE(admin.Execute(("GRANT ALL ON SCHEMA public TO " + east + ", " + west).c_str()))
+        << admin.GetLastError();
+    auto eastStore = std::make_unique<CPgStore>(database.UrlAs(east), "east");
+    ASSERT_TRUE(eastStore->Open()) << eastStore->GetLastError();
+    ASSERT_TRUE(admin.Execute(("GRANT ALL ON ALL TABLES IN SCHEMA public TO " + west +
+                               "; GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO " + west)
+                                  .c_str()))
+        << admin.GetLastError();
+    CPgStore westStore(database.UrlAs(west), "west");
+    ASSERT_TRUE(westStore.Open()) << westStore.GetLastError();
+
+    const std::int64_t id = eastStore->AddMessage(Request("+491710000001"), kNow);
+    ASSERT_TRUE(eastStore->ClaimNextMessage("m", kNow));
+    // West's sweeps, at start and while claiming, leave the live send alone.
+    EXPECT_EQ(westStore.MarkInterruptedSends(kNow), 0) << westStore.GetLastError();
+    westStore.AddMessage(Request("+491710000002"), kNow);
+    ASSERT_TRUE(westStore.ClaimNextMessage("m", kNow + 10'000));
+    EXPECT_EQ(StateOfIn(westStore, id), MessageState::Sending);
+    EXPECT_EQ(eastStore->MarkInterruptedSends(kNow), 0);  // nor east's own of west's
+    ASSERT_TRUE(eastStore->MarkSent(id, {1}, false, kNow));
+
+    // A send left by a connection that is gone is taken for cut off by the other role.
+    const std::int64_t orphan = eastStore->AddMessage(Request("+491710000003"), kNow);
+    ASSERT_TRUE(eastStore->ClaimNextMessage("m", kNow));
+    eastStore.reset();
+    int marked = 0;
+    for (int i = 0; i < 5000 && marked == 0; ++i) {
+        marked = westStore.MarkInterruptedSends(kNow + 1);
+        if (marked == 0) {
+            std::this_thread::yield();
+        }
+    }
+    EXPECT_EQ(marked, 1);
+    EXPECT_EQ(StateOfIn(westStore, orphan), MessageState::Unknown);
+    EXPECT_EQ(StateOfIn(westStore, id), MessageState::Sent);
+}
+
+// A connection that breaks takes its token again in its new session: its claims live on.
+TEST(PgStoreRoles, AReconnectedConnectionKeepsItsClaimsAlive) {
+    test::PostgresDatabase database;
+    ATSMS_NEED_POSTGRES(database);
+    CPgStore store(database.Url(), "east");
+    ASSERT_TRUE(store.Open());
+    const std::int64_t id = store.AddMessage(Request("+491710000001"), kNow);
+    ASSERT_TRUE(store.ClaimNextMessage("m", kNow));
+    CPgConnection admin;
+    ASSERT_TRUE(admin.Open(database.Url()));
+    // Ends the store's backend: every session of the database but the admin's.
+    ASSERT_TRUE(
+        admin.Execute("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                      "datname = current_database() AND pid <> pg_backend_pid() AND "
+                      "application_name = ''"));
+    for (int i = 0; i < 5000 && admin.Query("SELECT COUNT(*) FROM pg_stat_activity WHERE "
+                                            "datname = current_database() AND pid <> "
+                                            "pg_backend_pid() AND backend_type = 'client backend'")
+                                        .GetInt(0, 0) > 0;
+         ++i) {
+        std::this_thread::yield();
+    }
+    // The broken connection is opened again at its next statement, and takes its token again.
+    store.GetMessage(id);
+    ASSERT_TRUE(store.GetMessage(id));
+    CPgStore other(database.Url(), "west");
+    ASSERT_TRUE(other.Open());
+    EXPECT_EQ(other.MarkInterruptedSends(kNow + 1), 0) << other.GetLastError();
+    EXPECT_TRUE(store.MarkSent(id, {1}, false, kNow)) << store.GetLastError();
 }
 
 }  // namespace

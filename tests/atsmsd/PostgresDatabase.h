@@ -50,6 +50,15 @@ public:
     PostgresDatabase& operator=(const PostgresDatabase&) = delete;
 
     const std::string& Url() const { return m_strUrl; }
+    // The URL of the server's first database, as its superuser.
+    const std::string& ServerUrl() const { return m_strServer; }
+    const std::string& Name() const { return m_strName; }
+    // This database's URL as another role.
+    std::string UrlAs(const std::string& role) const {
+        const std::size_t at = m_strUrl.find('@');
+        const std::size_t scheme = m_strUrl.find("//");
+        return m_strUrl.substr(0, scheme + 2) + role + m_strUrl.substr(at);
+    }
     const std::string& Why() const { return m_strWhy; }
 
 private:

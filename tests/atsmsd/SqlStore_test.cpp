@@ -244,6 +244,41 @@ TEST_P(SqlStoreTest, AWriteTheDatabaseRefusesChangesNothingAndSaysWhy) {
     EXPECT_EQ(store().ListInbox(0, 10).size(), 1u);
 }
 
+// The duplicate check stores a message once when the modem lists it again before its
+// deletion; identical deliveries (same sender, text and time stamp: the same PDU) at other
+// places are messages of their own, and so is one that comes to a place after the deletion.
+TEST_P(SqlStoreTest, IdenticalMessagesAtOtherPlacesAreKeptApart) {
+    const auto at = [](const std::string& storage, int index, const std::string& modem = "m") {
+        ReceivedPart part = Received("SAMEPDU");
+        part.modem = modem;
+        part.storage = storage;
+        part.index = index;
+        return part;
+    };
+    const auto duplicate = [this](const ReceivedPart& part) {
+        StoredPart stored;
+        EXPECT_TRUE(store().StoreReceivedPart(part, HookPlan{}, kNow, stored))
+            << store().GetLastError();
+        return stored.duplicate;
+    };
+    EXPECT_FALSE(duplicate(at("SM", 1)));
+    EXPECT_FALSE(duplicate(at("SM", 2)));
+    EXPECT_FALSE(duplicate(at("ME", 1)));
+    EXPECT_FALSE(duplicate(at("SM", 1, "other")));
+    EXPECT_TRUE(duplicate(at("SM", 1)));  // listed again before its deletion
+    EXPECT_EQ(store().ListInbox(0, 10).size(), 4u);
+
+    ASSERT_TRUE(store().ForgetReceived("m", ReceivedPlace{"SM", 1, "SAMEPDU"}));
+    EXPECT_FALSE(duplicate(at("SM", 1)));
+    // A listing that shows only SM 2 confirms the others' deletions, of this modem only.
+    ASSERT_TRUE(store().ForgetReceivedExcept("m", {ReceivedPlace{"SM", 2, "SAMEPDU"}}));
+    EXPECT_TRUE(duplicate(at("SM", 2)));
+    EXPECT_FALSE(duplicate(at("SM", 1)));
+    EXPECT_FALSE(duplicate(at("ME", 1)));
+    EXPECT_TRUE(duplicate(at("SM", 1, "other")));
+    EXPECT_EQ(store().ListInbox(0, 10).size(), 7u);
+}
+
 TEST_P(SqlStoreTest, OnlyStatesThatLeaveSending) {
     const std::int64_t id = store().AddMessage(Request("+491710000001"), kNow);
     // Not sending yet: none of the transitions out of sending applies.

@@ -74,7 +74,8 @@ TEST(SqliteStoreFile, OlderSchemaIsUpgraded) {
                        "ALTER TABLE message_parts DROP COLUMN instance; "
                        "ALTER TABLE inbox DROP COLUMN instance; "
                        "ALTER TABLE inbox_parts DROP COLUMN instance; "
-                       "ALTER TABLE received_pdus DROP COLUMN instance; "
+                       "DROP TABLE received_pdus; CREATE TABLE received_pdus(modem TEXT NOT NULL, "
+                       "pdu TEXT NOT NULL, stored_at INTEGER NOT NULL, PRIMARY KEY(modem, pdu)); "
                        "UPDATE schema_version SET version = 1"));
     }
     CSqliteStore store(path);
