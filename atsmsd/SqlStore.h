@@ -21,7 +21,8 @@ namespace atsms::smsd {
 
 using SqlParam = std::variant<std::int64_t, std::string>;
 
-// The rows of one statement as text (NULL kept apart), or its failure.
+// The rows of one statement as text (NULL kept apart), or its failure (and then no rows,
+// even those a statement returned before it failed).
 class CSqlRows {
 public:
     bool Ok() const { return m_bOk; }

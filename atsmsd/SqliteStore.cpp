@@ -235,7 +235,12 @@ CSqlRows CSqliteStore::Query(const std::string& sql, const std::vector<SqlParam>
         }
         rows.AddRow(std::move(row));
     }
-    rows.SetOk(!statement.Failed());
+    // A statement that gave its rows and then failed (RETURNING before a COMMIT that finds
+    // the disk full) gives none: what it returned was never stored.
+    if (statement.Failed()) {
+        return CSqlRows();
+    }
+    rows.SetOk(true);
     rows.SetChanged(m_db.GetChanges());
     return rows;
 }

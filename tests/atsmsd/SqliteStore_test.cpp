@@ -29,6 +29,10 @@ public:
         // Never below the pages it has: it keeps those and gets no more.
         Execute("PRAGMA max_page_count = 1");
     }
+    bool Run(const std::string& sql) {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Execute(sql);
+    }
 };
 
 TEST(SqliteStoreFull, TheFirstErrorIsKeptNotTheRollbacks) {
@@ -42,6 +46,22 @@ TEST(SqliteStoreFull, TheFirstErrorIsKeptNotTheRollbacks) {
     EXPECT_EQ(store.GetLastError(), "database or disk is full");
     EXPECT_EQ(store.AddMessage(request, kNow), -1);
     EXPECT_EQ(store.GetLastError(), "database or disk is full");
+}
+
+// A statement whose RETURNING row came before its commit failed (on a full disk: the
+// commit's write) stored nothing, and its row is no id.
+TEST(SqliteStoreFull, ARowReturnedBeforeAFailedCommitIsNoId) {
+    CFullStore store;
+    ASSERT_TRUE(store.Open());
+    // A deferred constraint that every new message breaks at its commit.
+    ASSERT_TRUE(
+        store.Run("CREATE TABLE nowhere(id INTEGER PRIMARY KEY); CREATE TABLE guard(id "
+                  "INTEGER REFERENCES nowhere(id) DEFERRABLE "
+                  "INITIALLY DEFERRED); CREATE TRIGGER guarded AFTER INSERT ON messages "
+                  "BEGIN INSERT INTO guard VALUES(NEW.id); END"));
+    EXPECT_EQ(store.AddMessage(Request("+491710000001"), kNow), -1);
+    EXPECT_NE(store.GetLastError().find("FOREIGN KEY"), std::string::npos) << store.GetLastError();
+    EXPECT_TRUE(store.ListMessages(std::nullopt, 0, 10).empty());
 }
 
 TEST(SqliteStoreFile, OlderSchemaIsUpgraded) {
