@@ -86,7 +86,9 @@ struct Service {
         sim = fork();
         if (sim == 0) {
             // The simulator's first line, its terminal's path, is not the benchmark's output.
-            freopen("/dev/null", "w", stdout);
+            if (freopen("/dev/null", "w", stdout) == nullptr) {
+                _exit(127);
+            }
             execl(ATSMS_SIM_PROGRAM, ATSMS_SIM_PROGRAM, "--link", link.c_str(), "--capacity", "255",
                   static_cast<char*>(nullptr));
             _exit(127);
