@@ -142,6 +142,54 @@ def case_shared_queue_survives_a_kill(folder):
         stop_server(state)
 
 
+def psql(url, sql):
+    """Runs sql on the server as its superuser."""
+    result = subprocess.run(["psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", url, "-c", sql],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        fail("psql: %s: %s" % (sql, result.stderr))
+
+
+def as_role(url, role):
+    scheme, rest = url.split("//", 1)
+    return scheme + "//" + role + "@" + rest.split("@", 1)[1]
+
+
+def case_shared_queue_two_roles(folder):
+    # A role per service: PostgreSQL hides the other role's sessions from each (in
+    # pg_stat_activity), and no live send may be taken for cut off.
+    if shutil.which("psql") is None:
+        print("SKIPPED: psql is not installed (Debian package postgresql-client)")
+        sys.exit(SKIPPED)
+    state, url = start_server(folder)
+    try:
+        psql(url, "CREATE ROLE east_role LOGIN; CREATE ROLE west_role LOGIN; "
+                  "GRANT ALL ON SCHEMA public TO east_role, west_role")
+        # Answers 30 ms late: each service is mostly sending while the other looks for sends
+        # cut off (every 5 s while it claims).
+        sims = [Sim(folder, "m1", "--delay", "30"), Sim(folder, "m2", "--delay", "30")]
+        east = SharedDaemon(folder, "east", as_role(url, "east_role"), [sims[0].link])
+        psql(url, "GRANT ALL ON ALL TABLES IN SCHEMA public TO west_role; "
+                  "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO west_role")
+        west = SharedDaemon(folder, "west", as_role(url, "west_role"), [sims[1].link])
+        texts = ["role %d" % i for i in range(120)]
+        for i, text in enumerate(texts):
+            (east if i % 2 == 0 else west).post(OWN, text, status_report=True)
+        messages = wait_for("120 delivered or ended",
+                            lambda: (lambda ms: ms if len(ms) == 120 and all(
+                                m["state"] not in ("queued", "sending", "sent") for m in ms)
+                                else None)(west.messages()), 120)
+        if any(m["state"] != "delivered" for m in messages):
+            fail("states: %s" % [(m["id"], m["state"], m["modem"], m["error"])
+                                 for m in messages if m["state"] != "delivered"])
+        if {m["modem"] for m in messages} != {sims[0].name, sims[1].name}:
+            fail("the work was not shared")
+        east.stop()
+        west.stop()
+    finally:
+        stop_server(state)
+
+
 def main():
     case = sys.argv[1]
     folder = tempfile.mkdtemp(prefix="atsmsd_shared_")
