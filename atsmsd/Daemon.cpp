@@ -16,6 +16,7 @@
 #include "atsmsd/ApiJson.h"
 #include "atsmsd/EventHub.h"
 #include "atsmsd/Hooks.h"
+#include "atsmsd/Metrics.h"
 #include "atsmsd/ModemWorker.h"
 #include "atsmsd/ObservedStore.h"
 #include "atsmsd/SqliteStore.h"
@@ -259,6 +260,10 @@ int RunDaemon(const Config& config, CLog& log) {
     hooks.webhookUrl = config.webhookUrl;
     hooks.webhookTimeoutMs = config.webhookTimeoutMs;
     CHookRunner hookRunner(hooks, store, log, wakeup, NowMs);
+    // Every part counts into one registry, which GET /metrics renders.
+    CMetrics metrics;
+    DeclareServiceMetrics(metrics, ATSMS_SMSD_VERSION);
+    hookRunner.SetMetrics(&metrics);
 
     CApiServer api(store, board, log, token, config.maxBodyBytes, nullptr);
     ModemDefaults defaults;

@@ -198,6 +198,12 @@ void CHookRunner::Join() {
     }
 }
 
+void CHookRunner::CountFailure(const char* hook) {
+    if (m_pMetrics != nullptr) {
+        m_pMetrics->Add(kHookFailures, {{"hook", hook}});
+    }
+}
+
 void CHookRunner::RunDue() {
     for (const InboxMessage& message : m_store.ListDueHooks(m_now(), kMostDuePerRound)) {
         if (m_wakeup.IsStopping()) {
@@ -219,6 +225,7 @@ void CHookRunner::RunDue() {
                 const std::int64_t delay = RetryDelayMs(
                     message.execAttempts + 1, m_settings.retryDelayMs, m_settings.retryMaxDelayMs);
                 m_store.SetExecRetry(message.id, m_now() + delay);
+                CountFailure("exec");
                 m_log.Warning("hook: " + m_settings.execCommand.front() + " for inbox message " +
                               id + " ended with " +
                               (status < 0 ? std::string("no exit status")
@@ -236,6 +243,7 @@ void CHookRunner::RunDue() {
                     RetryDelayMs(message.webhookAttempts + 1, m_settings.retryDelayMs,
                                  m_settings.retryMaxDelayMs);
                 m_store.SetWebhookRetry(message.id, m_now() + delay);
+                CountFailure("webhook");
                 m_log.Warning(
                     "webhook: inbox message " + id + ": " +
                     (status < 0 ? std::string("no answer") : "status " + std::to_string(status)) +

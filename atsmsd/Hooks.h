@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "atsmsd/Log.h"
+#include "atsmsd/Metrics.h"
 #include "atsmsd/Store.h"
 #include "atsmsd/Wakeup.h"
 
@@ -45,17 +46,22 @@ public:
     CHookRunner(const CHookRunner&) = delete;
     CHookRunner& operator=(const CHookRunner&) = delete;
 
+    // Before Start: where failed runs are counted (atsmsd_hook_failures_total).
+    void SetMetrics(CMetrics* metrics) { m_pMetrics = metrics; }
     void Start();
     void Join();
     // Runs the hooks that are due; the tests call it directly.
     void RunDue();
 
 private:
+    void CountFailure(const char* hook);
+
     HookSettings m_settings;
     IStore& m_store;
     CLog& m_log;
     CWakeup& m_wakeup;
     std::function<std::int64_t()> m_now;
+    CMetrics* m_pMetrics = nullptr;
     std::thread m_thread;
 };
 

@@ -159,6 +159,9 @@ TEST_F(HooksTest, ExecAndWebhookUntilTheyTakeIt) {
     settings.webhookUrl = Url();
     settings.retryDelayMs = 1000;
     CHookRunner runner(settings, m_store, m_log, m_wakeup, [this] { return m_llNow; });
+    CMetrics metrics;
+    DeclareServiceMetrics(metrics, "0");
+    runner.SetMetrics(&metrics);
     const std::int64_t id = Receive({true, true});
 
     m_nStatus = 500;
@@ -168,6 +171,8 @@ TEST_F(HooksTest, ExecAndWebhookUntilTheyTakeIt) {
     EXPECT_EQ(posted["id"], id);
     EXPECT_EQ(posted["text"], "Grüße");
     EXPECT_EQ(nlohmann::json::parse(ReadFile(out))["from"], "+4930123456");
+    EXPECT_EQ(metrics.Get(kHookFailures, {{"hook", "exec"}}), 1);
+    EXPECT_EQ(metrics.Get(kHookFailures, {{"hook", "webhook"}}), 1);
 
     // Not yet due: nothing is posted, the program is not run again.
     m_nStatus = 200;
@@ -185,6 +190,8 @@ TEST_F(HooksTest, ExecAndWebhookUntilTheyTakeIt) {
     EXPECT_EQ(m_nPosts.load(), 2);
     runs = ReadFile(out);
     EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), 2);
+    EXPECT_EQ(metrics.Get(kHookFailures, {{"hook", "exec"}}), 1);
+    EXPECT_EQ(metrics.Get(kHookFailures, {{"hook", "webhook"}}), 1);
 }
 
 }  // namespace
