@@ -265,7 +265,8 @@ int RunDaemon(const Config& config, CLog& log) {
     DeclareServiceMetrics(metrics, ATSMS_SMSD_VERSION);
     hookRunner.SetMetrics(&metrics);
 
-    CApiServer api(store, board, log, token, config.maxBodyBytes, nullptr);
+    // A message queued wakes the workers: they wait on their modems, not on a timer.
+    CApiServer api(store, board, log, token, config.maxBodyBytes, [&wakeup] { wakeup.Notify(); });
     ModemDefaults defaults;
     for (const ModemConfig& modem : config.modems) {
         defaults[modem.name] = {modem.statusReport, modem.flash, modem.validityMinutes};

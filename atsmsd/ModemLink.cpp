@@ -1,5 +1,8 @@
 #include "atsmsd/ModemLink.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "platform/posix/PosixSerialDevice.h"
@@ -14,12 +17,18 @@ constexpr std::uint8_t kCtrlZ = 0x1A;
 // The read limit of every exchange but the probe of a silent modem.
 constexpr std::uint32_t kReadLimitMs = 10'000;
 
-// The system's serial device, counting the writes that end a PDU.
+// The system's serial device, counting the writes that end a PDU; while idle is set, a wait
+// on the system's device also ends when wakeFd becomes readable.
 class CPduCountingDevice : public atsms::ISerialDevice {
 public:
     CPduCountingDevice(std::shared_ptr<atsms::ISerialDevice> inner,
-                       std::shared_ptr<std::atomic<long>> count)
-        : m_pInner(std::move(inner)), m_pCount(std::move(count)) {}
+                       std::shared_ptr<std::atomic<long>> count,
+                       std::shared_ptr<std::atomic<bool>> idle, int wakeFd)
+        : m_pInner(std::move(inner)),
+          m_pPosix(dynamic_cast<atsms::PosixSerialDevice*>(m_pInner.get())),
+          m_pCount(std::move(count)),
+          m_pIdle(std::move(idle)),
+          m_nWakeFd(wakeFd) {}
 
     atsms::PortError Open(const atsms::SerialSettings& settings) override {
         return m_pInner->Open(settings);
@@ -36,6 +45,9 @@ public:
         return m_pInner->WriteWithin(data, count, timeoutMs);
     }
     atsms::WaitResult WaitForData(std::uint32_t timeoutMs) override {
+        if (m_pPosix != nullptr && *m_pIdle) {
+            return m_pPosix->WaitForDataOrWake(timeoutMs, m_nWakeFd);
+        }
         return m_pInner->WaitForData(timeoutMs);
     }
     long QueuedBytes() override { return m_pInner->QueuedBytes(); }
@@ -52,7 +64,10 @@ private:
     }
 
     std::shared_ptr<atsms::ISerialDevice> m_pInner;
+    atsms::PosixSerialDevice* m_pPosix;
     std::shared_ptr<std::atomic<long>> m_pCount;
+    std::shared_ptr<std::atomic<bool>> m_pIdle;
+    int m_nWakeFd;
 };
 
 }  // namespace
@@ -100,7 +115,23 @@ CModemLink::CModemLink(std::string port, int baud, std::string pin, std::string 
       m_nBaud(baud),
       m_strPin(std::move(pin)),
       m_strSmsc(std::move(smsc)),
-      m_pPdusWritten(std::make_shared<std::atomic<long>>(0)) {}
+      m_pPdusWritten(std::make_shared<std::atomic<long>>(0)),
+      m_pIdle(std::make_shared<std::atomic<bool>>(false)) {
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+        m_wakeRead = fds[0];
+        m_wakeWrite = fds[1];
+    }
+}
+
+CModemLink::~CModemLink() {
+    m_pModem.reset();
+    for (const int fd : {m_wakeRead, m_wakeWrite}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
 
 CModemLink::CModemLink(std::string port, int baud, std::string pin, std::string smsc,
                        std::shared_ptr<ISerialDevice> device, std::shared_ptr<IClock> clock)
@@ -114,7 +145,8 @@ bool CModemLink::Connect() {
     // left unconfirmed) holds across reconnects, so the PIN is not entered again on each.
     if (!m_pModem) {
         auto device = std::make_shared<CPduCountingDevice>(
-            m_pDevice ? m_pDevice : CGSMModem::MakeSystemSerialDevice(), m_pPdusWritten);
+            m_pDevice ? m_pDevice : CGSMModem::MakeSystemSerialDevice(), m_pPdusWritten, m_pIdle,
+            m_wakeRead);
         m_pModem =
             std::make_unique<CGSMModem>(device, m_pClock ? m_pClock : CGSMModem::MakeSystemClock());
         m_pModem->SetPacing(atsms::PACING_ANSWER);
@@ -159,6 +191,13 @@ void CModemLink::Disconnect() {
 
 std::uint32_t CModemLink::GetLastError() const {
     return m_pModem ? m_pModem->GetLastError() : atsms::ERR_COMPORT_NOT_AVAILABLE;
+}
+
+void CModemLink::Interrupt() {
+    if (m_wakeWrite >= 0) {
+        // A full pipe is already a wake-up.
+        (void)!::write(m_wakeWrite, "w", 1);
+    }
 }
 
 std::string CModemLink::DescribeConnectFailure() {
@@ -272,7 +311,14 @@ int CModemLink::Wait(std::uint32_t ms, StoredMessage& report) {
     if (!m_pModem) {
         return -1;
     }
+    *m_pIdle = true;
     const int result = m_pModem->DoWaitForNotification(ms);
+    *m_pIdle = false;
+    // What woke it (or came during an exchange) is taken now: the worker looks at the queue
+    // before it waits again.
+    char drain[64];
+    while (m_wakeRead >= 0 && ::read(m_wakeRead, drain, sizeof drain) > 0) {
+    }
     if (result == atsms::NOTIFY_REPORT) {
         report = Current();
     }

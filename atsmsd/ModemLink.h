@@ -84,6 +84,10 @@ public:
     // Waits up to ms for a notification: atsms::NOTIFY_..., -1 when the modem is gone. A
     // status report handed over directly is decoded into report.
     virtual int Wait(std::uint32_t ms, StoredMessage& report) = 0;
+    // Ends the Wait in progress at once, or else the next one, as if its time had passed:
+    // called from another thread when work comes, so that the worker needs no polling. A
+    // link that cannot be woken waits its time.
+    virtual void Interrupt() {}
     // After a failed Connect: why the port could not be opened, as a person should read it
     // ("there is no device /dev/ttyUSB0", "no permission to use ..."); "" when the port
     // opened, or nothing more can be told than the error code.
@@ -109,6 +113,9 @@ constexpr std::uint32_t kSilentProbeMs = 2000;
 class CModemLink : public IModemLink {
 public:
     CModemLink(std::string port, int baud, std::string pin, std::string smsc);
+    ~CModemLink() override;
+    CModemLink(const CModemLink&) = delete;
+    CModemLink& operator=(const CModemLink&) = delete;
     // On the given device and clock instead of the system's (for tests).
     CModemLink(std::string port, int baud, std::string pin, std::string smsc,
                std::shared_ptr<ISerialDevice> device, std::shared_ptr<IClock> clock);
@@ -123,6 +130,7 @@ public:
     bool Delete(int index) override;
     bool EnableNotifications() override;
     int Wait(std::uint32_t ms, StoredMessage& report) override;
+    void Interrupt() override;
     std::string DescribeConnectFailure() override;
     UssdOutcome Ussd(const std::string& code, const std::vector<std::string>& replies) override;
 
@@ -137,6 +145,11 @@ private:
     // Counts the PDUs written (each ends with Ctrl-Z), to tell a send cut off after its PDU
     // from one that never wrote it.
     std::shared_ptr<std::atomic<long>> m_pPdusWritten;
+    // Interrupt writes to the pipe; only the idle wait of Wait watches it (an exchange is never
+    // cut short), and Wait empties it.
+    int m_wakeRead = -1;
+    int m_wakeWrite = -1;
+    std::shared_ptr<std::atomic<bool>> m_pIdle;
     std::unique_ptr<CGSMModem> m_pModem;
     std::shared_ptr<ISerialDevice> m_pDevice;  // injected, else the system's
     std::shared_ptr<IClock> m_pClock;

@@ -9,9 +9,14 @@ namespace atsms::smsd {
 
 namespace {
 
-// How long the worker waits on the modem at a time before it looks at the queue again.
-constexpr std::uint32_t kWaitSliceMs = 25;
-constexpr int kSendsBetweenWaits = 10;
+// In a long queue, the modem's notifications are taken (without waiting) after this many
+// sends, so that what comes in is not held back.
+constexpr int kSendsBetweenLooks = 10;
+// The shortest time between two listings (a poll_interval of 0), and the longest wait.
+constexpr std::int64_t kMinListGapMs = 25;
+constexpr std::int64_t kLongestWaitMs = 60'000;
+// A message that is due but that this modem did not take is looked at again this often.
+constexpr std::int64_t kRecheckMs = 1000;
 // The parts of a long message wait this long for the rest; then it goes into the inbox as far
 // as it came, rather than never.
 constexpr std::int64_t kIncompleteAfterMs = 24LL * 3600 * 1000;
@@ -52,10 +57,17 @@ CModemWorker::CModemWorker(ModemConfig modem, WorkerPolicy policy, IStore& store
     if (m_modem.name.empty()) {
         m_modem.name = m_modem.port;
     }
+    m_nListener = m_wakeup.AddListener([this] {
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        if (m_pLink) {
+            m_pLink->Interrupt();
+        }
+    });
 }
 
 CModemWorker::~CModemWorker() {
     Join();
+    m_wakeup.RemoveListener(m_nListener);
 }
 
 void CModemWorker::Start() {
@@ -75,6 +87,8 @@ void CModemWorker::Stop(const std::string& reason) {
         m_pLink->Disconnect();
     }
     m_store.SetModemOnline(m_modem.name, false);
+    // What this modem would have sent may be another's now.
+    m_wakeup.Notify();
     m_log.Error("modem " + m_modem.port + ": stopped until its configuration changes: " + reason);
     m_board.Update(m_modem.port, [&reason](ModemStatus& status) {
         status.connected = false;
@@ -90,6 +104,7 @@ void CModemWorker::Lost(const std::string& why) {
         m_pLink->Disconnect();
     }
     m_store.SetModemOnline(m_modem.name, false);
+    m_wakeup.Notify();
     m_log.Warning("modem " + m_modem.port + ": connection lost: " + why);
     m_strFailure.clear();
     m_board.Update(m_modem.port, [&why](ModemStatus& status) {
@@ -112,7 +127,9 @@ bool CModemWorker::Connect() {
     }
     // One link for the life of the worker, so that it keeps what it knows of the SIM.
     if (!m_pLink) {
-        m_pLink = m_makeLink();
+        std::unique_ptr<IModemLink> link = m_makeLink();
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        m_pLink = std::move(link);
     }
     if (!m_pLink->Connect()) {
         const std::uint32_t error = m_pLink->GetLastError();
@@ -146,6 +163,8 @@ bool CModemWorker::Connect() {
     m_bConnected = true;
     m_bListDue = true;
     m_store.SetModemOnline(m_modem.name, true);
+    // The spread of the queue changed: the other workers look again.
+    m_wakeup.Notify();
     m_board.Update(m_modem.port, [&identity](ModemStatus& status) {
         status.connected = true;
         status.manufacturer = identity.manufacturer;
@@ -459,13 +478,29 @@ bool CModemWorker::WaitForModem(std::uint32_t ms) {
     return true;
 }
 
+std::int64_t CModemWorker::NextLookAt() {
+    const std::int64_t now = m_now();
+    std::int64_t at = m_llLastListAt + std::max(m_modem.pollMs, kMinListGapMs);
+    if (const std::optional<std::int64_t> due = m_store.GetNextDueAt(m_modem.name)) {
+        at = std::min(at, *due <= now ? now + kRecheckMs : *due);
+    }
+    if (!m_unrecorded.empty() || !m_unstoredReports.empty()) {
+        at = std::min(at, m_llCatchUpAt);
+    }
+    if (!m_modem.balanceCode.empty()) {
+        at = std::min(at, m_llBalanceAt + m_modem.balanceIntervalMs);
+    }
+    return std::min(at, now + kLongestWaitMs);
+}
+
 void CModemWorker::Run() {
     std::int64_t reconnectDelay = m_policy.reconnectDelayMs;
     while (!m_wakeup.IsStopping()) {
         // Outcomes are recorded whatever the modem does meanwhile.
         CatchUp();
         if (m_bStopped) {
-            m_wakeup.Wait(1000);
+            m_wakeup.Wait(m_unrecorded.empty() && m_unstoredReports.empty() ? kLongestWaitMs
+                                                                            : kRecheckMs);
             continue;
         }
         if (!m_bConnected) {
@@ -473,14 +508,14 @@ void CModemWorker::Run() {
                 // The wakeup is shared; a pause is cut short only by the stop.
                 const std::int64_t until = m_now() + reconnectDelay;
                 while (!m_wakeup.IsStopping() && m_now() < until) {
-                    m_wakeup.Wait(std::min<std::int64_t>(until - m_now(), 200));
+                    m_wakeup.Wait(until - m_now());
                 }
                 reconnectDelay = std::min(reconnectDelay * 2, m_policy.reconnectMaxDelayMs);
                 continue;
             }
             reconnectDelay = m_policy.reconnectDelayMs;
         }
-        if (m_bListDue || m_now() - m_llLastListAt >= m_modem.pollMs) {
+        if (m_bListDue || m_now() - m_llLastListAt >= std::max(m_modem.pollMs, kMinListGapMs)) {
             if (!ReceiveStored()) {
                 continue;
             }
@@ -491,14 +526,20 @@ void CModemWorker::Run() {
         if (m_bConnected && !m_wakeup.IsStopping()) {
             CheckBalance();
         }
-        // A few sends at a time, so that a long queue does not hold back what comes in.
-        for (int sent = 0;
-             sent < kSendsBetweenWaits && m_bConnected && !m_wakeup.IsStopping() && SendNext();
-             ++sent) {
+        // Every due message, one after another, with no pause: the modem paces them.
+        bool looked = true;
+        for (int sent = 1; m_bConnected && !m_wakeup.IsStopping() && SendNext(); ++sent) {
             ServeUssd();
+            if (sent % kSendsBetweenLooks == 0) {
+                looked = WaitForModem(0) && (!m_bListDue || ReceiveStored());
+                if (!looked) {
+                    break;
+                }
+            }
         }
-        if (m_bConnected && !m_wakeup.IsStopping()) {
-            WaitForModem(kWaitSliceMs);
+        if (looked && m_bConnected && !m_wakeup.IsStopping()) {
+            const std::int64_t wait = std::max<std::int64_t>(0, NextLookAt() - m_now());
+            WaitForModem(static_cast<std::uint32_t>(wait));
         }
     }
     if (m_pLink) {

@@ -2,6 +2,8 @@
 // (again, with a growing pause, after the modem went away), sends the queued messages one at a
 // time by the crash-safety rules, stores what the modem received before deleting it there,
 // and matches the status reports. A SIM that refuses the PIN stops the worker for good.
+// Between sends it waits on its modem until the next due message or listing, and work (the
+// wakeup's Notify: a message queued, a modem coming up or going) ends the wait at once.
 // What the database cannot take (a full disk) is not lost: a received message or status
 // report stays on the modem until it is stored, and what a send came to is kept and recorded
 // once the database takes it, before the worker claims anything more.
@@ -12,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -76,6 +79,11 @@ public:
     bool SendNext();
     // Handles a notification or waits for one up to ms; false when the modem is gone.
     bool WaitForModem(std::uint32_t ms);
+    // When the worker must look again unless woken: the next listing of the modem's storage,
+    // or the time the next message this modem may take is due (a retry, a send_at, a limit
+    // opening, an expiry). A due message that SendNext did not take is another modem's: it
+    // is looked at again after a second.
+    std::int64_t NextLookAt();
     // Runs the API's next USSD request for this modem, if one waits; false when none did.
     bool ServeUssd();
     // Runs the balance code when it is due (at the first connection, then every interval)
@@ -119,7 +127,10 @@ private:
     CWakeup& m_wakeup;
     LinkFactory m_makeLink;
     Clock m_now;
+    // m_pLink is set under m_linkMutex, which the wakeup's listener takes to interrupt it.
+    std::mutex m_linkMutex;
     std::unique_ptr<IModemLink> m_pLink;
+    int m_nListener = 0;
     bool m_bConnected = false;
     bool m_bStopped = false;
     bool m_bListDue = true;

@@ -386,12 +386,14 @@ int CSqlStore::ExpireMessages(std::int64_t now) {
     return ExpireDue(now);
 }
 
-std::optional<std::int64_t> CSqlStore::GetNextDueAt() {
+std::optional<std::int64_t> CSqlStore::GetNextDueAt(const std::string& modem) {
     std::lock_guard<std::mutex> lock(m_mutex);
     // A message that failed on one modem is due at once for the others.
     const CSqlRows rows =
-        Run("SELECT COUNT(*), MIN(CASE WHEN failed_modem <> '' THEN 0 ELSE next_attempt_at END), "
-            "MIN(expires_at) FILTER (WHERE expires_at > 0) FROM messages WHERE state = 'queued'");
+        Run("SELECT COUNT(*), MIN(CASE WHEN failed_modem <> '' AND failed_modem <> $1 THEN 0 ELSE "
+            "next_attempt_at END), MIN(expires_at) FILTER (WHERE expires_at > 0) FROM messages "
+            "WHERE state = 'queued' AND ($1 = '' OR requested_modem = '' OR requested_modem = $1)",
+            {modem});
     if (rows.Rows() != 1 || rows.GetInt(0, 0) == 0) {
         return std::nullopt;
     }

@@ -80,7 +80,7 @@ public:
     ChangeResult ResendMessage(std::int64_t id, std::int64_t now, MessageState& state,
                                std::int64_t& newId) override;
     int ExpireMessages(std::int64_t now) override;
-    std::optional<std::int64_t> GetNextDueAt() override;
+    std::optional<std::int64_t> GetNextDueAt(const std::string& modem) override;
     std::optional<Message> GetMessage(std::int64_t id) override;
     std::vector<Message> ListMessages(std::optional<MessageState> state, std::int64_t afterId,
                                       int limit) override;

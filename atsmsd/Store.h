@@ -224,8 +224,10 @@ public:
     virtual int ExpireMessages(std::int64_t now) = 0;
     // The earliest time after which a queued message may be claimed (its next attempt, its
     // send_at, a limit's opening) or expires; nothing while none is queued. A worker may
-    // sleep until then unless woken by a new message.
-    virtual std::optional<std::int64_t> GetNextDueAt() = 0;
+    // sleep until then unless woken by a new message. With a modem, only what that modem may
+    // take: not a message asked of another modem, and one that failed on it at its next
+    // attempt (for any other modem at once).
+    virtual std::optional<std::int64_t> GetNextDueAt(const std::string& modem) = 0;
     virtual std::optional<Message> GetMessage(std::int64_t id) = 0;
     // Oldest first; with a state, only those; ids above afterId.
     virtual std::vector<Message> ListMessages(std::optional<MessageState> state,

@@ -10,6 +10,7 @@ void CWakeup::Notify() {
         m_bNotified = true;
     }
     m_condition.notify_all();
+    CallListeners();
 }
 
 void CWakeup::Stop() {
@@ -18,6 +19,27 @@ void CWakeup::Stop() {
         m_bStopping = true;
     }
     m_condition.notify_all();
+    CallListeners();
+}
+
+int CWakeup::AddListener(std::function<void()> listener) {
+    std::lock_guard<std::mutex> lock(m_listenersMutex);
+    const int id = m_nNextListener++;
+    m_listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void CWakeup::RemoveListener(int id) {
+    std::lock_guard<std::mutex> lock(m_listenersMutex);
+    m_listeners.erase(id);
+}
+
+// Under the lock, so that a listener removed is never called after RemoveListener returned.
+void CWakeup::CallListeners() {
+    std::lock_guard<std::mutex> lock(m_listenersMutex);
+    for (const auto& entry : m_listeners) {
+        entry.second();
+    }
 }
 
 bool CWakeup::IsStopping() const {

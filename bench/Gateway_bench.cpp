@@ -67,7 +67,8 @@ struct Gateway {
         worker = std::make_unique<CModemWorker>(
             modem, WorkerPolicy{}, *store, *board, *log, wakeup,
             [modem] { return std::make_unique<CModemLink>(modem.port, 9600, "", ""); }, NowMs);
-        api = std::make_unique<CApiServer>(*store, *board, *log, kToken, 65536, nullptr);
+        api = std::make_unique<CApiServer>(*store, *board, *log, kToken, 65536,
+                                           [this] { wakeup.Notify(); });
         if (!api->Start("127.0.0.1", 0)) {
             return;
         }

@@ -173,6 +173,9 @@ void BM_SharedQueue(benchmark::State& state) {
                 return;
             }
         }
+        for (const auto& service : services) {
+            service->wakeup.Notify();
+        }
         while (!AllSent(queue)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

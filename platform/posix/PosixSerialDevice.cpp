@@ -370,6 +370,10 @@ WriteResult PosixSerialDevice::WriteWithin(const std::uint8_t* data, std::size_t
 }
 
 WaitResult PosixSerialDevice::WaitForData(std::uint32_t timeoutMs) {
+    return WaitForDataOrWake(timeoutMs, -1);
+}
+
+WaitResult PosixSerialDevice::WaitForDataOrWake(std::uint32_t timeoutMs, int wakeFd) {
     std::shared_lock<std::shared_mutex> lock(m_lifetime);
     const int fd = m_fd.load();
     if (fd < 0) {
@@ -377,8 +381,9 @@ WaitResult PosixSerialDevice::WaitForData(std::uint32_t timeoutMs) {
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {m_stopRead, POLLIN, 0}};
-        const int n = ::poll(fds, 2, RemainingMs(deadline));
+        // poll passes over a negative descriptor.
+        pollfd fds[3] = {{fd, POLLIN, 0}, {m_stopRead, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const int n = ::poll(fds, 3, RemainingMs(deadline));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -389,7 +394,7 @@ WaitResult PosixSerialDevice::WaitForData(std::uint32_t timeoutMs) {
             DrainStop();
             return WaitResult::Stopped;
         }
-        if (n == 0) {
+        if (n == 0 || (fds[0].revents == 0 && (fds[2].revents & POLLIN) != 0)) {
             return WaitResult::TimedOut;
         }
         if ((fds[0].revents & POLLNVAL) != 0) {

@@ -33,6 +33,9 @@ public:
     WriteResult WriteWithin(const std::uint8_t* data, std::size_t count,
                             std::uint32_t timeoutMs) override;
     WaitResult WaitForData(std::uint32_t timeoutMs) override;
+    // WaitForData that also ends, as TimedOut, once wakeFd is readable (left so for the caller
+    // to read): another thread can end an idle wait without closing the device.
+    WaitResult WaitForDataOrWake(std::uint32_t timeoutMs, int wakeFd);
     long QueuedBytes() override;
     long ReadQueued(std::uint8_t* buffer, std::size_t max) override;
 

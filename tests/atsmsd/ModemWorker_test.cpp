@@ -29,6 +29,7 @@ struct FakeState {
     std::uint32_t error = 0;
     int nextReference = 1;
     int linksMade = 0;
+    int interrupts = 0;
     std::deque<std::string> openFailures;  // what DescribeConnectFailure says, per connect
     std::vector<std::string> ussdCodes;    // the USSD codes asked, with their replies
     UssdOutcome ussdOutcome{{UssdAnswer{"Balance 5.00", 0, 15}}, 0};
@@ -98,6 +99,7 @@ public:
         return true;
     }
     bool EnableNotifications() override { return true; }
+    void Interrupt() override { ++m_state.interrupts; }
     int Wait(std::uint32_t, StoredMessage& report) override {
         if (m_state.handedOver.empty()) {
             return 0;
@@ -174,6 +176,81 @@ protected:
     std::int64_t m_llNow = kStart;
     std::unique_ptr<CModemWorker> m_pWorker;
 };
+
+// When the worker looks at the queue again unless woken, on the virtual clock: never without
+// work (only the longest wait, with a listing set far off), else when the earliest due work
+// for this modem comes.
+TEST_F(ModemWorkerTest, LooksAgainOnlyWhenWorkComesDue) {
+    m_modem.pollMs = 3'600'000;
+    m_store.SetSendPlan({{{"/dev/a", {3000, 0, 0, 0}}}, {}});
+    const auto worker = [this] {
+        return std::make_unique<CModemWorker>(
+            m_modem, m_policy, m_store, m_board, m_log, m_wakeup,
+            [this] { return std::make_unique<CFakeLink>(m_fake); }, [this] { return m_llNow; });
+    };
+    const auto request = [](std::int64_t sendAt, std::int64_t expiresAt, const char* modem) {
+        OutgoingRequest r;
+        r.to = "+491710000001";
+        r.text = "x";
+        r.sendAt = sendAt;
+        r.expiresAt = expiresAt;
+        r.modem = modem;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        OutgoingRequest queued;
+        std::int64_t lookAt;
+    };
+    const std::vector<Case> cases = {
+        {"nothing queued", {}, kStart + 60'000},
+        {"another modem's message", request(0, 0, "b"), kStart + 60'000},
+        {"a send_at", request(kStart + 5000, 0, ""), kStart + 5000},
+        {"an expiry before the send_at", request(kStart + 9000, kStart + 7000, ""), kStart + 7000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<CModemWorker> w = worker();
+        ASSERT_TRUE(w->Connect());
+        ASSERT_TRUE(w->ReceiveStored());
+        if (!c.queued.to.empty()) {
+            ASSERT_GT(m_store.AddMessage(c.queued, m_llNow), 0);
+        }
+        EXPECT_FALSE(w->SendNext());
+        EXPECT_EQ(w->NextLookAt(), c.lookAt);
+        for (const Message& m : m_store.ListMessages(MessageState::Queued, 0, 10)) {
+            MessageState state;
+            m_store.CancelMessage(m.id, state);
+        }
+    }
+
+    // A retry, and the limit's opening after a send (one per 3 s).
+    const std::unique_ptr<CModemWorker> w = worker();
+    ASSERT_TRUE(w->Connect());
+    ASSERT_TRUE(w->ReceiveStored());
+    m_fake.sends = {Failure(atsms::ERR_CMS_BASE + 38, {}, true)};
+    const std::int64_t retried = Queue("retried");
+    EXPECT_TRUE(w->SendNext());
+    EXPECT_EQ(Get(retried).state, MessageState::Queued);
+    EXPECT_EQ(w->NextLookAt(), Get(retried).nextAttemptAt);
+    m_llNow = Get(retried).nextAttemptAt;
+    EXPECT_TRUE(w->SendNext());
+    Queue("limited");
+    EXPECT_FALSE(w->SendNext());
+    EXPECT_EQ(w->NextLookAt(), m_llNow + 3000);
+}
+
+// Work that comes (a message queued: the API notifies; a modem coming up) ends the wait on the
+// modem at once instead of a poll finding it.
+TEST_F(ModemWorkerTest, WorkInterruptsTheWaitOnTheModem) {
+    ASSERT_TRUE(m_pWorker->Connect());
+    EXPECT_TRUE(m_wakeup.Wait(0));  // a modem coming up is news for the others
+    const int before = m_fake.interrupts;
+    m_wakeup.Notify();
+    EXPECT_EQ(m_fake.interrupts, before + 1);
+    m_wakeup.Stop();
+    EXPECT_EQ(m_fake.interrupts, before + 2);
+}
 
 TEST_F(ModemWorkerTest, SendsInQueueOrderAndKeepsReferences) {
     ASSERT_TRUE(m_pWorker->Connect());

@@ -632,7 +632,7 @@ TEST_P(SqlStoreTest, TheLeastIntervalBetweenSends) {
     EXPECT_EQ(waiting->state, MessageState::Queued);
     EXPECT_EQ(waiting->waiting, "limit");
     EXPECT_EQ(waiting->nextAttemptAt, kNow + 3000);
-    EXPECT_EQ(store().GetNextDueAt(), std::optional<std::int64_t>(kNow + 3000));
+    EXPECT_EQ(store().GetNextDueAt(""), std::optional<std::int64_t>(kNow + 3000));
     EXPECT_FALSE(store().ClaimNextMessage("a", kNow + 2999));
     const std::optional<Message> claimed = store().ClaimNextMessage("a", kNow + 3000);
     ASSERT_TRUE(claimed);
@@ -718,18 +718,18 @@ TEST_P(SqlStoreTest, NotBeforeSendAtAndNeverAfterExpiresAt) {
     const std::int64_t expiring = store().AddMessage(brief, kNow);
     EXPECT_EQ(store().GetMessage(scheduled)->waiting, "send_at");
     EXPECT_EQ(store().GetMessage(scheduled)->nextAttemptAt, kNow + 60'000);
-    EXPECT_EQ(store().GetNextDueAt(), std::optional<std::int64_t>(0));  // the other, now
+    EXPECT_EQ(store().GetNextDueAt(""), std::optional<std::int64_t>(0));  // the other, now
     // Past its expiry the other is never claimed, and expires.
     EXPECT_FALSE(store().ClaimNextMessage("a", kNow + 1000));
     EXPECT_EQ(StateOf(expiring), MessageState::Expired);
-    EXPECT_EQ(store().GetNextDueAt(), std::optional<std::int64_t>(kNow + 60'000));
+    EXPECT_EQ(store().GetNextDueAt(""), std::optional<std::int64_t>(kNow + 60'000));
     EXPECT_EQ(store().ExpireMessages(kNow + 2000), 0);
     EXPECT_FALSE(store().ClaimNextMessage("a", kNow + 59'999));
     const std::optional<Message> claimed = store().ClaimNextMessage("a", kNow + 60'000);
     ASSERT_TRUE(claimed);
     EXPECT_EQ(claimed->id, scheduled);
     EXPECT_EQ(claimed->request.sendAt, kNow + 60'000);
-    EXPECT_FALSE(store().GetNextDueAt());
+    EXPECT_FALSE(store().GetNextDueAt(""));
 }
 
 TEST_P(SqlStoreTest, ExpiryWithoutAClaim) {

@@ -23,5 +23,19 @@ TEST(Wakeup, StopEndsEveryWait) {
     EXPECT_FALSE(wakeup.Wait(60'000));  // returns at once once stopping
 }
 
+TEST(Wakeup, ListenersHearEveryNotifyAndTheStopUntilRemoved) {
+    CWakeup wakeup;
+    int first = 0;
+    int second = 0;
+    const int id = wakeup.AddListener([&first] { ++first; });
+    wakeup.AddListener([&second] { ++second; });
+    wakeup.Notify();
+    wakeup.Notify();
+    wakeup.RemoveListener(id);
+    wakeup.Stop();
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 3);
+}
+
 }  // namespace
 }  // namespace atsms::smsd

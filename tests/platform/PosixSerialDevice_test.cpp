@@ -177,6 +177,29 @@ TEST(PosixSerialDevice, CloseFromAnotherThreadEndsAWaitAtOnce) {
     EXPECT_FALSE(dev.IsOpen());
 }
 
+TEST(PosixSerialDevice, AWakeDescriptorEndsAWaitWithoutClosingAndDataComesFirst) {
+    Pty pty;
+    PosixSerialDevice dev;
+    ASSERT_EQ(dev.Open(On(pty.Path())), PORT_ERR_NONE);
+    int wake[2] = {-1, -1};
+    ASSERT_EQ(::pipe(wake), 0);
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        (void)!::write(wake[1], "w", 1);
+    });
+    const auto t0 = Clock::now();
+    EXPECT_EQ(dev.WaitForDataOrWake(10000, wake[0]), WaitResult::TimedOut);
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
+    waker.join();
+    EXPECT_TRUE(dev.IsOpen());
+    // Still readable (the caller reads it), yet a character waiting is reported as such.
+    pty.Send("OK\r\n");
+    ASSERT_EQ(dev.WaitForData(1000), WaitResult::Received);
+    EXPECT_EQ(dev.WaitForDataOrWake(1000, wake[0]), WaitResult::Received);
+    ::close(wake[0]);
+    ::close(wake[1]);
+}
+
 TEST(PosixSerialDevice, PeerHangingUpIsReportedAtOnce) {
     Pty pty;
     PosixSerialDevice dev;
