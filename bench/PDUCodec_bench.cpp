@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AllocationCount.h"
+#include "SamplePDUs.h"
 #include "pdu/DataCoding.h"
 #include "pdu/GSMAlphabet.h"
 #include "pdu/SMSPDU.h"
@@ -11,23 +12,9 @@
 
 namespace {
 
-const char kText160[] =
-    "The quick brown fox jumps over the lazy dog 0123456789 @?*The quick brown fox jumps over "
-    "the lazy dog 0123456789 @?*The quick brown fox jumps over the lazy dog ";
-
-const char kDeliver160[] =
-    "0791947106004034040C91947107165476000052803121543080A054741914AFA7C76B9058FEBEBB41E6371EA4"
-    "AEB7E173D0DB5E9683E8E832881DD6E741E4F719048BC966B49AED86CB81003F15155D06C5EBE9F11A2496BFEF6E"
-    "90F98D07A9EB6DF81CF4B697E5203ABA0C6287F57910F97D06C162B219AD66BBE17220C04F45459741F17A7ABC06"
-    "89E5EFBB1B647EE341EA7A1B3E07BDED6539888E2E83D8617D1E447E9F41\r\n\r\nOK\r\n";
-
-// 70 Cyrillic and other characters in UCS2, the longest single UCS2 message.
-const char kDeliverUCS2_70[] =
-    "00040A9194214365870008528031215430808C0421044A04350448044C002004360435002004350449045100"
-    "20044D0442043804450020043C044F0433043A043804450020044404400430043D0446044304370441043A04"
-    "380445002004310443043B043E043A002C00200434043000200432044B043F04350439002004470430044E00"
-    "2E0020003000310032003300340035003600370038003900210021"
-    "\r\n\r\nOK\r\n";
+using atsms_bench::kDeliver160;
+using atsms_bench::kDeliverUCS2_70;
+using atsms_bench::kText160;
 
 // The first of two parts of a long 7-bit message from the alphanumeric sender "MyBank": a
 // concatenation header, one fill bit, then 153 characters.

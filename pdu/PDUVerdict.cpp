@@ -11,11 +11,7 @@
 namespace atsms {
 
 std::string_view LeadingHexRun(std::string_view text) {
-    std::size_t digits = 0;
-    while (digits < text.size() && HexDigitValue(text[digits]) >= 0) {
-        ++digits;
-    }
-    return text.substr(0, digits);
+    return text.substr(0, LeadingHexDigits(text));
 }
 
 int CheckPDU(std::string_view text) {

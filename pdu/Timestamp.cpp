@@ -47,20 +47,19 @@ void AppendTimestampISO(std::string& out, std::string_view text) {
     }
     const bool behind = (high & 0x08) != 0;
     const int quarters = (high & 0x07) * 10 + (text[12] - '0');
-    std::string stamp;
-    AppendTimestamp(stamp, text);
-    stamp[10] = 'T';
+    // Written into out's own room: 25 characters would not fit a string's short buffer, and
+    // decoding into a reused record must not allocate.
+    const std::size_t start = out.size();
+    AppendTimestamp(out, text);
+    out[start + 10] = 'T';
     const int minutes = quarters * 15;
-    char zone[8];
-    zone[0] = behind ? '-' : '+';
-    zone[1] = static_cast<char>('0' + minutes / 600);
-    zone[2] = static_cast<char>('0' + minutes / 60 % 10);
-    zone[3] = ':';
-    zone[4] = static_cast<char>('0' + minutes % 60 / 10);
-    zone[5] = static_cast<char>('0' + minutes % 10);
-    zone[6] = '\0';
-    out += stamp;
-    out += zone;
+    const char zone[] = {behind ? '-' : '+',
+                         static_cast<char>('0' + minutes / 600),
+                         static_cast<char>('0' + minutes / 60 % 10),
+                         ':',
+                         static_cast<char>('0' + minutes % 60 / 10),
+                         static_cast<char>('0' + minutes % 10)};
+    out.append(zone, sizeof zone);
 }
 
 void DecodeTimestamp(std::string& out, std::string text) {

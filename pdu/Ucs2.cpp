@@ -18,7 +18,7 @@ bool IsLowSurrogate(char32_t unit) {
 
 // Writes c at narrow (one character) and at utf8; returns the UTF-8 end.
 char* WriteCharacter(char32_t c, char* narrow, char* utf8) {
-    const int byte = c < 0x80 ? static_cast<int>(c) : UnicodeToWindows1252(c);
+    const int byte = UnicodeToWindows1252(c);
     *narrow = byte < 0 ? '?' : static_cast<char>(byte);
     return WriteUTF8(utf8, c);
 }
@@ -43,6 +43,11 @@ void AppendUCS2Text(std::string_view octets, std::string& windows1252, std::stri
     char* out = utf8Begin;
     for (std::size_t i = 0; i < units; ++i) {
         char32_t c = unitAt(i);
+        if (c < 0x80) {  // ASCII, the same in both texts
+            *narrow++ = static_cast<char>(c);
+            *out++ = static_cast<char>(c);
+            continue;
+        }
         if (IsHighSurrogate(c) && i + 1 < units && IsLowSurrogate(unitAt(i + 1))) {
             c = 0x10000 + ((c - 0xD800) << 10) + (unitAt(++i) - 0xDC00);
         } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {

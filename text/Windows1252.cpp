@@ -4,36 +4,9 @@
 
 namespace atsms {
 
-namespace {
-
-// The characters that Windows-1252 has at 80 to 9F, where Latin-1 has its C1 controls;
-// 0 at 81, 8D, 8F, 90 and 9D, which stand for none.
-constexpr char32_t kAt80To9F[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
-};
-
-}  // namespace
-
-int UnicodeToWindows1252(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-        return static_cast<int>(c);
-    }
-    if (c > 0xFF) {
-        for (int i = 0; i < 32; ++i) {
-            if (kAt80To9F[i] == c) {
-                return 0x80 + i;
-            }
-        }
-    }
-    return -1;
-}
-
 char32_t Windows1252ToUnicode(unsigned char byte) {
     if (byte >= 0x80 && byte < 0xA0) {
-        const char32_t c = kAt80To9F[byte - 0x80];
+        const char32_t c = windows1252::kAt80To9F[byte - 0x80];
         return c != 0 ? c : kReplacementCharacter;
     }
     return byte;
