@@ -264,10 +264,12 @@ void CApiServer::Routes() {
                 id = m_store.AddMessage(message, now);
             }
             if (id < 0) {
-                m_log.Error("database: a message could not be queued: " + m_store.GetLastError());
+                m_database.Failed("a message could not be queued (answered 503)",
+                                  m_store.GetLastError());
                 ReplyError(response, 503, "the message could not be queued");
                 return;
             }
+            m_database.Succeeded();
             m_log.Info("message " + std::to_string(id) + " queued for " + message.to + " " +
                        m_log.Text(message.text));
             Reply(response, 201, nlohmann::json{{"id", id}, {"state", "queued"}});

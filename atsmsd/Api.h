@@ -32,6 +32,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "atsmsd/ApiJson.h"
+#include "atsmsd/DatabaseCondition.h"
 #include "atsmsd/EventHub.h"
 #include "atsmsd/HttpServer.h"
 #include "atsmsd/Log.h"
@@ -85,6 +86,8 @@ private:
     IStore& m_store;
     CModemBoard& m_board;
     CLog& m_log;
+    // A database that refuses every write (a full disk) is logged once, not per request.
+    CDatabaseCondition m_database{m_log};
     std::string m_strToken;
     std::function<void()> m_onQueued;
     ModemDefaults m_defaults;

@@ -77,6 +77,11 @@ def run_full_disk(folder, disk):
         ids.append(body["id"])
     else:
         fail("the database took 1000 messages on a full disk")
+    # Clients that try again get 503 each time; the log says it once.
+    for i in range(20):
+        status, _ = daemon.request("POST", "/v1/messages", dict(to=OWN, text="again %d" % i))
+        if status != 503:
+            fail("a POST on a full disk gave %d" % status)
     wait_for("the refused writes logged",
              lambda: log_lines(daemon, "database or disk is full: a "), 30)
     time.sleep(4)
@@ -96,7 +101,7 @@ def run_full_disk(folder, disk):
     if log_lines(daemon, "cannot rollback"):
         fail("the rollback's error was logged: %s" % log_lines(daemon, "cannot rollback"))
     errors = log_lines(daemon, "error database:")
-    if not errors or len(errors) > 4:
+    if not errors or len(errors) > 3:
         fail("database errors logged: %s" % errors)
     if not log_lines(daemon, "database: writable again"):
         fail("the end of the failure is not logged: %s" % open(daemon.log).read())
