@@ -8,10 +8,15 @@ namespace {
 
 // Prefixes of the unsolicited result codes of GSM 07.07 and 07.05 and of common modems.
 constexpr const char* kUnsolicitedPrefixes[] = {
-    "+CMTI:",  "+CMT:",   "+CDSI:", "+CDS:",   "+CBMI:", "+CBM:",  "+CREG:",
-    "+CGREG:", "+CEREG:", "+CUSD:", "+CRING:", "+CLIP:", "+CCWA:", "+CIEV:",
-    "+CGEV:",  "+QIND:",  "+STIN:", "+PACSP",  "RING",   "^",
+    "+CMTI:",  "+CMT:",  "+CDSI:",  "+CDS:",  "+CBMI:", "+CBM:",  "+CREG:", "+CGREG:",
+    "+CEREG:", "+CUSD:", "+CRING:", "+CLIP:", "+CCWA:", "+CIEV:", "+CGEV:", "+QIND:",
+    "+STIN:",  "+PACSP", "RING",    "^",      "+CPIN:", "+CFUN:",
 };
+
+// Lines that answer only the read form of their command ("+CPIN: READY" after "AT+CPIN?\r"):
+// after any other command, "AT+CPIN=..." and "AT+CFUN=1" included, a module such as the
+// SIM800 sends them on its own when the SIM or the radio changes state.
+constexpr const char* kReadFormOnly[] = {"+CPIN", "+CFUN"};
 
 constexpr const char* kPduPrefixes[] = {"+CMT:", "+CDS:", "+CBM:"};
 
@@ -30,7 +35,14 @@ std::string CommandName(const std::string& command) {
            command[end] != '\r' && command[end] != ';') {
         ++end;
     }
-    return command.substr(2, end - 2);
+    // In capitals, as modems name their answers, whatever case the command was written in.
+    std::string name = command.substr(2, end - 2);
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return name;
 }
 
 }  // namespace
@@ -47,11 +59,16 @@ bool IsUnsolicitedLine(const std::string& line, const std::string& command) {
         return false;
     }
     const std::string name = CommandName(command);
-    if (!name.empty() && line.compare(0, name.size(), name) == 0 &&
-        (line.size() == name.size() || line[name.size()] == ':')) {
-        return false;
+    if (name.empty() || line.compare(0, name.size(), name) != 0 ||
+        (line.size() != name.size() && line[name.size()] != ':')) {
+        return true;
     }
-    return true;
+    for (const char* readOnly : kReadFormOnly) {
+        if (name == readOnly) {
+            return command.compare(2 + name.size(), 1, "?") != 0;
+        }
+    }
+    return false;
 }
 
 bool CarriesPduLine(const std::string& line) {

@@ -9,7 +9,8 @@
 namespace atsms {
 
 // Whether line (without its line end) is an unsolicited one. A line named like the
-// command written (a "+CREG:" line after "AT+CREG?\r") is that command's answer.
+// command written (a "+CREG:" line after "AT+CREG?\r") is that command's answer; "+CPIN:"
+// and "+CFUN:" lines only after the read form ("AT+CPIN?\r").
 bool IsUnsolicitedLine(const std::string& line, const std::string& command);
 
 // Whether the unsolicited line is followed by a PDU line of its own (+CMT:, +CDS:, +CBM:).

@@ -57,7 +57,8 @@ std::vector<DeviceProfile> MakeProfiles() {
         "+CPMS: (\"SM\",\"ME\",\"SM_P\",\"ME_P\",\"MT\"),(\"SM\",\"ME\",\"SM_P\",\"ME_P\",\"MT\"),"
         "(\"SM\",\"ME\",\"SM_P\",\"ME_P\",\"MT\")";
     simcom.prompt = "> ";
-    simcom.bootLines = {"Call Ready", "SMS Ready"};
+    // As a SIM800 reports its start: the SIM's state comes on its own, not asked for.
+    simcom.bootLines = {"+CFUN: 1", "+CPIN: READY", "Call Ready", "SMS Ready"};
     simcom.refusedFirstSends = 2;
     profiles.push_back(simcom);
 
