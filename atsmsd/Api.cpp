@@ -7,6 +7,7 @@
 #include "atsmsd/ApiJson.h"
 #include "atsmsd/EventStream.h"
 #include "atsmsd/JsonDepth.h"
+#include "atsmsd/MessageIntake.h"
 #include "atsmsd/MessageRequest.h"
 #include "atsmsd/TextParts.h"
 #include "atsmsd/Time.h"
@@ -62,32 +63,6 @@ bool QueryNumber(const HttpServerRequest& request, const char* name, std::int64_
 
 int ListLimit(std::int64_t asked) {
     return static_cast<int>(asked < 1 || asked > kMostListed ? kMostListed : asked);
-}
-
-// An Idempotency-Key: 1 to 255 printable ASCII characters.
-bool IsIdempotencyKey(const std::string& key) {
-    if (key.empty() || key.size() > 255) {
-        return false;
-    }
-    for (char c : key) {
-        if (c < 0x20 || c > 0x7e) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// What identifies a request's body for its idempotency key: the JSON in one form (the keys
-// in order, no spaces), hashed (FNV-1a, 64 bits) so that every build gives the same.
-std::string RequestFingerprint(const std::string& body) {
-    const std::string canonical = nlohmann::json::parse(body, nullptr, false).dump();
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (char c : canonical) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return std::to_string(canonical.size()) + ":" + text;
 }
 
 // The most replies one USSD request carries, and how long it may wait for its modem's worker
@@ -225,51 +200,26 @@ void CApiServer::Routes() {
 
     server.Post(
         "/v1/messages", [this](const HttpServerRequest& request, HttpServerResponse& response) {
-            OutgoingRequest message;
-            std::string error;
-            if (!ParseMessageRequest(request.body, message, error)) {
-                ReplyError(response, 400, error);
-                return;
-            }
-            const std::int64_t now = NowMs();
-            if (!message.modem.empty() && !FindModem(message.modem)) {
-                ReplyError(response, 400, "modem: no modem is named " + message.modem);
-                return;
-            }
-            if (message.expiresAt != 0 && message.expiresAt <= now) {
-                ReplyError(response, 400, "expires_at: the time has passed");
-                return;
-            }
-            const bool keyed = request.has_header("Idempotency-Key");
             const std::string key = request.get_header_value("Idempotency-Key");
-            if (keyed && !IsIdempotencyKey(key)) {
-                ReplyError(response, 400,
-                           "Idempotency-Key must be 1 to 255 printable ASCII characters");
-                return;
-            }
-            std::int64_t id = -1;
-            if (keyed) {
-                const AddedMessage added =
-                    m_store.AddMessageOnce(message, key, RequestFingerprint(request.body), now);
-                if (added.conflict) {
-                    ReplyError(response, 422, "the Idempotency-Key was used with another request");
-                    return;
-                }
-                if (added.repeated) {
-                    Reply(response, 200, nlohmann::json{{"id", added.id}, {"state", "queued"}});
-                    return;
-                }
-                id = added.id;
-            } else {
-                id = m_store.AddMessage(message, now);
-            }
-            if (id < 0) {
+            const Intake intake = TakeMessageRequest(
+                m_store, request.body, request.has_header("Idempotency-Key") ? &key : nullptr,
+                [this](const std::string& name) { return FindModem(name).has_value(); }, NowMs());
+            if (intake.status == 503) {
                 m_database.Failed("a message could not be queued (answered 503)",
                                   m_store.GetLastError());
-                ReplyError(response, 503, "the message could not be queued");
+            } else if (intake.status == 200 || intake.status == 201) {
+                m_database.Succeeded();
+            }
+            if (intake.status == 200) {
+                Reply(response, 200, nlohmann::json{{"id", intake.id}, {"state", "queued"}});
                 return;
             }
-            m_database.Succeeded();
+            if (intake.status != 201) {
+                ReplyError(response, intake.status, intake.error);
+                return;
+            }
+            const std::int64_t id = intake.id;
+            const OutgoingRequest& message = intake.request;
             m_log.Info("message " + std::to_string(id) + " queued for " + message.to + " " +
                        m_log.Text(message.text));
             Reply(response, 201, nlohmann::json{{"id", id}, {"state", "queued"}});

@@ -9,6 +9,7 @@
 
 #include "atsmsd/Duration.h"
 #include "atsmsd/MessageRequest.h"
+#include "atsmsd/MqttFormat.h"
 #include "pdu/UssdText.h"
 
 namespace atsms::smsd {
@@ -143,6 +144,36 @@ bool ParseApi(const toml::table& table, Config& config, std::string& error) {
     config.maxBodyBytes = static_cast<std::size_t>(maxBody);
     if (!listen.empty() && !ParseListenAddress(listen, config.listenHost, config.listenPort)) {
         return reader.Fail("listen", "must be \"HOST:PORT\", such as \"127.0.0.1:8080\"");
+    }
+    return true;
+}
+
+bool ParseMqtt(const toml::table& table, MqttConfig& mqtt, std::string& error) {
+    CTableReader reader(table, "mqtt.", error);
+    mqtt.url = "mqtt://127.0.0.1:1883";
+    if (!reader.String("url", mqtt.url) || !reader.String("ca_file", mqtt.caFile) ||
+        !reader.String("username", mqtt.username) ||
+        !reader.String("password_file", mqtt.passwordFile) ||
+        !reader.String("client_id", mqtt.clientId) || !reader.String("topic", mqtt.topic) ||
+        !reader.Bool("discovery", mqtt.discovery) || !reader.NoOtherKeys()) {
+        return false;
+    }
+    if (!ParseMqttUrl(mqtt.url, mqtt.host, mqtt.port, mqtt.tls)) {
+        return reader.Fail("url", "must be \"mqtt://HOST[:PORT]\" or \"mqtts://HOST[:PORT]\"");
+    }
+    if (!mqtt.caFile.empty() && !mqtt.tls) {
+        return reader.Fail("ca_file", "only goes with an mqtts:// url");
+    }
+    if (!mqtt.passwordFile.empty() && mqtt.username.empty()) {
+        return reader.Fail("password_file", "needs a username");
+    }
+    if (!IsMqttBaseTopic(mqtt.topic)) {
+        return reader.Fail("topic", "must be a topic without \"+\", \"#\" or an empty level");
+    }
+    // The protocol's limit on a client identifier is in bytes of UTF-8; brokers take 23 at
+    // least, mosquitto 65535.
+    if (mqtt.clientId.size() > 65535) {
+        return reader.Fail("client_id", "is longer than 65535 bytes");
     }
     return true;
 }
@@ -436,10 +467,10 @@ bool ParseConfig(std::string_view text, const std::string& source,
     for (const auto& entry : root) {
         const std::string name(entry.first.str());
         if (name != "api" && name != "database" && name != "queue" && name != "hooks" &&
-            name != "web" && name != "modem" && name != "route") {
+            name != "web" && name != "modem" && name != "route" && name != "mqtt") {
             error = prefix + name +
                     ": unknown key (the tables are [api], [database], [queue], "
-                    "[hooks], [web], [[modem]] and [[route]])";
+                    "[hooks], [web], [mqtt], [[modem]] and [[route]])";
             return false;
         }
     }
@@ -448,6 +479,7 @@ bool ParseConfig(std::string_view text, const std::string& source,
     const toml::table* queue = SubTable(root, "queue", error, ok);
     const toml::table* hooks = SubTable(root, "hooks", error, ok);
     const toml::table* web = SubTable(root, "web", error, ok);
+    const toml::table* mqtt = SubTable(root, "mqtt", error, ok);
     if (!ok) {
         error = prefix + error;
         return false;
@@ -456,7 +488,8 @@ bool ParseConfig(std::string_view text, const std::string& source,
     if ((api != nullptr && !ParseApi(*api, config, problem)) ||
         (queue != nullptr && !ParseQueue(*queue, config, problem)) ||
         (hooks != nullptr && !ParseHooks(*hooks, config, problem)) ||
-        (web != nullptr && !ParseWeb(*web, config, problem))) {
+        (web != nullptr && !ParseWeb(*web, config, problem)) ||
+        (mqtt != nullptr && !ParseMqtt(*mqtt, config.mqtt, problem))) {
         error = prefix + problem;
         return false;
     }

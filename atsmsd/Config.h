@@ -35,6 +35,20 @@ struct ModemConfig {
     std::int64_t balanceIntervalMs = 24 * 3600 * 1000;
 };
 
+// [mqtt]: the bridge to an MQTT broker; off while url is empty.
+struct MqttConfig {
+    std::string url;     // mqtt://host[:port] or mqtts://host[:port]
+    std::string host;    // from url
+    int port = 1883;     // from url: 1883, or 8883 for mqtts
+    bool tls = false;    // mqtts
+    std::string caFile;  // the CA certificates of mqtts (empty: the system's)
+    std::string username;
+    std::string passwordFile;  // its first line is the password
+    std::string clientId;      // empty: "atsmsd-" and the host name
+    std::string topic = "atsms";
+    bool discovery = false;  // Home Assistant's discovery topics
+};
+
 struct Config {
     std::string listenHost = "127.0.0.1";
     int listenPort = 8080;
@@ -60,6 +74,7 @@ struct Config {
     std::vector<ModemConfig> modems;
     // [[route]]: numbers by prefix to some of the modems.
     std::vector<Route> routes;
+    MqttConfig mqtt;
 };
 
 // The file name of a port: "ttyUSB0" for "/dev/ttyUSB0".

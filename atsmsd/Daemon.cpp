@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,10 @@
 #include "atsmsd/Hooks.h"
 #include "atsmsd/Metrics.h"
 #include "atsmsd/ModemWorker.h"
+#if defined(ATSMS_SMSD_MQTT)
+#include "atsmsd/MqttBridge.h"
+#endif
+#include "atsmsd/MqttFormat.h"
 #include "atsmsd/ObservedStore.h"
 #include "atsmsd/SqliteStore.h"
 #if defined(ATSMS_SMSD_POSTGRES)
@@ -165,6 +170,24 @@ int RunDaemon(const Config& config, CLog& log) {
                              config.modems[i].pinFile, log);
         pins.push_back(pin);
     }
+    MqttConfig mqtt = config.mqtt;
+    std::string mqttPassword;
+    if (!mqtt.url.empty()) {
+#if !defined(ATSMS_SMSD_MQTT)
+        log.Error(
+            "mqtt: this atsmsd is built without MQTT (libmosquitto, libmosquitto-dev); "
+            "remove the [mqtt] table or use a build with it");
+        return kExitUsage;
+#endif
+        if (!mqtt.passwordFile.empty() && !ReadFirstLine(mqtt.passwordFile, mqttPassword, error)) {
+            log.Error("mqtt.password_file: " + error);
+            return kExitUsage;
+        }
+        WarnIfOpenToEveryone("mqtt.password_file", mqtt.passwordFile, log);
+        if (mqtt.clientId.empty()) {
+            mqtt.clientId = DefaultMqttClientId(HostName());
+        }
+    }
 
     std::unique_ptr<IStore> database;
     std::unique_ptr<CDatabaseLock> lock;
@@ -239,6 +262,7 @@ int RunDaemon(const Config& config, CLog& log) {
     policy.retryMaxDelayMs = config.retryMaxDelayMs;
     policy.hooks.exec = !config.execCommand.empty();
     policy.hooks.webhook = !config.webhookUrl.empty();
+    policy.hooks.mqtt = !mqtt.url.empty();
     CUssdDesk ussd;
     ussd.SetNotify([&wakeup] { wakeup.Notify(); });
     std::vector<std::unique_ptr<CModemWorker>> workers;
@@ -264,6 +288,25 @@ int RunDaemon(const Config& config, CLog& log) {
     CMetrics metrics;
     DeclareServiceMetrics(metrics, ATSMS_SMSD_VERSION);
     hookRunner.SetMetrics(&metrics);
+#if defined(ATSMS_SMSD_MQTT)
+    std::unique_ptr<CMqttBridge> bridge;
+    if (!mqtt.url.empty()) {
+        bridge = std::make_unique<CMqttBridge>(
+            mqtt, mqttPassword, store, events, log,
+            [&names](const std::string& name) {
+                return std::find(names.begin(), names.end(), name) != names.end();
+            },
+            names);
+        bridge->SetMetrics(&metrics);
+        for (const ModemStatus& status : board.Snapshot()) {
+            bridge->SetModemStatus(status.name, ModemJson(status).dump());
+        }
+        if (!bridge->Start(error)) {
+            log.Error("mqtt: " + error);
+            return kExitFailure;
+        }
+    }
+#endif
 
     // A message queued wakes the workers: they wait on their modems, not on a timer.
     CApiServer api(store, board, log, token, config.maxBodyBytes, [&wakeup] { wakeup.Notify(); });
@@ -301,6 +344,13 @@ int RunDaemon(const Config& config, CLog& log) {
         worker->Join();
     }
     hookRunner.Join();
+#if defined(ATSMS_SMSD_MQTT)
+    // Nothing publishes any more; the bridge says "offline" and goes.
+    events.Close();
+    if (bridge) {
+        bridge->Stop();
+    }
+#endif
     log.Info("stopped");
     return kExitOK;
 }

@@ -95,6 +95,9 @@ public:
     bool SetExecRetry(std::int64_t id, std::int64_t nextAt) override {
         return m_store.SetExecRetry(id, nextAt);
     }
+    std::vector<InboxMessage> ListMqttPending(std::int64_t afterId, int limit) override {
+        return m_store.ListMqttPending(afterId, limit);
+    }
     bool SetModemRefusal(const std::string& modem, const std::string& fingerprint,
                          const std::string& reason, std::int64_t now) override {
         return m_store.SetModemRefusal(modem, fingerprint, reason, now);

@@ -128,6 +128,10 @@ CREATE TABLE received_pdus(
 ALTER TABLE messages ADD COLUMN claim_token INTEGER NOT NULL DEFAULT 0;
 CREATE SEQUENCE claim_tokens AS INTEGER;
 )sql",
+    R"sql(
+ALTER TABLE inbox ADD COLUMN mqtt_state INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX inbox_mqtt_pending ON inbox(instance, id) WHERE mqtt_state = 1;
+)sql",
 };
 
 constexpr int kUpgradeCount = static_cast<int>(sizeof(kUpgrades) / sizeof(kUpgrades[0]));

@@ -26,7 +26,7 @@
 namespace atsms::smsd {
 
 // The schema version that this program writes.
-constexpr int kPgSchemaVersion = 5;
+constexpr int kPgSchemaVersion = 6;
 
 // Whether a [database] url names a PostgreSQL server.
 bool IsPostgresUrl(const std::string& url);

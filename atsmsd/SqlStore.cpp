@@ -39,7 +39,7 @@ constexpr const char* kMessageColumns =
 constexpr const char* kInboxColumns =
     "SELECT id, modem, sender, text, received_at, service_centre_time, parts, exec_state, "
     "webhook_state, webhook_attempts, webhook_next_at, missing_parts, exec_attempts, "
-    "exec_next_at FROM inbox ";
+    "exec_next_at, mqtt_state FROM inbox ";
 
 // Options left to the modem are kept as -1.
 std::optional<bool> OptionalFlag(std::int64_t value) {
@@ -842,11 +842,12 @@ std::int64_t CSqlStore::InsertInbox(const ReceivedPart& part, const std::string&
                                     int missingParts, const HookPlan& hooks, std::int64_t now) {
     const CSqlRows inserted = Run(
         "INSERT INTO inbox(instance, modem, sender, text, received_at, service_centre_time, "
-        "parts, exec_state, webhook_state, missing_parts) VALUES($1, $2, $3, $4, $5, $6, $7, $8, "
-        "$9, $10) RETURNING id",
+        "parts, exec_state, webhook_state, missing_parts, mqtt_state) VALUES($1, $2, $3, $4, $5, "
+        "$6, "
+        "$7, $8, $9, $10, $11) RETURNING id",
         {m_strInstance, part.modem, part.sender, text, now, serviceCentreTime, std::int64_t{parts},
          std::int64_t{hooks.exec ? 1 : 0}, std::int64_t{hooks.webhook ? 1 : 0},
-         std::int64_t{missingParts}});
+         std::int64_t{missingParts}, std::int64_t{hooks.mqtt ? 1 : 0}});
     return inserted.Rows() == 1 ? inserted.GetInt(0, 0) : -1;
 }
 
@@ -944,6 +945,7 @@ std::vector<InboxMessage> CSqlStore::ReadInbox(const CSqlRows& rows) {
         message.missingParts = static_cast<int>(rows.GetInt(row, 11));
         message.execAttempts = static_cast<int>(rows.GetInt(row, 12));
         message.execNextAt = rows.GetInt(row, 13);
+        message.mqtt = HookStateFrom(rows.GetInt(row, 14));
         messages.push_back(message);
     }
     return messages;
@@ -982,9 +984,10 @@ std::vector<InboxMessage> CSqlStore::ListDueHooks(std::int64_t now, int limit) {
 
 bool CSqlStore::SetHookDone(std::int64_t id, HookKind kind) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return Run(kind == HookKind::Exec ? "UPDATE inbox SET exec_state = 2 WHERE id = $1"
-                                      : "UPDATE inbox SET webhook_state = 2, webhook_attempts = "
-                                        "webhook_attempts + 1 WHERE id = $1",
+    return Run(kind == HookKind::Exec   ? "UPDATE inbox SET exec_state = 2 WHERE id = $1"
+               : kind == HookKind::Mqtt ? "UPDATE inbox SET mqtt_state = 2 WHERE id = $1"
+                                        : "UPDATE inbox SET webhook_state = 2, webhook_attempts = "
+                                          "webhook_attempts + 1 WHERE id = $1",
                {id})
         .Ok();
 }
@@ -1031,6 +1034,14 @@ std::optional<std::string> CSqlStore::GetModemRefusal(const std::string& modem,
         return std::nullopt;
     }
     return rows.GetText(0, 0);
+}
+
+std::vector<InboxMessage> CSqlStore::ListMqttPending(std::int64_t afterId, int limit) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return ReadInbox(Run(std::string(kInboxColumns) +
+                             "WHERE instance = $1 AND mqtt_state = 1 AND id > $2 ORDER BY id "
+                             "LIMIT $3",
+                         {m_strInstance, afterId, std::int64_t{limit}}));
 }
 
 }  // namespace atsms::smsd

@@ -109,6 +109,7 @@ public:
     bool SetHookDone(std::int64_t id, HookKind kind) override;
     bool SetWebhookRetry(std::int64_t id, std::int64_t nextAt) override;
     bool SetExecRetry(std::int64_t id, std::int64_t nextAt) override;
+    std::vector<InboxMessage> ListMqttPending(std::int64_t afterId, int limit) override;
     bool SetModemRefusal(const std::string& modem, const std::string& fingerprint,
                          const std::string& reason, std::int64_t now) override;
     std::optional<std::string> GetModemRefusal(const std::string& modem,

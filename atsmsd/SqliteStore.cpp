@@ -127,6 +127,11 @@ CREATE TABLE received_pdus(
   stored_at INTEGER NOT NULL,
   PRIMARY KEY(instance, modem, storage, message_index, pdu));
 )sql",
+    // The MQTT bridge's hook: 1 until the broker acknowledged the message.
+    R"sql(
+ALTER TABLE inbox ADD COLUMN mqtt_state INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX inbox_mqtt_pending ON inbox(instance, id) WHERE mqtt_state = 1;
+)sql",
 };
 
 constexpr int kUpgradeCount = static_cast<int>(sizeof(kUpgrades) / sizeof(kUpgrades[0]));

@@ -123,15 +123,17 @@ struct InboxMessage {
     std::int64_t webhookNextAt = 0;
     int execAttempts = 0;
     std::int64_t execNextAt = 0;
+    HookState mqtt = HookState::None;
 };
 
 // Which hooks a newly completed inbox message waits for.
 struct HookPlan {
     bool exec = false;
     bool webhook = false;
+    bool mqtt = false;
 };
 
-enum class HookKind { Exec, Webhook };
+enum class HookKind { Exec, Webhook, Mqtt };
 
 // The result of storing a received part.
 struct StoredPart {
@@ -285,6 +287,10 @@ public:
     virtual bool SetHookDone(std::int64_t id, HookKind kind) = 0;
     virtual bool SetWebhookRetry(std::int64_t id, std::int64_t nextAt) = 0;
     virtual bool SetExecRetry(std::int64_t id, std::int64_t nextAt) = 0;
+    // Inbox messages of this service not yet acknowledged by the MQTT broker, ids above
+    // afterId, oldest first. They are published again after each reconnection rather than
+    // at times of their own.
+    virtual std::vector<InboxMessage> ListMqttPending(std::int64_t afterId, int limit) = 0;
 
     // A SIM that refused a modem's PIN, remembered across restarts so that the same PIN is not
     // entered again: fingerprint names the configuration it refused (not the PIN itself).

@@ -101,6 +101,49 @@ TEST(ParseConfig, TheWebConsoleCanBeTurnedOff) {
     EXPECT_NE(error.find("web.port"), std::string::npos) << error;
 }
 
+TEST(ParseConfig, TheMqttBridge) {
+    const std::string token = "[api]\ntoken_file = \"t\"\n";
+    Config config;
+    std::string error;
+    ASSERT_TRUE(Parse(token, config, error)) << error;
+    EXPECT_TRUE(config.mqtt.url.empty());
+    // The table alone: the broker on this machine, the default topic and client id.
+    ASSERT_TRUE(Parse(token + "[mqtt]\n", config, error)) << error;
+    EXPECT_EQ(config.mqtt.host, "127.0.0.1");
+    EXPECT_EQ(config.mqtt.port, 1883);
+    EXPECT_EQ(config.mqtt.topic, "atsms");
+    EXPECT_TRUE(config.mqtt.clientId.empty());
+    EXPECT_FALSE(config.mqtt.discovery);
+    ASSERT_TRUE(Parse(token + "[mqtt]\nurl = \"mqtts://broker.lan\"\nca_file = \"/etc/ca.pem\"\n"
+                              "username = \"sms\"\npassword_file = \"/etc/atsmsd/mqtt\"\n"
+                              "client_id = \"gw1\"\ntopic = \"home/sms\"\ndiscovery = true\n",
+                      config, error))
+        << error;
+    EXPECT_EQ(config.mqtt.host, "broker.lan");
+    EXPECT_EQ(config.mqtt.port, 8883);
+    EXPECT_TRUE(config.mqtt.tls);
+    EXPECT_EQ(config.mqtt.caFile, "/etc/ca.pem");
+    EXPECT_EQ(config.mqtt.username, "sms");
+    EXPECT_EQ(config.mqtt.passwordFile, "/etc/atsmsd/mqtt");
+    EXPECT_EQ(config.mqtt.clientId, "gw1");
+    EXPECT_EQ(config.mqtt.topic, "home/sms");
+    EXPECT_TRUE(config.mqtt.discovery);
+    const std::pair<const char*, const char*> bad[] = {
+        {"url = \"http://broker\"\n", "mqtt.url"},
+        {"url = \"mqtt://broker:0\"\n", "mqtt.url"},
+        {"ca_file = \"/etc/ca.pem\"\n", "mqtt.ca_file"},
+        {"password_file = \"/etc/atsmsd/mqtt\"\n", "mqtt.password_file"},
+        {"topic = \"sms/#\"\n", "mqtt.topic"},
+        {"topic = \"\"\n", "mqtt.topic"},
+        {"discovery = 1\n", "mqtt.discovery"},
+        {"qos = 2\n", "mqtt.qos"},
+    };
+    for (const auto& [line, key] : bad) {
+        EXPECT_FALSE(Parse(token + "[mqtt]\n" + line, config, error)) << line;
+        EXPECT_NE(error.find(key), std::string::npos) << error;
+    }
+}
+
 TEST(ParseConfig, APostgresUrlTakesThePlaceOfTheFile) {
     const struct {
         const char* database;

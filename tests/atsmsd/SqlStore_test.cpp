@@ -501,6 +501,32 @@ TEST_P(SqlStoreTest, HooksAreDueUntilDone) {
     EXPECT_TRUE(store().ListDueHooks(kNow + 1'000'000, 10).empty());
 }
 
+// The broker's acknowledgements come in any order; only what is acknowledged leaves, and an
+// MQTT-only message is no work for the exec and webhook runner.
+TEST_P(SqlStoreTest, MqttPendingUntilAcknowledged) {
+    StoredPart first;
+    StoredPart second;
+    StoredPart without;
+    ASSERT_TRUE(
+        store().StoreReceivedPart(Part("m1", 1, 1, "M1"), {false, false, true}, kNow, first));
+    ASSERT_TRUE(
+        store().StoreReceivedPart(Part("m2", 1, 1, "M2"), {false, false, true}, kNow, second));
+    ASSERT_TRUE(store().StoreReceivedPart(Part("m3", 1, 1, "M3"), {}, kNow, without));
+    EXPECT_TRUE(store().ListDueHooks(kNow, 10).empty());
+    std::vector<InboxMessage> pending = store().ListMqttPending(0, 10);
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].id, first.inboxId);
+    EXPECT_EQ(pending[0].mqtt, HookState::Pending);
+    EXPECT_EQ(store().ListMqttPending(first.inboxId, 10).size(), 1u);
+    EXPECT_EQ(store().ListMqttPending(0, 1).size(), 1u);
+    ASSERT_TRUE(store().SetHookDone(second.inboxId, HookKind::Mqtt));
+    pending = store().ListMqttPending(0, 10);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].id, first.inboxId);
+    EXPECT_EQ(store().GetInboxMessage(second.inboxId)->mqtt, HookState::Done);
+    EXPECT_EQ(store().GetInboxMessage(without.inboxId)->mqtt, HookState::None);
+}
+
 TEST_P(SqlStoreTest, ModemRefusalsByFingerprint) {
     EXPECT_FALSE(store().GetModemRefusal("/dev/a", "pin:4:100"));
     ASSERT_TRUE(store().SetModemRefusal("/dev/a", "pin:4:100", "+CME ERROR: 16", kNow));
