@@ -79,7 +79,8 @@ TEST(SqliteStoreFile, OlderSchemaIsUpgraded) {
         CSqliteDatabase db;
         ASSERT_TRUE(db.Open(path));
         ASSERT_TRUE(
-            db.Execute("ALTER TABLE inbox DROP COLUMN missing_parts; ALTER TABLE inbox DROP COLUMN "
+            db.Execute("DROP INDEX inbox_mqtt_pending; ALTER TABLE inbox DROP COLUMN mqtt_state; "
+                       "ALTER TABLE inbox DROP COLUMN missing_parts; ALTER TABLE inbox DROP COLUMN "
                        "exec_attempts; ALTER TABLE inbox DROP COLUMN exec_next_at; "
                        "DROP TABLE modem_refusals; DROP TABLE sends; DROP TABLE idempotency_keys; "
                        "ALTER TABLE messages DROP COLUMN instance; "
