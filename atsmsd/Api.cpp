@@ -9,6 +9,7 @@
 #include "atsmsd/JsonDepth.h"
 #include "atsmsd/MessageIntake.h"
 #include "atsmsd/MessageRequest.h"
+#include "atsmsd/MetricsHttp.h"
 #include "atsmsd/TextParts.h"
 #include "atsmsd/Time.h"
 #include "atsmsd/Token.h"
@@ -149,6 +150,11 @@ void CApiServer::Routes() {
         [this](const HttpServerRequest& request, HttpServerResponse& response) {
             // The console's files are no secret; what they show comes through the API.
             if (m_bWebConsole && request.method == "GET" && FindWebFile(request.path) != nullptr) {
+                return false;
+            }
+            // The document of the API is no secret either.
+            if ((request.route == "/metrics" && m_bMetricsOpen) ||
+                request.route == "/v1/openapi.json") {
                 return false;
             }
             if (IsBearerToken(request.get_header_value("Authorization"), m_strToken)) {
@@ -470,6 +476,14 @@ void CApiServer::Changed(HttpServerResponse& response, ChangeResult result, Mess
             m_log.Error("database: " + m_store.GetLastError());
             ReplyError(response, 503, "the database failed");
             break;
+    }
+}
+
+void CApiServer::SetMetrics(CMetrics& metrics, bool serve, bool tokenNeeded) {
+    CountRequests(*m_pServer, metrics);
+    if (serve) {
+        ServeMetrics(*m_pServer, metrics);
+        m_bMetricsOpen = !tokenNeeded;
     }
 }
 

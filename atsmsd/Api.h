@@ -17,6 +17,7 @@
 //   POST   /v1/parts             {"text"}: {"parts", "encoding", "remaining"} (TextParts.h)
 //   GET    /v1/events            Server-Sent Events of the changes (EventStream.h)
 //   GET    / and its files       the web console (WebConsole.h), without a token
+//   GET    /metrics              Prometheus's text (MetricsHttp.h), unless on its own address
 // Errors are {"error": TEXT} with 400 (a bad request, a body nested deeper than 32 levels),
 // 401 (no or a wrong token), 404 (no such message or path), 413 (a body over the limit) and
 // 414/431 (a request line or head over HttpLimits).
@@ -28,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -36,6 +38,7 @@
 #include "atsmsd/EventHub.h"
 #include "atsmsd/HttpServer.h"
 #include "atsmsd/Log.h"
+#include "atsmsd/Metrics.h"
 #include "atsmsd/ModemBoard.h"
 #include "atsmsd/Store.h"
 #include "atsmsd/UssdDesk.h"
@@ -63,6 +66,11 @@ public:
     // Before Start: where POST /v1/modems/{name}/ussd hands its requests to the workers
     // (none: 404).
     void SetUssdDesk(CUssdDesk* desk) { m_pUssdDesk = desk; }
+    // Before Start: every answer counted in metrics; with serve, GET /metrics on this address
+    // too, behind the token unless tokenNeeded is false.
+    void SetMetrics(CMetrics& metrics, bool serve, bool tokenNeeded);
+    // The routes, for the test that holds them to the OpenAPI document.
+    std::vector<HttpRoute> GetRoutes() const { return m_pServer->GetRoutes(); }
 
     // Binds host:port (port 0: any free one) and serves on threads of its own. False with the
     // cause in the log when the address cannot be bound.
@@ -94,6 +102,7 @@ private:
     CEventHub* m_pHub = nullptr;
     CUssdDesk* m_pUssdDesk = nullptr;
     bool m_bWebConsole = false;
+    bool m_bMetricsOpen = false;  // GET /metrics without the token
     CWarningLimiter m_warnings;
     std::unique_ptr<CHttpServer> m_pServer;
     int m_nPort = 0;

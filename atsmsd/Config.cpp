@@ -183,6 +183,20 @@ bool ParseWeb(const toml::table& table, Config& config, std::string& error) {
     return reader.Bool("enabled", config.webEnabled) && reader.NoOtherKeys();
 }
 
+bool ParseMetrics(const toml::table& table, Config& config, std::string& error) {
+    CTableReader reader(table, "metrics.", error);
+    std::string listen;
+    if (!reader.Bool("token", config.metricsToken) || !reader.String("listen", listen) ||
+        !reader.NoOtherKeys()) {
+        return false;
+    }
+    if (table.get("listen") != nullptr &&
+        !ParseListenAddress(listen, config.metricsHost, config.metricsPort)) {
+        return reader.Fail("listen", "must be \"HOST:PORT\", such as \"127.0.0.1:9110\"");
+    }
+    return true;
+}
+
 bool ParseQueue(const toml::table& table, Config& config, std::string& error) {
     CTableReader reader(table, "queue.", error);
     std::int64_t attempts = config.attempts;
@@ -467,10 +481,11 @@ bool ParseConfig(std::string_view text, const std::string& source,
     for (const auto& entry : root) {
         const std::string name(entry.first.str());
         if (name != "api" && name != "database" && name != "queue" && name != "hooks" &&
-            name != "web" && name != "modem" && name != "route" && name != "mqtt") {
+            name != "web" && name != "metrics" && name != "modem" && name != "route" &&
+            name != "mqtt") {
             error = prefix + name +
                     ": unknown key (the tables are [api], [database], [queue], "
-                    "[hooks], [web], [mqtt], [[modem]] and [[route]])";
+                    "[hooks], [web], [metrics], [mqtt], [[modem]] and [[route]])";
             return false;
         }
     }
@@ -480,6 +495,7 @@ bool ParseConfig(std::string_view text, const std::string& source,
     const toml::table* hooks = SubTable(root, "hooks", error, ok);
     const toml::table* web = SubTable(root, "web", error, ok);
     const toml::table* mqtt = SubTable(root, "mqtt", error, ok);
+    const toml::table* metrics = SubTable(root, "metrics", error, ok);
     if (!ok) {
         error = prefix + error;
         return false;
@@ -489,7 +505,8 @@ bool ParseConfig(std::string_view text, const std::string& source,
         (queue != nullptr && !ParseQueue(*queue, config, problem)) ||
         (hooks != nullptr && !ParseHooks(*hooks, config, problem)) ||
         (web != nullptr && !ParseWeb(*web, config, problem)) ||
-        (mqtt != nullptr && !ParseMqtt(*mqtt, config.mqtt, problem))) {
+        (mqtt != nullptr && !ParseMqtt(*mqtt, config.mqtt, problem)) ||
+        (metrics != nullptr && !ParseMetrics(*metrics, config, problem))) {
         error = prefix + problem;
         return false;
     }

@@ -71,6 +71,11 @@ struct Config {
     std::int64_t webhookTimeoutMs = 10'000;
     // [web] enabled: the console at / on the API's address.
     bool webEnabled = true;
+    // [metrics] token: whether GET /metrics needs the API's token; listen: its own address
+    // instead of the API's (metricsHost empty while it has none).
+    bool metricsToken = true;
+    std::string metricsHost;
+    int metricsPort = 0;
     std::vector<ModemConfig> modems;
     // [[route]]: numbers by prefix to some of the modems.
     std::vector<Route> routes;

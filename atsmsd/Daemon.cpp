@@ -18,6 +18,8 @@
 #include "atsmsd/EventHub.h"
 #include "atsmsd/Hooks.h"
 #include "atsmsd/Metrics.h"
+#include "atsmsd/MetricsHttp.h"
+#include "atsmsd/MetricsSources.h"
 #include "atsmsd/ModemWorker.h"
 #if defined(ATSMS_SMSD_MQTT)
 #include "atsmsd/MqttBridge.h"
@@ -307,6 +309,9 @@ int RunDaemon(const Config& config, CLog& log) {
         }
     }
 #endif
+    store.SetMetrics(&metrics, NowMs);
+    CollectStoreMetrics(metrics, store, NowMs);
+    CollectModemMetrics(metrics, board);
 
     // A message queued wakes the workers: they wait on their modems, not on a timer.
     CApiServer api(store, board, log, token, config.maxBodyBytes, [&wakeup] { wakeup.Notify(); });
@@ -319,7 +324,11 @@ int RunDaemon(const Config& config, CLog& log) {
     api.SetEventHub(&events);
     api.SetUssdDesk(&ussd);
     api.SetWebConsole(config.webEnabled);
-    if (!api.Start(config.listenHost, config.listenPort)) {
+    const bool ownMetricsAddress = !config.metricsHost.empty();
+    api.SetMetrics(metrics, !ownMetricsAddress, config.metricsToken);
+    CMetricsServer metricsServer(metrics);
+    if (!api.Start(config.listenHost, config.listenPort) ||
+        (ownMetricsAddress && !metricsServer.Start(config.metricsHost, config.metricsPort, log))) {
         return kExitFailure;
     }
     for (auto& worker : workers) {
@@ -339,6 +348,7 @@ int RunDaemon(const Config& config, CLog& log) {
                                    : "SIGHUP") +
              ")");
     api.Stop();
+    metricsServer.Stop();
     wakeup.Stop();
     for (auto& worker : workers) {
         worker->Join();

@@ -86,6 +86,7 @@ class CHttpServer::CImpl {
 public:
     struct Route {
         std::string method;
+        std::string text;
         std::regex pattern;
         HttpHandler handler;
     };
@@ -105,12 +106,20 @@ public:
     // The pre-routing handler's verdict; a fault in it is a 500.
     bool PreRoute(const HttpServerRequest& request, HttpServerResponse& response);
     void GiveErrorBody(const HttpServerRequest& request, HttpServerResponse& response);
+    // The route of the request's method and path, nullptr for none.
+    const Route* FindRoute(const HttpServerRequest& request, std::smatch& match) const;
+    void Log(const HttpServerRequest& request, const HttpServerResponse& response) const {
+        if (m_logger) {
+            m_logger(request, response);
+        }
+    }
 
     const HttpLimits m_limits;
     std::vector<Route> m_routes;
     HttpFilter m_preRouting;
     HttpFilter m_bodyCheck;
     HttpHandler m_errorHandler;
+    HttpLogger m_logger;
 
     // Declared before the io_context: the connections it destroys deregister here.
     std::mutex m_mutex;
@@ -330,6 +339,11 @@ private:
         }
         m_bKeepAlive = head.keep_alive();
         const bool hasBody = m_parser->chunked() || m_parser->content_length().value_or(0) > 0;
+        {
+            std::smatch match;
+            const CHttpServer::CImpl::Route* route = m_server.FindRoute(m_request, match);
+            m_request.route = route != nullptr ? route->text : std::string();
+        }
         HttpServerResponse response;
         const bool expectsContinue =
             strcasecmp(std::string(head[bhttp::field::expect]).c_str(), "100-continue") == 0;
@@ -405,6 +419,7 @@ private:
     }
 
     void Answer(const HttpServerResponse& response, bool keepAlive) {
+        m_server.Log(m_request, response);
         keepAlive = keepAlive && !m_server.m_bStopping;
         auto message = std::make_shared<bhttp::response<bhttp::string_body>>();
         message->version(11);
@@ -463,6 +478,7 @@ private:
     }
 
     void OpenStream(const HttpServerResponse& response) {
+        m_server.Log(m_request, response);
         std::string head =
             "HTTP/1.1 " + std::to_string(response.status) + " " +
             std::string(bhttp::obsolete_reason(static_cast<bhttp::status>(response.status))) +
@@ -673,25 +689,32 @@ void CHttpServer::CImpl::Dispatch(HttpServerRequest& request, HttpServerResponse
         GiveErrorBody(request, response);
         return;
     }
-    // No route is this long; std::regex's matching recurses per character.
-    const bool routable = request.path.size() <= kMostRoutedPathBytes;
-    for (const Route& route : m_routes) {
-        if (!routable) {
-            break;
+    std::smatch match;
+    if (const Route* route = FindRoute(request, match)) {
+        for (const auto& group : match) {
+            request.matches.push_back(group.str());
         }
-        std::smatch match;
-        if (route.method == request.method &&
-            std::regex_match(request.path, match, route.pattern)) {
-            for (const auto& group : match) {
-                request.matches.push_back(group.str());
-            }
-            route.handler(request, response);
-            GiveErrorBody(request, response);
-            return;
-        }
+        route->handler(request, response);
+        GiveErrorBody(request, response);
+        return;
     }
     response.status = 404;
     GiveErrorBody(request, response);
+}
+
+const CHttpServer::CImpl::Route* CHttpServer::CImpl::FindRoute(const HttpServerRequest& request,
+                                                               std::smatch& match) const {
+    // No route is this long; std::regex's matching recurses per character.
+    if (request.path.size() > kMostRoutedPathBytes) {
+        return nullptr;
+    }
+    for (const Route& route : m_routes) {
+        if (route.method == request.method &&
+            std::regex_match(request.path, match, route.pattern)) {
+            return &route;
+        }
+    }
+    return nullptr;
 }
 
 CHttpServer::CHttpServer(const HttpLimits& limits) : m_pImpl(std::make_unique<CImpl>(limits)) {}
@@ -701,16 +724,16 @@ CHttpServer::~CHttpServer() {
 }
 
 void CHttpServer::Get(const std::string& pattern, HttpHandler handler) {
-    m_pImpl->m_routes.push_back({"GET", std::regex(pattern), std::move(handler)});
+    m_pImpl->m_routes.push_back({"GET", pattern, std::regex(pattern), std::move(handler)});
 }
 void CHttpServer::Post(const std::string& pattern, HttpHandler handler) {
-    m_pImpl->m_routes.push_back({"POST", std::regex(pattern), std::move(handler)});
+    m_pImpl->m_routes.push_back({"POST", pattern, std::regex(pattern), std::move(handler)});
 }
 void CHttpServer::Put(const std::string& pattern, HttpHandler handler) {
-    m_pImpl->m_routes.push_back({"PUT", std::regex(pattern), std::move(handler)});
+    m_pImpl->m_routes.push_back({"PUT", pattern, std::regex(pattern), std::move(handler)});
 }
 void CHttpServer::Delete(const std::string& pattern, HttpHandler handler) {
-    m_pImpl->m_routes.push_back({"DELETE", std::regex(pattern), std::move(handler)});
+    m_pImpl->m_routes.push_back({"DELETE", pattern, std::regex(pattern), std::move(handler)});
 }
 void CHttpServer::set_pre_routing_handler(HttpFilter filter) {
     m_pImpl->m_preRouting = std::move(filter);
@@ -720,6 +743,16 @@ void CHttpServer::set_body_handler(HttpFilter filter) {
 }
 void CHttpServer::set_error_handler(HttpHandler handler) {
     m_pImpl->m_errorHandler = std::move(handler);
+}
+void CHttpServer::set_logger(HttpLogger logger) {
+    m_pImpl->m_logger = std::move(logger);
+}
+std::vector<HttpRoute> CHttpServer::GetRoutes() const {
+    std::vector<HttpRoute> routes;
+    for (const CImpl::Route& route : m_pImpl->m_routes) {
+        routes.push_back({route.method, route.text});
+    }
+    return routes;
 }
 
 bool CHttpServer::Start(const std::string& host, int port, std::string& error) {

@@ -72,6 +72,9 @@ struct HttpServerRequest {
     std::vector<std::pair<std::string, std::string>> headers;  // as sent, in order
     std::string body;                                          // empty in the pre-routing handler
     std::string source;  // the client's address, e.g. "127.0.0.1"
+    // The pattern of the route the method and path match (set before the pre-routing
+    // handler), "" when none does.
+    std::string route;
     std::vector<std::string> matches;
 
     bool has_param(const std::string& name) const { return params.count(name) != 0; }
@@ -121,6 +124,13 @@ public:
 using HttpHandler = std::function<void(const HttpServerRequest&, HttpServerResponse&)>;
 // Returns true when it answered the request itself (the route is then not called).
 using HttpFilter = std::function<bool(const HttpServerRequest&, HttpServerResponse&)>;
+// Told of each answer as it goes out (a stream when its head does).
+using HttpLogger = std::function<void(const HttpServerRequest&, const HttpServerResponse&)>;
+
+struct HttpRoute {
+    std::string method;
+    std::string pattern;
+};
 
 class CHttpServer {
 public:
@@ -142,6 +152,10 @@ public:
     // Called for every answer of status 400 or more whose body is empty, the server's own
     // (404, 413, 414, 431, ...) included, to give it a body.
     void set_error_handler(HttpHandler handler);
+    // Called with every answer the server gives, its own included (before Start).
+    void set_logger(HttpLogger logger);
+    // The routes, in the order they were added.
+    std::vector<HttpRoute> GetRoutes() const;
 
     // Binds host:port (port 0: any free one; SO_REUSEADDR, never SO_REUSEPORT) and serves on
     // threads of its own. False with the cause in error, e.g. "127.0.0.1:8080 is in use by

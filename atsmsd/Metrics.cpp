@@ -206,6 +206,7 @@ void CMetrics::AddCollector(std::function<void(CMetrics&)> collector) {
 }
 
 std::string CMetrics::Render() {
+    std::lock_guard<std::mutex> rendering(m_rendering);
     std::vector<std::function<void(CMetrics&)>> collectors;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -84,6 +84,9 @@ private:
     };
     Family* Find(const std::string& name, MetricKind kind);
 
+    // One render at a time, so that a collector's clearing and setting anew is never seen
+    // half done.
+    std::mutex m_rendering;
     mutable std::mutex m_mutex;
     std::vector<Family> m_families;
     std::vector<std::function<void(CMetrics&)>> m_collectors;

@@ -1,6 +1,7 @@
 #include "atsmsd/ObservedStore.h"
 
 #include "atsmsd/ApiJson.h"
+#include "atsmsd/SendPolicy.h"
 
 namespace atsms::smsd {
 
@@ -48,9 +49,36 @@ std::optional<Message> CObservedStore::ClaimNextMessage(const std::string& modem
                                                         std::int64_t now) {
     std::optional<Message> message = m_store.ClaimNextMessage(modem, now);
     if (message) {
+        if (m_pMetrics != nullptr) {
+            std::lock_guard<std::mutex> lock(m_claimsMutex);
+            m_claims[message->id] = Claim{modem, now};
+        }
         MessageChanged(message->id);
     }
     return message;
+}
+
+void CObservedStore::CountAnswer(std::int64_t id, const std::string* error, std::int64_t at) {
+    if (m_pMetrics == nullptr) {
+        return;
+    }
+    Claim claim;
+    {
+        std::lock_guard<std::mutex> lock(m_claimsMutex);
+        const auto found = m_claims.find(id);
+        if (found == m_claims.end()) {
+            return;
+        }
+        claim = found->second;
+        m_claims.erase(found);
+    }
+    const MetricLabels modem = {{"modem", claim.modem}};
+    if (error == nullptr) {
+        m_pMetrics->Add(kSent, modem);
+    } else {
+        m_pMetrics->Add(kSendErrors, {{"modem", claim.modem}, {"code", ErrorCodeOf(*error)}});
+    }
+    m_pMetrics->Observe(kSendSeconds, modem, static_cast<double>(at - claim.at) / 1000.0);
 }
 
 bool CObservedStore::MarkSent(std::int64_t id, const std::vector<int>& references,
@@ -58,6 +86,7 @@ bool CObservedStore::MarkSent(std::int64_t id, const std::vector<int>& reference
     if (!m_store.MarkSent(id, references, statusReport, now)) {
         return false;
     }
+    CountAnswer(id, nullptr, now);
     const std::optional<Message> message = MessageChanged(id);
     if (message) {
         m_board.CountSent(message->modem);
@@ -74,19 +103,31 @@ bool CObservedStore::Published(bool done, std::int64_t id) {
 
 bool CObservedStore::Requeue(std::int64_t id, const std::string& error,
                              std::int64_t nextAttemptAt) {
-    return Published(m_store.Requeue(id, error, nextAttemptAt), id);
+    if (!m_store.Requeue(id, error, nextAttemptAt)) {
+        return false;
+    }
+    CountAnswer(id, &error, m_now ? m_now() : 0);
+    return Published(true, id);
 }
 
 bool CObservedStore::MarkFailed(std::int64_t id, const std::string& error,
                                 const std::vector<int>& references, bool statusReport,
                                 std::int64_t now) {
-    return Published(m_store.MarkFailed(id, error, references, statusReport, now), id);
+    if (!m_store.MarkFailed(id, error, references, statusReport, now)) {
+        return false;
+    }
+    CountAnswer(id, &error, now);
+    return Published(true, id);
 }
 
 bool CObservedStore::MarkUnknown(std::int64_t id, const std::string& error,
                                  const std::vector<int>& references, bool statusReport,
                                  std::int64_t now) {
-    return Published(m_store.MarkUnknown(id, error, references, statusReport, now), id);
+    if (!m_store.MarkUnknown(id, error, references, statusReport, now)) {
+        return false;
+    }
+    CountAnswer(id, &error, now);
+    return Published(true, id);
 }
 
 std::int64_t CObservedStore::ApplyStatusReport(const StatusReport& report, std::int64_t now) {
@@ -104,6 +145,9 @@ bool CObservedStore::StoreReceivedPart(const ReceivedPart& part, const HookPlan&
     }
     if (!result.duplicate && result.inboxId > 0) {
         m_board.CountReceived(part.modem);
+        if (m_pMetrics != nullptr) {
+            m_pMetrics->Add(kReceived, {{"modem", part.modem}});
+        }
         if (const std::optional<InboxMessage> message = m_store.GetInboxMessage(result.inboxId)) {
             m_hub.Publish("inbox", InboxJson(*message).dump());
         }

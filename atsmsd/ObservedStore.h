@@ -5,10 +5,15 @@
 #ifndef ATSMS_SMSD_OBSERVED_STORE_H
 #define ATSMS_SMSD_OBSERVED_STORE_H
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <string>
 
 #include "atsmsd/ApiJson.h"
 #include "atsmsd/EventHub.h"
+#include "atsmsd/Metrics.h"
 #include "atsmsd/ModemBoard.h"
 #include "atsmsd/Store.h"
 
@@ -22,6 +27,13 @@ public:
     // Before the writers start: the send options a message that leaves them out shows, as in
     // GET /v1/messages/{id}.
     void SetModemDefaults(ModemDefaults defaults) { m_defaults = std::move(defaults); }
+    // Before the writers start: where the sends (atsmsd_sent_total, atsmsd_send_errors_total,
+    // atsmsd_send_seconds from the claim to the recorded answer) and the received messages
+    // are counted; now gives the time of a requeue.
+    void SetMetrics(CMetrics* metrics, std::function<std::int64_t()> now) {
+        m_pMetrics = metrics;
+        m_now = std::move(now);
+    }
 
     bool Open() override { return m_store.Open(); }
     int GetSchemaVersion() override { return m_store.GetSchemaVersion(); }
@@ -48,6 +60,7 @@ public:
         return m_store.GetNextDueAt(modem);
     }
     std::optional<Message> GetMessage(std::int64_t id) override { return m_store.GetMessage(id); }
+    std::optional<MessageTally> CountMessages() override { return m_store.CountMessages(); }
     std::vector<Message> ListMessages(std::optional<MessageState> state, std::int64_t afterId,
                                       int limit) override {
         return m_store.ListMessages(state, afterId, limit);
@@ -116,11 +129,22 @@ private:
     // done, after publishing message id when it is true.
     bool Published(bool done, std::int64_t id);
 
+    // A claimed message's answer was recorded: counted under the modem that claimed it.
+    void CountAnswer(std::int64_t id, const std::string* error, std::int64_t at);
+
     IStore& m_store;
     CEventHub& m_hub;
     CModemBoard& m_board;
     ModemDefaults m_defaults;
     std::mutex m_publishing;
+    CMetrics* m_pMetrics = nullptr;
+    std::function<std::int64_t()> m_now;
+    std::mutex m_claimsMutex;
+    struct Claim {
+        std::string modem;
+        std::int64_t at = 0;
+    };
+    std::map<std::int64_t, Claim> m_claims;  // by message id, until its answer is recorded
 };
 
 }  // namespace atsms::smsd

@@ -93,4 +93,24 @@ std::string DescribeError(std::uint32_t error) {
     return text.empty() ? code : code + " (" + text + ")";
 }
 
+std::string ErrorCodeOf(const std::string& description) {
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"+CMS ERROR: ", "cms:"}, {"+CME ERROR: ", "cme:"}, {"error ", "atsms:"}};
+    for (const auto& [head, label] : kinds) {
+        const std::size_t length = std::char_traits<char>::length(head);
+        if (description.compare(0, length, head) != 0) {
+            continue;
+        }
+        std::size_t end = length;
+        while (end < description.size() && end < length + 10 && description[end] >= '0' &&
+               description[end] <= '9') {
+            ++end;
+        }
+        if (end > length) {
+            return label + description.substr(length, end - length);
+        }
+    }
+    return "other";
+}
+
 }  // namespace atsms::smsd

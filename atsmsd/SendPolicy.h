@@ -34,6 +34,10 @@ std::int64_t RetryDelayMs(int attempt, std::int64_t first, std::int64_t longest)
 // "+CMS ERROR: 38 (network out of order)" and the like.
 std::string DescribeError(std::uint32_t error);
 
+// The code at the head of such a description, as a metric's label: "cms:38", "cme:14",
+// "atsms:17"; "other" for a text that does not begin with one.
+std::string ErrorCodeOf(const std::string& description);
+
 }  // namespace atsms::smsd
 
 #endif

@@ -386,6 +386,27 @@ int CSqlStore::ExpireMessages(std::int64_t now) {
     return ExpireDue(now);
 }
 
+std::optional<MessageTally> CSqlStore::CountMessages() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const CSqlRows rows =
+        Run("SELECT state, COUNT(*), MIN(created_at) FROM messages GROUP BY state");
+    if (!rows.Ok()) {
+        return std::nullopt;
+    }
+    MessageTally tally;
+    for (int row = 0; row < rows.Rows(); ++row) {
+        MessageState state = MessageState::Queued;
+        if (!ParseMessageState(rows.GetText(row, 0), state)) {
+            continue;
+        }
+        tally.byState.emplace_back(state, rows.GetInt(row, 1));
+        if (state == MessageState::Queued) {
+            tally.oldestQueuedAt = rows.GetInt(row, 2);
+        }
+    }
+    return tally;
+}
+
 std::optional<std::int64_t> CSqlStore::GetNextDueAt(const std::string& modem) {
     std::lock_guard<std::mutex> lock(m_mutex);
     // A message that failed on one modem is due at once for the others.

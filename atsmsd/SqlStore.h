@@ -72,6 +72,7 @@ public:
     void SetModemOnline(const std::string& modem, bool online) override;
     bool RenameModem(const std::string& from, const std::string& to) override;
     std::optional<ModemCounts> GetModemCounts(const std::string& modem, std::int64_t now) override;
+    std::optional<MessageTally> CountMessages() override;
 
     std::int64_t AddMessage(const OutgoingRequest& request, std::int64_t now) override;
     AddedMessage AddMessageOnce(const OutgoingRequest& request, const std::string& key,

@@ -179,6 +179,13 @@ struct ModemCounts {
     std::int64_t openAt = 0;
 };
 
+// How many outgoing messages are in each state (by MessageState's order), and when the
+// oldest queued one was queued (0 while none is).
+struct MessageTally {
+    std::vector<std::pair<MessageState, std::int64_t>> byState;
+    std::int64_t oldestQueuedAt = 0;
+};
+
 // The answer to a request to queue a message under an idempotency key.
 struct AddedMessage {
     std::int64_t id = -1;   // -1: not queued (a failure, or conflict)
@@ -231,6 +238,8 @@ public:
     // attempt (for any other modem at once).
     virtual std::optional<std::int64_t> GetNextDueAt(const std::string& modem) = 0;
     virtual std::optional<Message> GetMessage(std::int64_t id) = 0;
+    // The counts of the messages by state (for the metrics); nothing on a failure.
+    virtual std::optional<MessageTally> CountMessages() = 0;
     // Oldest first; with a state, only those; ids above afterId.
     virtual std::vector<Message> ListMessages(std::optional<MessageState> state,
                                               std::int64_t afterId, int limit) = 0;

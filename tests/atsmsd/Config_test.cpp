@@ -144,6 +144,27 @@ TEST(ParseConfig, TheMqttBridge) {
     }
 }
 
+TEST(ParseConfig, MetricsOnTheApiOrTheirOwnAddress) {
+    Config config;
+    std::string error;
+    ASSERT_TRUE(Parse("[api]\ntoken_file = \"t\"\n", config, error)) << error;
+    EXPECT_TRUE(config.metricsToken);
+    EXPECT_TRUE(config.metricsHost.empty());
+    ASSERT_TRUE(
+        Parse("[api]\ntoken_file = \"t\"\n[metrics]\ntoken = false\n"
+              "listen = \"[::1]:9110\"\n",
+              config, error))
+        << error;
+    EXPECT_FALSE(config.metricsToken);
+    EXPECT_EQ(config.metricsHost, "::1");
+    EXPECT_EQ(config.metricsPort, 9110);
+    for (const char* bad : {"[metrics]\nlisten = \"9110\"\n", "[metrics]\nlisten = \"\"\n",
+                            "[metrics]\ntoken = 0\n", "[metrics]\npath = \"/m\"\n"}) {
+        EXPECT_FALSE(Parse(std::string("[api]\ntoken_file = \"t\"\n") + bad, config, error)) << bad;
+        EXPECT_NE(error.find("metrics."), std::string::npos) << error;
+    }
+}
+
 TEST(ParseConfig, APostgresUrlTakesThePlaceOfTheFile) {
     const struct {
         const char* database;

@@ -70,6 +70,14 @@ TEST(RetryDelayMs, DoublesUpToTheLongest) {
     EXPECT_EQ(RetryDelayMs(100, 1000, 5000), 5000);
 }
 
+TEST(DescribeError, TheCodeReadBackAsALabel) {
+    EXPECT_EQ(ErrorCodeOf(DescribeError(Cms(38))), "cms:38");
+    EXPECT_EQ(ErrorCodeOf(DescribeError(atsms::ERR_CME_BASE + 14) + " after 3 attempts"), "cme:14");
+    EXPECT_EQ(ErrorCodeOf(DescribeError(atsms::ERR_PIN_REFUSED)), "atsms:17");
+    EXPECT_EQ(ErrorCodeOf("the database failed"), "other");
+    EXPECT_EQ(ErrorCodeOf("error x"), "other");
+}
+
 TEST(DescribeError, CodesByKind) {
     EXPECT_EQ(DescribeError(Cms(38)).rfind("+CMS ERROR: 38", 0), 0u);
     EXPECT_EQ(DescribeError(atsms::ERR_CME_BASE + 14).rfind("+CME ERROR: 14", 0), 0u);
