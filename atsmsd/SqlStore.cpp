@@ -279,8 +279,28 @@ std::int64_t CSqlStore::InsertMessage(const OutgoingRequest& request, std::int64
 }
 
 std::int64_t CSqlStore::AddMessage(const OutgoingRequest& request, std::int64_t now) {
+    Intake job{&request, now};
+    m_intake.Submit(job, [this](const std::vector<Intake*>& batch) { WriteIntake(batch); });
+    return job.id;
+}
+
+void CSqlStore::WriteIntake(const std::vector<Intake*>& batch) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return InsertMessage(request, now, 0);
+    if (batch.size() > 1) {
+        CTransaction transaction(*this);
+        bool written = transaction.IsActive();
+        for (Intake* job : batch) {
+            job->id = written ? InsertMessage(*job->request, job->now, 0) : -1;
+            written = written && job->id > 0;
+        }
+        if (written && transaction.Commit()) {
+            return;
+        }
+    }
+    // One at a time, so that what failed one message (or the shared commit) fails no other.
+    for (Intake* job : batch) {
+        job->id = InsertMessage(*job->request, job->now, 0);
+    }
 }
 
 AddedMessage CSqlStore::AddMessageOnce(const OutgoingRequest& request, const std::string& key,

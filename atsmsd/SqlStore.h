@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "atsmsd/GroupCommit.h"
 #include "atsmsd/Store.h"
 
 namespace atsms::smsd {
@@ -130,6 +131,13 @@ protected:
 private:
     class CTransaction;
     struct Candidate;
+    // A message to queue: concurrent AddMessage calls are committed together (group commit).
+    struct Intake {
+        const OutgoingRequest* request;
+        std::int64_t now;
+        std::int64_t id = -1;
+    };
+    void WriteIntake(const std::vector<Intake*>& batch);
 
     CSqlRows Run(const std::string& sql, const std::vector<SqlParam>& params = {}) {
         return Query(sql, params);
@@ -161,6 +169,7 @@ private:
     std::vector<InboxMessage> ReadInbox(const CSqlRows& rows);
     bool ForgetPlace(const std::string& modem, const ReceivedPlace& place);
 
+    CGroupCommit<Intake> m_intake;
     SqlDialect m_dialect;
     std::string m_strInstance;
     mutable std::mutex m_mutex;

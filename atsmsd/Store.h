@@ -217,7 +217,8 @@ public:
     virtual std::optional<ModemCounts> GetModemCounts(const std::string& modem,
                                                       std::int64_t now) = 0;
 
-    // The queue. AddMessage gives the new id, or -1.
+    // The queue. AddMessage gives the new id, or -1, once the message is committed;
+    // concurrent calls may share one transaction and one sync (group commit).
     virtual std::int64_t AddMessage(const OutgoingRequest& request, std::int64_t now) = 0;
     // Queues the message once per key: a key that came within the last 24 hours with the
     // same fingerprint (of the request) gives that message again, with another one a
