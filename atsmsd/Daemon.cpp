@@ -28,6 +28,7 @@
 #include "atsmsd/ObservedStore.h"
 #include "atsmsd/SqliteStore.h"
 #if defined(ATSMS_SMSD_POSTGRES)
+#include "atsmsd/PgListener.h"
 #include "atsmsd/PgStore.h"
 #endif
 #include "atsmsd/Time.h"
@@ -334,6 +335,18 @@ int RunDaemon(const Config& config, CLog& log) {
     for (auto& worker : workers) {
         worker->Start();
     }
+#if defined(ATSMS_SMSD_POSTGRES)
+    // What the other services on the database queue (or requeue) wakes this one's workers.
+    std::unique_ptr<CPgListener> listener;
+    if (!config.databaseUrl.empty()) {
+        listener = std::make_unique<CPgListener>(config.databaseUrl, kPgQueueChannel,
+                                                 [&wakeup] { wakeup.Notify(); });
+        if (!listener->Start()) {
+            log.Warning("database: cannot listen for the other services' messages (" +
+                        listener->GetLastError() + "); the workers look every poll_interval");
+        }
+    }
+#endif
     if (policy.hooks.exec || policy.hooks.webhook) {
         hookRunner.Start();
     }
@@ -349,6 +362,11 @@ int RunDaemon(const Config& config, CLog& log) {
              ")");
     api.Stop();
     metricsServer.Stop();
+#if defined(ATSMS_SMSD_POSTGRES)
+    if (listener) {
+        listener->Stop();
+    }
+#endif
     wakeup.Stop();
     for (auto& worker : workers) {
         worker->Join();

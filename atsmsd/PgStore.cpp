@@ -160,6 +160,8 @@ SqlDialect PgDialect() {
     dialect.interruptedCondition = interrupted.c_str();
     dialect.reportLock = " FOR UPDATE OF p";
     dialect.sweepWhileClaiming = true;
+    // kPgQueueChannel.
+    dialect.announceQueued = "NOTIFY atsmsd_queue";
     return dialect;
 }
 

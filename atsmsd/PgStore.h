@@ -25,6 +25,9 @@
 
 namespace atsms::smsd {
 
+// The channel on which the services announce a message that may be taken now.
+constexpr const char* kPgQueueChannel = "atsmsd_queue";
+
 // The schema version that this program writes.
 constexpr int kPgSchemaVersion = 6;
 

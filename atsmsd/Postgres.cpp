@@ -102,6 +102,25 @@ bool CPgConnection::Open(const std::string& url) {
     return true;
 }
 
+int CPgConnection::GetSocket() const {
+    return m_pConn != nullptr ? PQsocket(m_pConn) : -1;
+}
+
+int CPgConnection::TakeNotifications() {
+    if (m_pConn == nullptr || PQconsumeInput(m_pConn) == 0) {
+        if (m_pConn != nullptr) {
+            m_strError = PQerrorMessage(m_pConn);
+        }
+        return -1;
+    }
+    int count = 0;
+    while (PGnotify* notification = PQnotifies(m_pConn)) {
+        PQfreemem(notification);
+        ++count;
+    }
+    return count;
+}
+
 bool CPgConnection::EnsureOpen() {
     if (m_pConn == nullptr) {
         m_strError = "the database is not open";

@@ -53,6 +53,11 @@ public:
     // Statements without parameters or rows.
     bool Execute(const char* sql);
     const std::string& GetLastError() const { return m_strError; }
+    // The connection's socket, to wait on for notifications (LISTEN); -1 when not open.
+    int GetSocket() const;
+    // Reads what the server sent and takes the notifications that came: their count, or -1
+    // when the connection broke.
+    int TakeNotifications();
     void SetLastError(const std::string& error) { m_strError = error; }
     // Called in a session opened again after a break, before the statement that found it
     // broken: what a session holds (its locks, its settings) is taken again there.

@@ -293,7 +293,7 @@ void CSqlStore::WriteIntake(const std::vector<Intake*>& batch) {
             job->id = written ? InsertMessage(*job->request, job->now, 0) : -1;
             written = written && job->id > 0;
         }
-        if (written && transaction.Commit()) {
+        if (written && AnnounceQueued() && transaction.Commit()) {
             return;
         }
     }
@@ -301,6 +301,11 @@ void CSqlStore::WriteIntake(const std::vector<Intake*>& batch) {
     for (Intake* job : batch) {
         job->id = InsertMessage(*job->request, job->now, 0);
     }
+    AnnounceQueued();
+}
+
+bool CSqlStore::AnnounceQueued() {
+    return m_dialect.announceQueued == nullptr || Execute(m_dialect.announceQueued);
 }
 
 AddedMessage CSqlStore::AddMessageOnce(const OutgoingRequest& request, const std::string& key,
@@ -342,7 +347,7 @@ AddedMessage CSqlStore::AddMessageOnce(const OutgoingRequest& request, const std
     if (id <= 0 ||
         !Run("UPDATE idempotency_keys SET message_id = $1 WHERE idempotency_key = $2", {id, key})
              .Ok() ||
-        !transaction.Commit()) {
+        !AnnounceQueued() || !transaction.Commit()) {
         return added;
     }
     added.id = id;
@@ -384,6 +389,7 @@ ChangeResult CSqlStore::ResendMessage(std::int64_t id, std::int64_t now, Message
     if (rows.Rows() == 1) {
         newId = rows.GetInt(0, 0);
         state = MessageState::Queued;
+        AnnounceQueued();
         return ChangeResult::Done;
     }
     return StateOf(id, state);
@@ -719,8 +725,9 @@ bool CSqlStore::Requeue(std::int64_t id, const std::string& error, std::int64_t 
         Run("UPDATE messages SET state = 'queued', error = $1, next_attempt_at = $2, attempts = "
             "attempts + 1, failed_modem = modem WHERE id = $3 AND state = 'sending'",
             {error, nextAttemptAt, id});
+    // Another service's modem may take it at once.
     return rows.Changed() == 1 && Run("DELETE FROM sends WHERE message_id = $1", {id}).Ok() &&
-           transaction.Commit();
+           AnnounceQueued() && transaction.Commit();
 }
 
 std::int64_t CSqlStore::ApplyStatusReport(const StatusReport& report, std::int64_t now) {

@@ -61,6 +61,9 @@ struct SqlDialect {
     // Whether claims also look for sends cut off meanwhile (several services on one
     // database), at most every few seconds.
     bool sweepWhileClaiming = false;
+    // What tells the other services that a message may be taken now (they listen for it),
+    // or nullptr.
+    const char* announceQueued = nullptr;
 };
 
 class CSqlStore : public IStore {
@@ -138,6 +141,8 @@ private:
         std::int64_t id = -1;
     };
     void WriteIntake(const std::vector<Intake*>& batch);
+    // Tells the other services that a message may be taken (the dialect's announceQueued).
+    bool AnnounceQueued();
 
     CSqlRows Run(const std::string& sql, const std::vector<SqlParam>& params = {}) {
         return Query(sql, params);
