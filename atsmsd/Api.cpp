@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "atsmsd/ApiDocument.h"
 #include "atsmsd/ApiJson.h"
 #include "atsmsd/EventStream.h"
 #include "atsmsd/JsonDepth.h"
@@ -378,6 +379,11 @@ void CApiServer::Routes() {
                    response.set_content(reinterpret_cast<const char*>(file->data), file->size,
                                         file->contentType);
                });
+
+    // The document of every route here (api/openapi.json), without a token.
+    server.Get("/v1/openapi.json", [](const HttpServerRequest&, HttpServerResponse& response) {
+        response.set_content(ApiDocument(), kJson);
+    });
 
     server.Get("/v1/modems", [this](const HttpServerRequest&, HttpServerResponse& response) {
         nlohmann::json list = nlohmann::json::array();

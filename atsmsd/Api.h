@@ -18,6 +18,8 @@
 //   GET    /v1/events            Server-Sent Events of the changes (EventStream.h)
 //   GET    / and its files       the web console (WebConsole.h), without a token
 //   GET    /metrics              Prometheus's text (MetricsHttp.h), unless on its own address
+//   GET    /v1/openapi.json      the OpenAPI 3.1 document of all these (api/openapi.json),
+//                                 without a token
 // Errors are {"error": TEXT} with 400 (a bad request, a body nested deeper than 32 levels),
 // 401 (no or a wrong token), 404 (no such message or path), 413 (a body over the limit) and
 // 414/431 (a request line or head over HttpLimits).

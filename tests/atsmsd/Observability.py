@@ -1,15 +1,18 @@
 #!/usr/bin/python3
-"""End-to-end tests of what operators watch atsmsd with: GET /metrics scraped and read by a
-grammar of the text exposition format 0.0.4 (and by promtool where it is installed), its
-counts held to the API's answers. Usage: Observability.py CASE, with ATSMSD and ATSMS_SIM
-naming the programs.
+"""End-to-end tests of what operators and client generators read from atsmsd: GET /metrics
+scraped and read by a grammar of the text exposition format 0.0.4 (and by promtool where it is
+installed), its counts held to the API's answers; GET /v1/openapi.json, every answer of every
+route checked against its schemas (python3-jsonschema) and the README's examples too. Usage:
+Observability.py CASE, with ATSMSD and ATSMS_SIM naming the programs.
 """
+import json
 import os
 import re
 import shutil
 import subprocess
 import sys
 import urllib.error
+import urllib.parse
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -199,6 +202,232 @@ def case_metrics_on_their_own_address(folder):
         fail("/metrics on the API's address as well")
     daemon.stop()
     sim.stop()
+
+
+def load_jsonschema():
+    try:
+        import jsonschema
+    except ImportError:
+        print("python3-jsonschema is not installed: skipped")
+        sys.exit(77)
+    return jsonschema
+
+
+class Document:
+    """The OpenAPI document, and the checks of requests and answers against it."""
+
+    def __init__(self, text):
+        self.jsonschema = load_jsonschema()
+        self.doc = json.loads(text)
+        if self.doc.get("openapi") != "3.1.0":
+            fail("not OpenAPI 3.1: %s" % self.doc.get("openapi"))
+        self.resolver = self.jsonschema.RefResolver.from_schema(self.doc)
+        self.answered = set()  # (method, path, status) seen
+
+    def template(self, path):
+        """The document's path that serves a concrete one: itself, else the first whose
+        parameters match (each as [^/]+)."""
+        path = path.split("?", 1)[0]
+        if path in self.doc["paths"]:
+            return path
+        for templated in self.doc["paths"]:
+            pattern = "".join("[^/]+" if part.startswith("{") else re.escape(part)
+                              for part in re.split(r"(\{[a-z]+\})", templated))
+            if re.fullmatch(pattern, path):
+                return templated
+        fail("no path of the document serves %s" % path)
+
+    def operation(self, method, path):
+        templated = self.template(path)
+        operation = self.doc["paths"][templated].get(method.lower())
+        if operation is None:
+            fail("%s %s is not in the document" % (method, templated))
+        return templated, operation
+
+    def validate(self, schema, value, what):
+        validator = self.jsonschema.Draft202012Validator(schema, resolver=self.resolver)
+        errors = sorted(validator.iter_errors(value), key=str)
+        if errors:
+            fail("%s: %s\n%s" % (what, errors[0].message, json.dumps(value)[:2000]))
+
+    def check_request(self, method, path, body, headers=()):
+        templated, operation = self.operation(method, path)
+        known = {(p["in"], p["name"].lower()) for p in
+                 operation.get("parameters", []) + self.doc["paths"][templated].get(
+                     "parameters", [])}
+        for name, _ in urllib.parse.parse_qsl(urllib.parse.urlsplit(path).query):
+            if ("query", name) not in known:
+                fail("query parameter %s of %s %s is not documented" % (name, method, path))
+        for name in headers:
+            if ("header", name.lower()) not in known:
+                fail("header %s of %s %s is not documented" % (name, method, path))
+        if body is not None:
+            schema = operation["requestBody"]["content"]["application/json"]["schema"]
+            self.validate(schema, body, "the body of %s %s" % (method, path))
+
+    def check_answer(self, method, path, status, body, content_type="application/json"):
+        templated, operation = self.operation(method, path)
+        answer = operation["responses"].get(str(status))
+        if answer is None:
+            fail("%s %s answered %d, which the document does not give" % (method, path, status))
+        if "$ref" in answer:
+            answer = self.resolver.resolve(answer["$ref"])[1]
+        self.answered.add((method, templated, status))
+        content = answer.get("content")
+        if content is None:
+            if body not in (None, b"", ""):
+                fail("%s %s %d has a body the document does not give" % (method, path, status))
+            return
+        media = content_type.split(";")[0].strip()
+        if media not in content and "*/*" not in content:
+            fail("%s %s %d as %s, documented %s" % (method, path, status, media, list(content)))
+        if media == "application/json":
+            self.validate(content[media]["schema"], body, "%s %s %d" % (method, path, status))
+
+
+class Client:
+    """Every request and answer through the document's checks."""
+
+    def __init__(self, document, port):
+        self.document = document
+        self.base = "http://127.0.0.1:%d" % port
+
+    def __call__(self, method, path, body=None, token=TOKEN, headers=None, expect=None):
+        headers = dict(headers or {})
+        raw = body if isinstance(body, bytes) else (
+            json.dumps(body).encode() if body is not None else None)
+        if not isinstance(body, bytes):
+            self.document.check_request(method, path, body, headers) \
+                if expect is None or expect < 400 else None
+        request = urllib.request.Request(self.base + path, data=raw, method=method)
+        if token is not None:
+            request.add_header("Authorization", "Bearer " + token)
+        for name, value in headers.items():
+            request.add_header(name, value)
+        request.add_header("Content-Type", "application/json")
+        try:
+            response = urllib.request.urlopen(request, timeout=20)
+        except urllib.error.HTTPError as error:
+            response = error
+        with response:
+            status, kind = response.status, response.headers.get("Content-Type", "")
+            text = response.read() if kind != "text/event-stream" else b""
+        answer = json.loads(text) if text and kind.startswith("application/json") else text
+        if expect is not None and status != expect:
+            fail("%s %s gave %d, not %d: %s" % (method, path, status, expect, answer))
+        self.document.check_answer(method, path, status, answer, kind)
+        return status, answer
+
+
+def case_openapi_answers(folder):
+    """Every route exercised against the simulator; each answer as the document describes it,
+    with no field it leaves out; the README's examples valid by it."""
+    sim = Sim(folder, "m1", "--ussd", "*100#=Balance: 5.00 EUR", "--ussd", "*123#=Menu\\n1 Top up",
+              "--ussd", "*123#/1=Done")
+    daemon = Daemon(folder, [(sim.link, 'balance_code = "*100#"\nmax_per_hour = 100')])
+    with urllib.request.urlopen("http://127.0.0.1:%d/v1/openapi.json" % daemon.port,
+                                timeout=10) as response:
+        document = Document(response.read())
+    call = Client(document, daemon.port)
+    wait_for("the balance", lambda: EndToEnd.modems_of(daemon)[0]["balance"])
+    sent = call("POST", "/v1/messages", {"to": OWN, "text": "Hallo 😀", "status_report": True,
+                                         "validity": "12h"}, expect=201)[1]["id"]
+    key = {"Idempotency-Key": "order-17"}
+    once = call("POST", "/v1/messages", {"to": OWN, "text": "once"}, headers=key, expect=201)
+    if call("POST", "/v1/messages", {"to": OWN, "text": "once"}, headers=key,
+            expect=200)[1] != once[1]:
+        fail("the repeated key")
+    call("POST", "/v1/messages", {"to": OWN, "text": "other"}, headers=key, expect=422)
+    later = call("POST", "/v1/messages", {"to": OWN, "text": "later", "modem": "m1",
+                                          "send_at": "2099-01-01T00:00:00Z",
+                                          "expires_at": "2099-01-02T00:00:00+01:00",
+                                          "flash": False}, expect=201)[1]["id"]
+    call("POST", "/v1/messages", {"to": OWN}, expect=400)
+    call("POST", "/v1/messages", b"[" * 40 + b"]" * 40, expect=400)
+    call("POST", "/v1/messages", {"to": OWN, "text": "x" * 70000}, expect=413)
+    call("GET", "/v1/messages", token=None, expect=401)
+    call("GET", "/v1/messages", token="wrong", expect=401)
+    wait_for("the deliveries", lambda: call("GET", "/v1/messages/%d" % sent)[1]["state"]
+             == "delivered" and len(daemon.inbox()) >= 2)
+    call("GET", "/v1/messages/%d" % later, expect=200)  # waiting for its send_at
+    call("GET", "/v1/messages?state=delivered&after=0&limit=10", expect=200)
+    call("GET", "/v1/messages?state=nonsense", expect=400)
+    call("GET", "/v1/messages?limit=x", expect=400)
+    call("GET", "/v1/messages/999", expect=404)
+    call("DELETE", "/v1/messages/%d" % later, expect=204)
+    call("DELETE", "/v1/messages/%d" % later, expect=409)
+    call("DELETE", "/v1/messages/999", expect=404)
+    call("POST", "/v1/messages/%d/resend" % sent, expect=409)
+    call("POST", "/v1/messages/999/resend", expect=404)
+    inbox = call("GET", "/v1/inbox?since=0&limit=5", expect=200)[1]["messages"]
+    call("DELETE", "/v1/inbox/%d" % inbox[0]["id"], expect=204)
+    call("DELETE", "/v1/inbox/%d" % inbox[0]["id"], expect=404)
+    call("POST", "/v1/parts", {"text": "Grüße 😀"}, expect=200)
+    call("POST", "/v1/parts", {"txt": "x"}, expect=400)
+    call("GET", "/v1/modems", expect=200)
+    call("GET", "/v1/modems/m1", expect=200)
+    call("GET", "/v1/modems/nope", expect=404)
+    call("POST", "/v1/modems/m1/ussd", {"code": "*123#", "replies": ["1"]}, expect=200)
+    call("POST", "/v1/modems/m1/ussd", {"code": "*999#"}, expect=502)
+    call("POST", "/v1/modems/m1/ussd", {"code": "letters"}, expect=400)
+    call("POST", "/v1/modems/nope/ussd", {"code": "*100#"}, expect=404)
+    call("GET", "/v1/events", expect=200)
+    call("GET", "/metrics", expect=200)
+    call("GET", "/", token=None, expect=200)
+    call("GET", "/app.js", token=None, expect=200)
+    call("GET", "/nothing.js", token=None, expect=401)
+    call("GET", "/nothing.js", expect=404)
+    # Every status the document gives for a route: the answers above gave the ones a test can
+    # bring about here.
+    for method, path, status in [("GET", "/v1/messages/{id}", 200), ("POST", "/v1/messages", 200),
+                                 ("DELETE", "/v1/messages/{id}", 409)]:
+        if (method, path, status) not in document.answered:
+            fail("not exercised: %s %s %d" % (method, path, status))
+    check_readme(document)
+    daemon.stop()
+    sim.stop()
+
+
+def check_readme(document):
+    """Each curl of the README: its method, path, query, headers and body are the document's,
+    and an answer it shows as JSON validates against the answer's schema."""
+    readme = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                               "README.md"), encoding="utf-8").read()
+    checked = answers = 0
+    for block in re.findall(r"```sh\n(.*?)```", readme, re.S):
+        lines = block.replace("\\\n", " ").split("\n")
+        for number, line in enumerate(lines):
+            if not line.startswith("curl ") or "/metrics" in line and "-d" not in line \
+                    and "v1" not in line:
+                continue
+            command, _, comment = line.partition("   #")
+            url = re.search(r"http://127\.0\.0\.1:8080(/[^ ']*)", command)
+            if not url:
+                continue
+            body = re.search(r"-d '([^']*)'", command)
+            method = re.search(r"-X ([A-Z]+)", command)
+            method = method.group(1) if method else ("POST" if body else "GET")
+            headers = [h.split(":")[0] for h in re.findall(r"-H '([^']*)'", command)
+                       if not h.startswith("Authorization")]
+            path = url.group(1)
+            document.check_request(method, path, json.loads(body.group(1)) if body else None,
+                                   headers)
+            checked += 1
+            # The answer: on the line, or on comment lines right after it.
+            shown = comment.strip()
+            follow = number + 1
+            while follow < len(lines) and lines[follow].strip().startswith("#"):
+                shown += " " + lines[follow].strip()[1:].strip()
+                follow += 1
+            found = re.match(r"(\d{3})?\s*(\{.*\})\s*$", shown.replace("# ", ""))
+            if found:
+                status = int(found.group(1) or (201 if method == "POST" and path ==
+                                                "/v1/messages" else 200))
+                document.check_answer(method, path, status, json.loads(found.group(2)))
+                answers += 1
+    if checked < 10 or answers < 3:
+        fail("the README's examples: %d requests, %d answers found" % (checked, answers))
+    print("README: %d requests and %d answers valid" % (checked, answers))
 
 
 def main():
