@@ -2,6 +2,7 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,7 +22,12 @@ constexpr std::size_t kMostInflight = 100;
 // State changes kept while the broker is away; older ones are dropped first.
 constexpr std::size_t kMostBacklog = 1000;
 constexpr std::int64_t kOfflineWaitMs = 2000;
-constexpr std::int64_t kIdleWaitMs = 1000;
+constexpr std::int64_t kIdleWaitMs = 10'000;
+// The network thread's wait for the socket (a publish from another thread wakes it), and
+// the pauses between connection attempts: doubled from 1 s up to 30 s.
+constexpr int kLoopWaitMs = 1000;
+constexpr std::int64_t kFirstReconnectMs = 1000;
+constexpr std::int64_t kLastReconnectMs = 30'000;
 
 // The library's global set-up, once in the process; never undone, as other clients may
 // still use it.
@@ -80,7 +86,9 @@ bool CMqttBridge::Start(std::string& error) {
         m_pClient = nullptr;
         return false;
     }
-    mosquitto_reconnect_delay_set(m_pClient, 1, 30, true);
+    // The bridge's network thread runs the client's loop (not mosquitto_loop_start, whose
+    // thread gives up for good when the first connection fails or a TLS handshake does).
+    mosquitto_threaded_set(m_pClient, true);
     mosquitto_connect_callback_set(m_pClient, &CMqttBridge::OnConnect);
     mosquitto_disconnect_callback_set(m_pClient, &CMqttBridge::OnDisconnect);
     mosquitto_publish_callback_set(m_pClient, &CMqttBridge::OnPublish);
@@ -98,23 +106,50 @@ bool CMqttBridge::Start(std::string& error) {
         }
         return true;
     });
-    m_thread = std::thread([this] { Work(); });
-    // A broker that is not there yet is no failure: the library's thread tries again.
-    result =
-        mosquitto_connect_async(m_pClient, m_config.host.c_str(), m_config.port, kKeepAliveSeconds);
-    if (result != MOSQ_ERR_SUCCESS) {
-        ConnectionProblem(result == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno))
-                                                   : mosquitto_strerror(result));
-    }
-    result = mosquitto_loop_start(m_pClient);
-    if (result != MOSQ_ERR_SUCCESS) {
-        error = std::string("the MQTT client cannot start: ") + mosquitto_strerror(result);
-        Stop();
-        return false;
-    }
     m_log.Info("mqtt: connecting to " + m_config.host + ":" + std::to_string(m_config.port) +
                " as " + m_config.clientId + ", topics under " + m_config.topic);
+    m_thread = std::thread([this] { Work(); });
+    m_network = std::thread([this] { Network(); });
     return true;
+}
+
+void CMqttBridge::Network() {
+    std::int64_t delayMs = kFirstReconnectMs;
+    bool first = true;
+    bool socket = false;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_bNetworkStopping) {
+        lock.unlock();
+        int result = MOSQ_ERR_SUCCESS;
+        if (!socket) {
+            // A broker that is not there yet, or went, is tried again and again.
+            result = first ? mosquitto_connect_async(m_pClient, m_config.host.c_str(),
+                                                     m_config.port, kKeepAliveSeconds)
+                           : mosquitto_reconnect_async(m_pClient);
+            first = false;
+            socket = result == MOSQ_ERR_SUCCESS;
+        }
+        if (socket) {
+            result = mosquitto_loop(m_pClient, kLoopWaitMs, 1);
+            socket = result == MOSQ_ERR_SUCCESS;
+        }
+        lock.lock();
+        if (m_bConnected) {
+            delayMs = kFirstReconnectMs;
+        }
+        if (!socket && !m_bNetworkStopping) {
+            m_bConnected = false;
+            const std::string problem = result == MOSQ_ERR_ERRNO       ? std::strerror(errno)
+                                        : result == MOSQ_ERR_CONN_LOST ? "the connection was lost"
+                                                                       : mosquitto_strerror(result);
+            lock.unlock();
+            ConnectionProblem(problem + "; trying again");
+            lock.lock();
+            m_networkWake.wait_for(lock, std::chrono::milliseconds(delayMs),
+                                   [this] { return m_bNetworkStopping; });
+            delayMs = std::min(delayMs * 2, kLastReconnectMs);
+        }
+    }
 }
 
 void CMqttBridge::Stop() {
@@ -143,8 +178,15 @@ void CMqttBridge::Stop() {
                              [this] { return m_bOfflineAcked || !m_bConnected; });
         }
     }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bNetworkStopping = true;
+        m_networkWake.notify_all();
+    }
     mosquitto_disconnect(m_pClient);
-    mosquitto_loop_stop(m_pClient, false);
+    if (m_network.joinable()) {
+        m_network.join();
+    }
     mosquitto_destroy(m_pClient);
     m_pClient = nullptr;
 }
@@ -171,18 +213,11 @@ void CMqttBridge::OnConnect(mosquitto* client, void* self, int result) {
                        std::to_string(bridge->m_config.port));
 }
 
-void CMqttBridge::OnDisconnect(mosquitto* /*client*/, void* self, int result) {
+void CMqttBridge::OnDisconnect(mosquitto* /*client*/, void* self, int /*result*/) {
     auto* bridge = static_cast<CMqttBridge*>(self);
-    {
-        std::lock_guard<std::mutex> lock(bridge->m_mutex);
-        bridge->m_bConnected = false;
-        bridge->m_acked.notify_all();
-        if (bridge->m_bStopping) {
-            return;
-        }
-    }
-    bridge->ConnectionProblem(std::string("the connection was lost (") +
-                              mosquitto_strerror(result) + "); connecting again");
+    std::lock_guard<std::mutex> lock(bridge->m_mutex);
+    bridge->m_bConnected = false;
+    bridge->m_acked.notify_all();
 }
 
 void CMqttBridge::OnPublish(mosquitto* /*client*/, void* self, int mid) {

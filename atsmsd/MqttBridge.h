@@ -6,9 +6,9 @@
 // acknowledged it (PUBACK), and what was not acknowledged is published again after each
 // reconnection.
 //
-// libmosquitto's own thread keeps the connection (and reconnects, from 1 s up to 30 s
-// apart); its callbacks only hand over to the bridge's thread, which does the store's work,
-// so that neither waits on the other's locks.
+// A network thread keeps the connection (and connects again, from 1 s up to 30 s apart);
+// the client's callbacks, which run on it, only hand over to the bridge's thread, which
+// does the store's work, so that neither waits on the other's locks.
 #ifndef ATSMS_SMSD_MQTT_BRIDGE_H
 #define ATSMS_SMSD_MQTT_BRIDGE_H
 
@@ -63,6 +63,8 @@ private:
     static void OnPublish(mosquitto* client, void* self, int mid);
     static void OnMessage(mosquitto* client, void* self, const mosquitto_message* message);
 
+    // The connection: the client's loop, and the attempts to connect again.
+    void Network();
     void Work();
     // Once per connection, on the bridge's thread: the retained statuses and discovery again,
     // and every unacknowledged received message.
@@ -88,11 +90,14 @@ private:
     CMetrics* m_pMetrics = nullptr;
     mosquitto* m_pClient = nullptr;
     std::thread m_thread;
+    std::thread m_network;
 
     // Handed over to the bridge's thread, under m_mutex.
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_bStopping = false;
+    bool m_bNetworkStopping = false;
+    std::condition_variable m_networkWake;
     bool m_bDirty = false;
     bool m_bConnected = false;
     std::uint64_t m_nSession = 0;  // counts the connections made

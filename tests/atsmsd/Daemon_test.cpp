@@ -52,6 +52,33 @@ TEST(RunDaemon, ATokenOfBlanksOrWithANulIsAConfigurationError) {
     rmdir(folder);
 }
 
+// An [mqtt] table that cannot work stops the start as a configuration error: a build without
+// libmosquitto says so, one with it names the password file it cannot read.
+TEST(RunDaemon, AnMqttBridgeThatCannotStartIsAConfigurationError) {
+    char folder[] = "/tmp/atsmsd_daemon_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string token = std::string(folder) + "/token";
+    std::ofstream(token) << "secret-token\n";
+    Config config;
+    config.tokenFile = token;
+    config.databasePath = std::string(folder) + "/atsmsd.db";
+    config.mqtt.url = "mqtt://127.0.0.1:1883";
+    config.mqtt.host = "127.0.0.1";
+    config.mqtt.username = "sms";
+    config.mqtt.passwordFile = std::string(folder) + "/missing";
+    std::ostringstream text;
+    CLog log(text, false);
+    EXPECT_EQ(RunDaemon(config, log), kExitUsage);
+#if defined(ATSMS_SMSD_MQTT)
+    EXPECT_NE(text.str().find("mqtt.password_file: " + config.mqtt.passwordFile), std::string::npos)
+        << text.str();
+#else
+    EXPECT_NE(text.str().find("built without MQTT"), std::string::npos) << text.str();
+#endif
+    std::remove(token.c_str());
+    rmdir(folder);
+}
+
 // The database's folder is named with the cause when it cannot hold the database.
 TEST(RunDaemon, ADatabaseFolderItCannotUseIsNamed) {
     char folder[] = "/tmp/atsmsd_daemon_XXXXXX";

@@ -37,13 +37,15 @@ def free_port():
 class Broker:
     """mosquitto on 127.0.0.1:port, no persistence; as root it runs as its own user."""
 
-    def __init__(self, folder, port=None):
+    def __init__(self, folder, port=None, tls=None):
         self.folder = folder
         self.port = port or free_port()
         self.config = os.path.join(folder, "mosquitto.conf")
         with open(self.config, "w") as f:
             f.write("listener %d 127.0.0.1\nallow_anonymous true\npersistence false\n"
                     "log_dest stderr\n" % self.port)
+            if tls:
+                f.write("certfile %s\nkeyfile %s\n" % tls)
         self.start()
 
     def start(self):
@@ -68,10 +70,12 @@ class Broker:
 class Watcher:
     """A client subscribed to everything under the topic and to the discovery topics."""
 
-    def __init__(self, broker):
+    def __init__(self, broker, ca=None):
         self.received = []  # (topic, payload text, retained)
         self.lock = threading.Lock()
         self.client = mqtt.Client(client_id="watcher-%d" % os.getpid())
+        if ca:
+            self.client.tls_set(ca_certs=ca)
         self.client.on_message = self.on_message
         self.client.on_connect = lambda client, *_: client.subscribe(
             [(TOPIC + "/#", 1), ("homeassistant/#", 1)])
@@ -94,10 +98,10 @@ class Watcher:
         self.client.disconnect()
 
 
-def bridged(folder, broker, sims, extra=""):
+def bridged(folder, broker, sims, extra="", scheme="mqtt"):
     return Daemon(folder, [s.link for s in sims],
-                  '[mqtt]\nurl = "mqtt://127.0.0.1:%d"\ntopic = "%s"\nclient_id = "e2e"\n%s'
-                  % (broker.port, TOPIC, extra))
+                  '[mqtt]\nurl = "%s://127.0.0.1:%d"\ntopic = "%s"\nclient_id = "e2e"\n%s'
+                  % (scheme, broker.port, TOPIC, extra))
 
 
 def case_mqtt_send_and_states(folder):
@@ -151,9 +155,13 @@ def case_mqtt_send_and_states(folder):
 
 def case_mqtt_broker_down_and_back(folder):
     broker = Broker(folder)
+    broker.stop()
     sim = Sim(folder, "m1")
+    # Not there when the service starts: it keeps trying.
     daemon = bridged(folder, broker, [sim])
-    wait_for("connected", lambda: "mqtt: connected" in open(daemon.log).read())
+    wait_for("refused", lambda: "Connection refused; trying again" in open(daemon.log).read())
+    broker.start()
+    wait_for("connected", lambda: "mqtt: connected" in open(daemon.log).read(), 45)
     broker.stop()
     sim.send("deliver +4930123456 while the broker was away")
     wait_for("stored", lambda: daemon.inbox())
@@ -195,9 +203,34 @@ def case_mqtt_last_will(folder):
     sim.stop()
 
 
+def case_mqtt_tls(folder):
+    """mqtts:// with ca_file: a certificate for 127.0.0.1 of the test's own (openssl), which
+    the service checks; a message sent over it arrives."""
+    os.chmod(folder, 0o755)  # mosquitto reads its key as its own user
+    cert = os.path.join(folder, "broker.pem")
+    key = os.path.join(folder, "broker.key")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                    "-keyout", key, "-out", cert, "-subj", "/CN=127.0.0.1",
+                    "-addext", "subjectAltName=IP:127.0.0.1"],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.chmod(key, 0o644)
+    broker = Broker(folder, tls=(cert, key))
+    sim = Sim(folder, "m1")
+    watcher = Watcher(broker, ca=cert)
+    daemon = bridged(folder, broker, [sim], 'ca_file = "%s"\n' % cert, scheme="mqtts")
+    wait_for("online over TLS", lambda: watcher.on(TOPIC + "/status") == ["online"])
+    watcher.publish(TOPIC + "/send", json.dumps({"to": OWN, "text": "tls", "client_ref": "t"}))
+    wait_for("the loopback over TLS",
+             lambda: [p for p in watcher.on(TOPIC + "/inbox") if json.loads(p)["text"] == "tls"])
+    daemon.stop()
+    watcher.stop()
+    sim.stop()
+
+
 def main():
-    if mqtt is None or not os.path.exists(MOSQUITTO):
-        print("mosquitto or python3-paho-mqtt missing: skipped")
+    if (mqtt is None or not os.path.exists(MOSQUITTO)
+            or (sys.argv[1] == "mqtt_tls" and not shutil.which("openssl"))):
+        print("mosquitto, python3-paho-mqtt or openssl missing: skipped")
         sys.exit(77)
     case = sys.argv[1]
     EndToEnd.run_in_folder(globals()["case_" + case], case, prefix="atsmsd_mqtt_")
