@@ -8,18 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "atsmsd/BalanceNumber.h"
 #include "atsmsd/Metrics.h"
 #include "atsmsd/ModemBoard.h"
 #include "atsmsd/Store.h"
 
 namespace atsms::smsd {
-
-// The number in a balance answer: the first run of digits, with its sign when a minus stands
-// right before it, and its decimal part after a "." or ","; where both separators occur in
-// the run, the last one is the decimal point and the others group thousands ("1.234,56" and
-// "1,234.56" are 1234.56), as is a separator that occurs more than once ("1.234.567").
-// Nothing when the text holds no digit.
-std::optional<double> BalanceNumber(const std::string& text);
 
 // AT+CSQ's 0 to 31 in dBm (-113 + 2 * rssi); nothing for 99 (unknown) or not asked.
 std::optional<double> SignalDbm(int rssi);

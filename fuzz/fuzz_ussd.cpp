@@ -1,4 +1,5 @@
-// Finds and decodes a "+CUSD:" answer in arbitrary modem output, under every TE character set.
+// Finds and decodes a "+CUSD:" answer in arbitrary modem output, under every TE character set,
+// and reads the service's balance number from the text.
 // Input: one byte of TE set, then the modem's text.
 #include <cstddef>
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "atsmsd/BalanceNumber.h"
 #include "modem/UssdLines.h"
 #include "pdu/UssdText.h"
 #include "text/Utf8.h"
@@ -44,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(atsms::DecodeUtf8(decoded.text, characters));
         Check(decoded.text.find('\0') == std::string::npos);
     }
+    // A number when the text has a digit, nothing when it has none.
+    const bool digit = decoded.text.find_first_of("0123456789") != std::string::npos;
+    Check(atsms::smsd::BalanceNumber(decoded.text).has_value() == digit);
     std::u32string language;
     Check(atsms::DecodeUtf8(decoded.language, language) && language.size() <= 3);
     return 0;
