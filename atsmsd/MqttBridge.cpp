@@ -94,7 +94,7 @@ bool CMqttBridge::Start(std::string& error) {
     mosquitto_publish_callback_set(m_pClient, &CMqttBridge::OnPublish);
     mosquitto_message_callback_set(m_pClient, &CMqttBridge::OnMessage);
 
-    m_hub.Watch([this](const Event& event) {
+    const bool watching = m_hub.Watch([this](const Event& event) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_bStopping) {
             return false;
@@ -106,6 +106,12 @@ bool CMqttBridge::Start(std::string& error) {
         }
         return true;
     });
+    if (!watching) {
+        // Taken before the API's streams start, so only a hub already full comes here.
+        m_log.Warning(
+            "mqtt: the service's events cannot be watched; message states and modem "
+            "statuses are not published");
+    }
     m_log.Info("mqtt: connecting to " + m_config.host + ":" + std::to_string(m_config.port) +
                " as " + m_config.clientId + ", topics under " + m_config.topic);
     m_thread = std::thread([this] { Work(); });

@@ -52,7 +52,8 @@ public:
     void SetModemStatus(const std::string& name, const std::string& json);
 
     // Starts connecting (a broker that is not there yet is tried again). False with the
-    // cause in error when the client cannot be set up (the TLS files, the library).
+    // cause in error when the client cannot be set up (the TLS files, the library). The hub
+    // must be closed before the bridge goes, as it holds the bridge's watcher.
     bool Start(std::string& error);
     // Publishes "offline", waits a moment for the broker to take it, and disconnects.
     void Stop();

@@ -83,7 +83,7 @@ for program in "${programs[@]}"; do
 done
 contains "$tools_deb" usr/share/bash-completion/completions/atsms usr/share/zsh/vendor-completions/_atsms \
   usr/share/fish/vendor_completions.d/atsms.fish
-for library in libpq libsqlite3 libcpp-httplib libtomlplusplus; do
+for library in libpq libsqlite3 libcpp-httplib libtomlplusplus libmosquitto; do
   field "$tools_deb" Depends | grep -q "$library" && fail "atsms depends on $library"
 done
 for deb in "${debs[@]}"; do
