@@ -166,12 +166,13 @@ std::string CSqlStore::GetLastError() const {
     return ConnectionError();
 }
 
+// Inside a batch of grouped writes, a write's transaction is a savepoint of the batch's.
 bool CSqlStore::Begin() {
-    return Execute(m_dialect.begin);
+    return Execute(m_bGrouped ? "SAVEPOINT op" : m_dialect.begin);
 }
 
 bool CSqlStore::Commit() {
-    if (!Execute("COMMIT")) {
+    if (!Execute(m_bGrouped ? "RELEASE SAVEPOINT op" : "COMMIT")) {
         Rollback();
         return false;
     }
@@ -180,8 +181,49 @@ bool CSqlStore::Commit() {
 
 void CSqlStore::Rollback() {
     const std::string error = ConnectionError();
-    Execute("ROLLBACK");
+    if (m_bGrouped) {
+        Execute("ROLLBACK TO SAVEPOINT op");
+        Execute("RELEASE SAVEPOINT op");
+    } else {
+        Execute("ROLLBACK");
+    }
     SetError(error);
+}
+
+bool CSqlStore::WriteGrouped(std::function<void()> body) {
+    GroupedWrite job{std::move(body)};
+    m_writes.Submit(job, [this](const std::vector<GroupedWrite*>& batch) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (batch.size() == 1 || !Execute(m_dialect.begin)) {
+            for (GroupedWrite* write : batch) {
+                write->body();
+                write->committed = true;
+            }
+            return;
+        }
+        m_bGrouped = true;
+        std::vector<bool> kept;
+        for (GroupedWrite* write : batch) {
+            // Each write in a savepoint of its own: a statement that failed outside the write's
+            // transaction (which aborts a PostgreSQL transaction) costs only that write.
+            const bool opened = Execute("SAVEPOINT write");
+            if (opened) {
+                write->body();
+            }
+            const bool released = opened && Execute("RELEASE SAVEPOINT write");
+            if (opened && !released) {
+                Execute("ROLLBACK TO SAVEPOINT write");
+                Execute("RELEASE SAVEPOINT write");
+            }
+            kept.push_back(released);
+        }
+        m_bGrouped = false;
+        const bool committed = Commit();
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            batch[i]->committed = committed && kept[i];
+        }
+    });
+    return job.committed;
 }
 
 ChangeResult CSqlStore::StateOf(std::int64_t id, MessageState& state) {
@@ -519,7 +561,14 @@ int CSqlStore::MarkInterruptedSends(std::int64_t now) {
 }
 
 std::optional<Message> CSqlStore::ClaimNextMessage(const std::string& modem, std::int64_t now) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    // Concurrent claims (the workers of a service) share one transaction and one sync; the
+    // message is returned only after that commit, before anything is written to the modem.
+    std::optional<Message> claimed;
+    const bool committed = WriteGrouped([&] { claimed = ClaimLocked(modem, now); });
+    return committed ? claimed : std::nullopt;
+}
+
+std::optional<Message> CSqlStore::ClaimLocked(const std::string& modem, std::int64_t now) {
     if (m_dialect.sweepWhileClaiming &&
         (now - m_nLastSweep >= kSweepIntervalMs || now < m_nLastSweep)) {
         MarkOrphanedSends(now);
@@ -660,7 +709,15 @@ std::optional<Message> CSqlStore::TakeFor(const Candidate& candidate, const std:
 bool CSqlStore::LeaveSending(std::int64_t id, MessageState state, const std::string& error,
                              const std::vector<int>& references, bool statusReport,
                              std::int64_t now) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    bool left = false;
+    const bool committed = WriteGrouped(
+        [&] { left = LeaveSendingLocked(id, state, error, references, statusReport, now); });
+    return committed && left;
+}
+
+bool CSqlStore::LeaveSendingLocked(std::int64_t id, MessageState state, const std::string& error,
+                                   const std::vector<int>& references, bool statusReport,
+                                   std::int64_t now) {
     CTransaction transaction(*this);
     if (!transaction.IsActive()) {
         return false;

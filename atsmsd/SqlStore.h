@@ -8,6 +8,7 @@
 #define ATSMS_SMSD_SQL_STORE_H
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -141,6 +142,18 @@ private:
         std::int64_t id = -1;
     };
     void WriteIntake(const std::vector<Intake*>& batch);
+    // A worker's write (a claim, the outcome of a send), grouped with those of the other
+    // workers that come meanwhile into one transaction (group commit); the body runs with
+    // Mutex() held. True when its batch was committed.
+    struct GroupedWrite {
+        std::function<void()> body;
+        bool committed = false;
+    };
+    bool WriteGrouped(std::function<void()> body);
+    std::optional<Message> ClaimLocked(const std::string& modem, std::int64_t now);
+    bool LeaveSendingLocked(std::int64_t id, MessageState state, const std::string& error,
+                            const std::vector<int>& references, bool statusReport,
+                            std::int64_t now);
     // Tells the other services that a message may be taken (the dialect's announceQueued).
     bool AnnounceQueued();
 
@@ -175,6 +188,9 @@ private:
     bool ForgetPlace(const std::string& modem, const ReceivedPlace& place);
 
     CGroupCommit<Intake> m_intake;
+    CGroupCommit<GroupedWrite> m_writes;
+    // Set while a batch of grouped writes runs: transactions are savepoints.
+    bool m_bGrouped = false;
     SqlDialect m_dialect;
     std::string m_strInstance;
     mutable std::mutex m_mutex;

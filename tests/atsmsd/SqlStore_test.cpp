@@ -8,6 +8,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "ZoneScope.h"
 #include "atsmsd/SqliteStore.h"
@@ -835,6 +836,36 @@ TEST_P(SqlStoreTest, AnIdempotencyKeyQueuesOnceADay) {
     EXPECT_FALSE(later.repeated);
     EXPECT_FALSE(later.conflict);
     EXPECT_GT(later.id, first.id);
+}
+
+// Eight workers claiming and recording at once share transactions (group commit): every
+// message is taken by one of them, once, and each is sent when its record returns.
+TEST_P(SqlStoreTest, ConcurrentClaimsAndRecordsTakeEachMessageOnce) {
+    constexpr int kMessages = 80;
+    for (int i = 0; i < kMessages; ++i) {
+        ASSERT_GT(store().AddMessage(Request("+491710000001"), kNow), 0);
+    }
+    std::mutex mutex;
+    std::map<std::int64_t, int> taken;
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 8; ++w) {
+        workers.emplace_back([&, w] {
+            const std::string modem = "m" + std::to_string(w);
+            while (const std::optional<Message> message = store().ClaimNextMessage(modem, kNow)) {
+                EXPECT_TRUE(store().MarkSent(message->id, {w}, false, kNow + 1));
+                std::lock_guard<std::mutex> lock(mutex);
+                ++taken[message->id];
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    ASSERT_EQ(taken.size(), static_cast<std::size_t>(kMessages));
+    for (const auto& [id, times] : taken) {
+        EXPECT_EQ(times, 1) << id;
+        EXPECT_EQ(StateOf(id), MessageState::Sent) << id;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SqlStoreTest, ::testing::ValuesIn(kBackends),
