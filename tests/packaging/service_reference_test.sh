@@ -32,6 +32,10 @@ for table in $tables; do
     grep -qF -- "$heading" "$readme" || fail "the README has no $heading"
 done
 
+# Each table once in the page, so that two descriptions cannot disagree.
+duplicates=$(grep '^\.SS' "$source_dir/docs/man/atsmsd.1" | sort | uniq -d)
+[ -z "$duplicates" ] || fail "the man page describes a table twice: $duplicates"
+
 # The keys: every name a table reader reads or knows.
 keys=$(grep -o 'reader\.\(String\|Bool\|Integer\|Duration\|Known\)("[a-z_]*"' <<<"$config" |
     sed 's/.*"\(.*\)"/\1/' | sort -u)
