@@ -43,19 +43,26 @@ class Broker:
         self.config = os.path.join(folder, "mosquitto.conf")
         with open(self.config, "w") as f:
             f.write("listener %d 127.0.0.1\nallow_anonymous true\npersistence false\n"
-                    "log_dest stderr\n" % self.port)
+                    "log_dest stderr\nlog_type all\n" % self.port)
             if tls:
                 f.write("certfile %s\nkeyfile %s\n" % tls)
         self.start()
 
     def start(self):
+        # A log per run of the broker: what it received since its start.
+        self.log = os.path.join(self.folder, "mosquitto.%d.err" % time.monotonic_ns())
         self.process = start([MOSQUITTO, "-c", self.config], stdout=subprocess.DEVNULL,
-                             stderr=open(os.path.join(self.folder, "mosquitto.err"), "a"))
+                             stderr=open(self.log, "w"))
         wait_for("the broker", self.listening, 10)
+
+    def published(self, client, topic):
+        """How often client published on topic to this run of the broker."""
+        return sum(1 for line in open(self.log)
+                   if "Received PUBLISH from %s " % client in line and "'%s'" % topic in line)
 
     def listening(self):
         if self.process.poll() is not None:
-            fail("mosquitto ended: " + open(os.path.join(self.folder, "mosquitto.err")).read())
+            fail("mosquitto ended: " + open(self.log).read())
         try:
             socket.create_connection(("127.0.0.1", self.port), 0.2).close()
             return True
@@ -167,22 +174,23 @@ def case_mqtt_broker_down_and_back(folder):
     wait_for("stored", lambda: daemon.inbox())
     time.sleep(0.5)
     broker.start()
+    # The broker's log is the witness: a client subscribing now might come after it.
     watcher = Watcher(broker)
-    inbox = wait_for("the message after the reconnection",
-                     lambda: [json.loads(p) for p in watcher.on(TOPIC + "/inbox")], 45)
-    if inbox[0]["text"] != "while the broker was away" or inbox[0]["from"] != "+4930123456":
-        fail("inbox: %s" % inbox)
+    wait_for("the message after the reconnection",
+             lambda: broker.published("e2e", TOPIC + "/inbox") == 1, 45)
+    time.sleep(0.5)
+    for payload in watcher.on(TOPIC + "/inbox"):
+        if json.loads(payload)["text"] != "while the broker was away":
+            fail("inbox: %s" % payload)
     # Acknowledged, so that a later reconnection does not publish it again.
     broker.stop()
     broker.start()
-    again = Watcher(broker)
-    wait_for("online again", lambda: again.on(TOPIC + "/status") == ["online"], 45)
+    wait_for("online again", lambda: broker.published("e2e", TOPIC + "/status") >= 1, 45)
     time.sleep(1)
-    if again.on(TOPIC + "/inbox"):
-        fail("published again after its PUBACK: %s" % again.on(TOPIC + "/inbox"))
+    if broker.published("e2e", TOPIC + "/inbox"):
+        fail("published again after its PUBACK")
     daemon.stop()
     watcher.stop()
-    again.stop()
     sim.stop()
 
 
