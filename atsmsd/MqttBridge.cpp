@@ -279,6 +279,7 @@ void CMqttBridge::Work() {
         std::vector<int> acks;
         acks.swap(m_acks);
         const bool connected = m_bConnected;
+        m_bOnline = connected;
         const std::uint64_t session = m_nSession;
         lock.unlock();
 
@@ -334,7 +335,9 @@ void CMqttBridge::HandleEvent(const Event& event) {
             return;
         }
         const std::string topic = m_topics.MessageState((*state)["id"].get<std::int64_t>());
-        if (Publish(topic, state->dump(), false) < 0) {
+        // While the broker is away they wait here, a bounded number, rather than in the
+        // client's own queue, which has no bound.
+        if (!m_bOnline || Publish(topic, state->dump(), false) < 0) {
             if (m_backlog.size() >= kMostBacklog) {
                 m_backlog.pop_front();
             }
@@ -344,9 +347,12 @@ void CMqttBridge::HandleEvent(const Event& event) {
                data["name"].is_string()) {
         const std::string name = data["name"].get<std::string>();
         std::string& last = m_modemStatus[name];
+        // The last one only is published after a reconnection.
         if (last != event.data) {
             last = event.data;
-            Publish(m_topics.Modem(name), event.data, true);
+            if (m_bOnline) {
+                Publish(m_topics.Modem(name), event.data, true);
+            }
         }
     }
 }

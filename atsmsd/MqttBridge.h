@@ -112,6 +112,7 @@ private:
 
     // The bridge's thread's own.
     std::uint64_t m_nSeenSession = 0;
+    bool m_bOnline = false;                  // connected, as this round of work saw it
     std::map<int, std::int64_t> m_inflight;  // message id -> inbox id
     std::int64_t m_llInboxCursor = 0;        // the last inbox id published this connection
     std::map<std::string, std::string> m_modemStatus;           // name -> last JSON
