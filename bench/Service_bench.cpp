@@ -160,7 +160,9 @@ struct Service {
             links.push_back(std::string(folder) + "/modem" + std::to_string(i));
             const pid_t sim = fork();
             if (sim == 0) {
-                freopen("/dev/null", "w", stdout);
+                if (freopen("/dev/null", "w", stdout) == nullptr) {
+                    _exit(127);
+                }
                 execl(ATSMS_SIM_PROGRAM, ATSMS_SIM_PROGRAM, "--link", links.back().c_str(),
                       "--capacity", "255", static_cast<char*>(nullptr));
                 _exit(127);
