@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -29,6 +28,7 @@
 #include "atsmsd/ModemWorker.h"
 #include "atsmsd/SqliteStore.h"
 #include "atsmsd/Time.h"
+#include "bench/BenchProcesses.h"
 #if defined(ATSMS_SMSD_POSTGRES)
 #include "atsmsd/PgStore.h"
 #endif
@@ -54,42 +54,9 @@ double ProcessCpuMs() {
            (static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0);
 }
 
-// The server for the whole run, stopped at exit.
-struct PgServer {
-    char folder[40] = "/tmp/atsmsd_bench_pg_XXXXXX";
-    std::string url;
-    bool started = false;
-
-    PgServer() {
-        if (const char* given = std::getenv("ATSMS_BENCH_POSTGRES")) {
-            url = given;
-            return;
-        }
-        if (mkdtemp(folder) == nullptr) {
-            return;
-        }
-        const std::string command = std::string("bash ") + ATSMS_POSTGRES_SERVER_SCRIPT +
-                                    " start " + folder + " >/dev/null 2>&1";
-        started = std::system(command.c_str()) == 0;
-        std::ifstream in(std::string(folder) + "/url");
-        std::getline(in, url);
-    }
-    ~PgServer() {
-        if (started) {
-            const std::string command = std::string("bash ") + ATSMS_POSTGRES_SERVER_SCRIPT +
-                                        " stop " + folder + " >/dev/null 2>&1";
-            if (std::system(command.c_str()) != 0) {
-                return;
-            }
-        }
-        rmdir(folder);
-    }
-};
-
 std::string PostgresUrl() {
 #if defined(ATSMS_SMSD_POSTGRES)
-    static PgServer server;
-    return server.url;
+    return atsms::bench::BenchPostgresUrl();
 #else
     return std::string();
 #endif
@@ -158,21 +125,11 @@ struct Service {
         }
         for (int i = 0; i < modems; ++i) {
             links.push_back(std::string(folder) + "/modem" + std::to_string(i));
-            const pid_t sim = fork();
-            if (sim == 0) {
-                if (freopen("/dev/null", "w", stdout) == nullptr) {
-                    _exit(127);
-                }
-                execl(ATSMS_SIM_PROGRAM, ATSMS_SIM_PROGRAM, "--link", links.back().c_str(),
-                      "--capacity", "255", static_cast<char*>(nullptr));
-                _exit(127);
-            }
+            const pid_t sim = atsms::bench::StartSimulator(links.back());
             sims.push_back(sim);
         }
         for (const std::string& link : links) {
-            for (int i = 0; i < 100 && access(link.c_str(), F_OK) != 0; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
+            atsms::bench::WaitForLink(link);
         }
         board = std::make_unique<CModemBoard>(links);
         for (const std::string& link : links) {

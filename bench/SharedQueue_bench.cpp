@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,50 +19,13 @@
 #include "atsmsd/ModemWorker.h"
 #include "atsmsd/PgStore.h"
 #include "atsmsd/Time.h"
+#include "bench/BenchProcesses.h"
 
 namespace {
 
 using namespace atsms::smsd;
 
 constexpr int kBatch = 40;
-
-// The server for the whole run, stopped at exit.
-struct Server {
-    char folder[40] = "/tmp/atsmsd_bench_pg_XXXXXX";
-    std::string url;
-    bool started = false;
-
-    Server() {
-        if (const char* given = std::getenv("ATSMS_BENCH_POSTGRES")) {
-            url = given;
-            return;
-        }
-        if (mkdtemp(folder) == nullptr) {
-            return;
-        }
-        const std::string command = std::string("bash ") + ATSMS_POSTGRES_SERVER_SCRIPT +
-                                    " start " + folder + " >/dev/null";
-        started = std::system(command.c_str()) == 0;
-        std::ifstream in(std::string(folder) + "/url");
-        std::getline(in, url);
-    }
-
-    ~Server() {
-        if (started) {
-            const std::string command = std::string("bash ") + ATSMS_POSTGRES_SERVER_SCRIPT +
-                                        " stop " + folder + " >/dev/null";
-            if (std::system(command.c_str()) != 0) {
-                return;
-            }
-        }
-        rmdir(folder);
-    }
-};
-
-Server& SharedServer() {
-    static Server server;
-    return server;
-}
 
 // One service: its store on the shared database, its simulator and its worker.
 struct Service {
@@ -83,19 +45,8 @@ struct Service {
             return;
         }
         link = std::string(folder) + "/modem";
-        sim = fork();
-        if (sim == 0) {
-            // The simulator's first line, its terminal's path, is not the benchmark's output.
-            if (freopen("/dev/null", "w", stdout) == nullptr) {
-                _exit(127);
-            }
-            execl(ATSMS_SIM_PROGRAM, ATSMS_SIM_PROGRAM, "--link", link.c_str(), "--capacity", "255",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && access(link.c_str(), F_OK) != 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        sim = atsms::bench::StartSimulator(link);
+        atsms::bench::WaitForLink(link);
         store = std::make_unique<CPgStore>(url, instance);
         board = std::make_unique<CModemBoard>(std::vector<std::string>{link});
         log = std::make_unique<CLog>(logText, false);
@@ -139,7 +90,7 @@ std::vector<std::unique_ptr<Service>>& Services(int count) {
     }
     while (static_cast<int>(services.size()) < count) {
         services.push_back(std::make_unique<Service>(
-            SharedServer().url,
+            atsms::bench::BenchPostgresUrl(),
             "bench" + std::to_string(count) + "_" + std::to_string(services.size() + 1)));
     }
     return services;
@@ -151,7 +102,7 @@ bool AllSent(CPgStore& store) {
 }
 
 void BM_SharedQueue(benchmark::State& state) {
-    if (SharedServer().url.empty()) {
+    if (atsms::bench::BenchPostgresUrl().empty()) {
         state.SkipWithError("no PostgreSQL server (the Debian package postgresql)");
         return;
     }

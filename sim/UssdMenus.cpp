@@ -17,14 +17,14 @@ bool IsCode(const std::string& text) {
 
 }  // namespace
 
-bool UssdMenus::Add(const std::string& spec, std::string& error) {
-    const std::size_t equals = spec.find('=');
+bool UssdMenus::Add(const std::string& entry, std::string& error) {
+    const std::size_t equals = entry.find('=');
     if (equals == std::string::npos) {
         error = "expected CODE=TEXT or CODE/REPLY=TEXT";
         return false;
     }
     std::vector<std::string> path;
-    const std::string keys = spec.substr(0, equals);
+    const std::string keys = entry.substr(0, equals);
     for (std::size_t start = 0;;) {
         const std::size_t slash = keys.find('/', start);
         path.push_back(keys.substr(start, slash == std::string::npos ? slash : slash - start));
@@ -45,7 +45,7 @@ bool UssdMenus::Add(const std::string& spec, std::string& error) {
         }
         node = &node->replies[key];
     }
-    node->text = Unescape(spec.substr(equals + 1));
+    node->text = Unescape(entry.substr(equals + 1));
     return true;
 }
 

@@ -25,7 +25,7 @@ public:
     // CODE), "CODE/REPLY/REPLY=TEXT" and so on; TEXT in UTF-8 with C-style escapes such as
     // "\n" (so that a menu has its lines). A node with replies below it asks for a reply.
     // False with error for a form that is none of these.
-    bool Add(const std::string& spec, std::string& error);
+    bool Add(const std::string& entry, std::string& error);
     bool Empty() const { return m_root.replies.empty(); }
 
     // A code or a reply: the reply of the session that waits for one, else a new code. A code

@@ -11,9 +11,9 @@ namespace {
 UssdMenus Scripted() {
     UssdMenus menus;
     std::string error;
-    for (const char* spec : {"*100#=Your balance is 5.00 EUR", "*123#=Menu\\n1 Balance\\n2 Top up",
-                             "*123#/1=Balance 5 EUR", "*123#/2=Amount?", "*123#/2/1=Done"}) {
-        EXPECT_TRUE(menus.Add(spec, error)) << spec << ": " << error;
+    for (const char* entry : {"*100#=Your balance is 5.00 EUR", "*123#=Menu\\n1 Balance\\n2 Top up",
+                              "*123#/1=Balance 5 EUR", "*123#/2=Amount?", "*123#/2/1=Done"}) {
+        EXPECT_TRUE(menus.Add(entry, error)) << entry << ": " << error;
     }
     return menus;
 }
@@ -50,10 +50,10 @@ TEST(UssdMenusTest, CodesAndAMenuOfTwoReplies) {
 TEST(UssdMenusTest, FormsThatAreRefused) {
     UssdMenus menus;
     std::string error;
-    for (const char* spec : {"*100#", "=text", "abc=text", "*1#//2=x", "*1#/=x"}) {
+    for (const char* entry : {"*100#", "=text", "abc=text", "*1#//2=x", "*1#/=x"}) {
         error.clear();
-        EXPECT_FALSE(menus.Add(spec, error)) << spec;
-        EXPECT_FALSE(error.empty()) << spec;
+        EXPECT_FALSE(menus.Add(entry, error)) << entry;
+        EXPECT_FALSE(error.empty()) << entry;
     }
     EXPECT_TRUE(menus.Add("*1#=a=b", error));
     EXPECT_EQ(menus.Request("*1#").text, "a=b");
