@@ -21,5 +21,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
 
 find_program(ATSMS_WINE NAMES wine wine64)
 if(ATSMS_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ATSMS_WINE})
+  # Through a wrapper that starts a test program again when Wine failed before it ran.
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${ATSMS_WINE}")
 endif()

@@ -7,17 +7,34 @@
 
 namespace atsms::cli {
 
+// A temporary file that is removed when closed. Wine's tmpfile() picks a name, frees it and
+// then creates it, so tests running side by side now and then get NULL from it: try again.
+inline std::FILE* OpenTemporaryFile() {
+    std::FILE* file = nullptr;
+    for (int attempt = 0; file == nullptr && attempt < 20; ++attempt) {
+        file = std::tmpfile();
+    }
+    return file;
+}
+
 struct Captured {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    std::FILE* out = OpenTemporaryFile();
+    std::FILE* err = OpenTemporaryFile();
     Captured() = default;
     Captured(const Captured&) = delete;
     Captured& operator=(const Captured&) = delete;
     ~Captured() {
-        std::fclose(out);
-        std::fclose(err);
+        if (out != nullptr) {
+            std::fclose(out);
+        }
+        if (err != nullptr) {
+            std::fclose(err);
+        }
     }
     static std::string Read(std::FILE* f) {
+        if (f == nullptr) {
+            return "(no temporary file)";
+        }
         std::fflush(f);
         std::rewind(f);
         std::string text;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "CapturedOutput.h"
+
 #ifdef _WIN32
 #include <process.h>
 #else
@@ -54,7 +56,7 @@ TEST(TextFile, ReadsAFileWithoutItsLastLineEnd) {
 }
 
 TEST(TextFile, DashReadsTheInputStream) {
-    std::FILE* input = std::tmpfile();
+    std::FILE* input = OpenTemporaryFile();
     ASSERT_NE(input, nullptr);
     std::fputs("from a pipe\n", input);
     std::rewind(input);
