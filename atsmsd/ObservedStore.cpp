@@ -55,6 +55,8 @@ std::optional<Message> CObservedStore::ClaimNextMessage(const std::string& modem
         }
         MessageChanged(message->id);
     }
+    // A claim expires what it passes over.
+    PublishExpired();
     return message;
 }
 
@@ -157,11 +159,14 @@ bool CObservedStore::StoreReceivedPart(const ReceivedPart& part, const HookPlan&
 
 int CObservedStore::ExpireMessages(std::int64_t now) {
     const int expired = m_store.ExpireMessages(now);
-    if (expired > 0) {
-        // Several at once, without their ids: the watchers read the messages again.
-        m_hub.Publish("message", "{}");
-    }
+    PublishExpired();
     return expired;
+}
+
+void CObservedStore::PublishExpired() {
+    for (const std::int64_t id : m_store.TakeExpired()) {
+        MessageChanged(id);
+    }
 }
 
 int CObservedStore::CompleteStaleParts(std::int64_t olderThan, const HookPlan& hooks,

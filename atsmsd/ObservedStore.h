@@ -56,6 +56,7 @@ public:
     ChangeResult ResendMessage(std::int64_t id, std::int64_t now, MessageState& state,
                                std::int64_t& newId) override;
     int ExpireMessages(std::int64_t now) override;
+    std::vector<std::int64_t> TakeExpired() override { return m_store.TakeExpired(); }
     std::optional<std::int64_t> GetNextDueAt(const std::string& modem) override {
         return m_store.GetNextDueAt(modem);
     }
@@ -128,6 +129,8 @@ private:
     std::optional<Message> MessageChanged(std::int64_t id);
     // done, after publishing message id when it is true.
     bool Published(bool done, std::int64_t id);
+    // Publishes each message that expired since the last time, however it expired.
+    void PublishExpired();
 
     // A claimed message's answer was recorded: counted under the modem that claimed it.
     void CountAnswer(std::int64_t id, const std::string* error, std::int64_t at);

@@ -20,6 +20,8 @@ constexpr std::int64_t kReceivedPduMemoryMs = 30LL * 24 * 3600 * 1000;
 constexpr std::int64_t kSweepIntervalMs = 5000;
 // How often a claim also expires the messages whose time passed.
 constexpr std::int64_t kExpiryIntervalMs = 1000;
+// The expired messages' ids kept for TakeExpired at most.
+constexpr std::size_t kMostExpiredKept = 10000;
 // An idempotency key holds this long.
 constexpr std::int64_t kKeyLifetimeMs = 24LL * 3600 * 1000;
 // The sends counted for the limits are kept a little longer than the longest period.
@@ -440,18 +442,28 @@ ChangeResult CSqlStore::ResendMessage(std::int64_t id, std::int64_t now, Message
 int CSqlStore::ExpireDue(std::int64_t now) {
     const CSqlRows rows = Run(
         "UPDATE messages SET state = 'expired', error = $1, waiting = '' WHERE state = 'queued' "
-        "AND expires_at > 0 AND expires_at <= $2",
+        "AND expires_at > 0 AND expires_at <= $2 RETURNING id",
         {std::string(kExpiredError), now});
     if (!rows.Ok()) {
         return -1;
     }
     m_nLastExpiry = now;
-    return rows.Changed();
+    for (int row = 0; row < rows.Rows() && m_expired.size() < kMostExpiredKept; ++row) {
+        m_expired.push_back(rows.GetInt(row, 0));
+    }
+    return rows.Rows();
 }
 
 int CSqlStore::ExpireMessages(std::int64_t now) {
     std::lock_guard<std::mutex> lock(m_mutex);
     return ExpireDue(now);
+}
+
+std::vector<std::int64_t> CSqlStore::TakeExpired() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::int64_t> expired;
+    expired.swap(m_expired);
+    return expired;
 }
 
 std::optional<MessageTally> CSqlStore::CountMessages() {

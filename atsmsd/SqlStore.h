@@ -86,6 +86,7 @@ public:
     ChangeResult ResendMessage(std::int64_t id, std::int64_t now, MessageState& state,
                                std::int64_t& newId) override;
     int ExpireMessages(std::int64_t now) override;
+    std::vector<std::int64_t> TakeExpired() override;
     std::optional<std::int64_t> GetNextDueAt(const std::string& modem) override;
     std::optional<Message> GetMessage(std::int64_t id) override;
     std::vector<Message> ListMessages(std::optional<MessageState> state, std::int64_t afterId,
@@ -199,6 +200,8 @@ private:
     std::string m_strLastChosen;
     std::int64_t m_nLastSweep = 0;
     std::int64_t m_nLastExpiry = 0;
+    // For TakeExpired; a bounded number, for a store whose expiries nobody takes.
+    std::vector<std::int64_t> m_expired;
 };
 
 }  // namespace atsms::smsd

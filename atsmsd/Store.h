@@ -232,6 +232,9 @@ public:
                                        std::int64_t& newId) = 0;
     // Queued messages whose expires_at passed become expired. The count, or -1.
     virtual int ExpireMessages(std::int64_t now) = 0;
+    // The ids of the messages that became expired since the last call, by ExpireMessages or
+    // on the way of a claim, so that each of these changes can be told like any other.
+    virtual std::vector<std::int64_t> TakeExpired() = 0;
     // The earliest time after which a queued message may be claimed (its next attempt, its
     // send_at, a limit's opening) or expires; nothing while none is queued. A worker may
     // sleep until then unless woken by a new message. With a modem, only what that modem may

@@ -100,21 +100,40 @@ TEST_F(ObservedStoreTest, RetriesAndFailuresArePublishedAndNotCountedAsSent) {
     EXPECT_EQ(m_board.Snapshot()[0].sentToday, 0);
 }
 
-TEST_F(ObservedStoreTest, MessagesExpiredAtOnceAreOneEvent) {
+TEST_F(ObservedStoreTest, EachExpiredMessageIsPublishedHoweverItExpired) {
     OutgoingRequest request;
     request.to = "+491710000001";
     request.text = "Hi";
     request.expiresAt = kNow + 10;
-    ASSERT_GT(m_store.AddMessage(request, kNow), 0);
-    ASSERT_GT(m_store.AddMessage(request, kNow), 0);
+    const std::int64_t first = m_store.AddMessage(request, kNow);
+    const std::int64_t second = m_store.AddMessage(request, kNow);
+    ASSERT_GT(second, 0);
     Events();
     EXPECT_EQ(m_store.ExpireMessages(kNow + 5), 0);
     EXPECT_TRUE(Events().empty());
     EXPECT_EQ(m_store.ExpireMessages(kNow + 20), 2);
-    const auto events = Events();
-    ASSERT_EQ(events.size(), 1u);
+    auto events = Events();
+    ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].first, "message");
-    EXPECT_FALSE(events[0].second.contains("id"));
+    EXPECT_EQ(events[0].second["id"], first);
+    EXPECT_EQ(events[1].second["id"], second);
+    EXPECT_EQ(events[1].second["state"], "expired");
+
+    // A claim that passes over an expired message publishes it too, besides its own.
+    const std::int64_t late = m_store.AddMessage(request, kNow + 20);
+    request.expiresAt = 0;
+    const std::int64_t kept = m_store.AddMessage(request, kNow + 20);
+    Events();
+    const std::optional<Message> claimed = m_store.ClaimNextMessage("/dev/a", kNow + 5000);
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->id, kept);
+    events = Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].second["id"], kept);
+    EXPECT_EQ(events[0].second["state"], "sending");
+    EXPECT_EQ(events[1].second["id"], late);
+    EXPECT_EQ(events[1].second["state"], "expired");
+    EXPECT_TRUE(m_store.TakeExpired().empty());
 }
 
 TEST_F(ObservedStoreTest, WritesThatFailPublishNothing) {
