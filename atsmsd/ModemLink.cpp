@@ -232,8 +232,16 @@ void CModemLink::Identify(ModemStatus& status) {
     // The operator as a number (MCC and MNC), as the preparation's service-centre step used to
     // leave it; mode 3 sets only the format and leaves the registration alone.
     Ask("AT+COPS=3,2\r");
+    ReadNetwork(status);
+}
+
+bool CModemLink::ReadNetwork(ModemStatus& status) {
+    if (!m_pModem) {
+        return false;
+    }
     status.operatorName = OperatorFromAnswer(Ask("AT+COPS?\r"));
     status.signal = SignalFromAnswer(Ask("AT+CSQ\r"));
+    return true;
 }
 
 SendAttempt CModemLink::Send(const std::string& to, const std::string& text,

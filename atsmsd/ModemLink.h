@@ -75,6 +75,12 @@ public:
     virtual std::uint32_t GetLastError() const = 0;
     // Fills the identity fields of status: manufacturer, model, operator, signal.
     virtual void Identify(ModemStatus& status) = 0;
+    // Fills the network fields of status again (operator, signal), which change while the
+    // modem stays connected; false when this link cannot tell them.
+    virtual bool ReadNetwork(ModemStatus& status) {
+        (void)status;
+        return false;
+    }
     virtual SendAttempt Send(const std::string& to, const std::string& text,
                              const SendOptions& options) = 0;
     // Every stored message; false when the modem could not list them.
@@ -124,6 +130,7 @@ public:
     void Disconnect() override;
     std::uint32_t GetLastError() const override;
     void Identify(ModemStatus& status) override;
+    bool ReadNetwork(ModemStatus& status) override;
     SendAttempt Send(const std::string& to, const std::string& text,
                      const SendOptions& options) override;
     bool List(std::vector<StoredMessage>& messages) override;

@@ -15,6 +15,8 @@ constexpr int kSendsBetweenLooks = 10;
 // The shortest time between two listings (a poll_interval of 0), and the longest wait.
 constexpr std::int64_t kMinListGapMs = 25;
 constexpr std::int64_t kLongestWaitMs = 60'000;
+// The operator and the signal on the board are read again this often.
+constexpr std::int64_t kNetworkIntervalMs = 60'000;
 // A message that is due but that this modem did not take is looked at again this often.
 constexpr std::int64_t kRecheckMs = 1000;
 // The parts of a long message wait this long for the rest; then it goes into the inbox as far
@@ -159,6 +161,7 @@ bool CModemWorker::Connect() {
     m_strFailure.clear();
     ModemStatus identity;
     m_pLink->Identify(identity);
+    m_llNetworkAt = m_now();
     const bool notifications = m_pLink->EnableNotifications();
     m_bConnected = true;
     m_bListDue = true;
@@ -490,6 +493,7 @@ std::int64_t CModemWorker::NextLookAt() {
     if (!m_modem.balanceCode.empty()) {
         at = std::min(at, m_llBalanceAt + m_modem.balanceIntervalMs);
     }
+    at = std::min(at, m_llNetworkAt + kNetworkIntervalMs);
     return std::min(at, now + kLongestWaitMs);
 }
 
@@ -525,6 +529,7 @@ void CModemWorker::Run() {
         }
         if (m_bConnected && !m_wakeup.IsStopping()) {
             CheckBalance();
+            RefreshNetwork();
         }
         // Every due message, one after another, with no pause: the modem paces them.
         bool looked = true;
@@ -560,6 +565,23 @@ bool CModemWorker::ServeUssd() {
                       std::to_string(outcome.error));
     }
     m_pUssdDesk->Answer(request->id, std::move(outcome));
+    return true;
+}
+
+bool CModemWorker::RefreshNetwork() {
+    const std::int64_t now = m_now();
+    if (!m_pLink || (now - m_llNetworkAt < kNetworkIntervalMs && now >= m_llNetworkAt)) {
+        return false;
+    }
+    m_llNetworkAt = now;
+    ModemStatus network;
+    if (!m_pLink->ReadNetwork(network)) {
+        return false;
+    }
+    m_board.Update(m_modem.port, [&network](ModemStatus& status) {
+        status.operatorName = network.operatorName;
+        status.signal = network.signal;
+    });
     return true;
 }
 

@@ -89,6 +89,10 @@ public:
     // Runs the balance code when it is due (at the first connection, then every interval)
     // and shows its answer on the board; false when it was not due.
     bool CheckBalance();
+    // Reads the operator and the signal again when a minute passed since the last reading
+    // (the connection's identification is the first) and shows them on the board; false when
+    // it was not due.
+    bool RefreshNetwork();
     bool IsConnected() const { return m_bConnected; }
     bool IsStopped() const { return m_bStopped; }
 
@@ -143,6 +147,7 @@ private:
     std::set<std::string> m_passedOver;
     CUssdDesk* m_pUssdDesk = nullptr;
     std::int64_t m_llBalanceAt = -1;  // when the balance code last ran, -1 never
+    std::int64_t m_llNetworkAt = 0;   // when the operator and signal were last read
     CDatabaseCondition m_database;
     std::deque<Outcome> m_unrecorded;
     std::deque<StoredMessage> m_unstoredReports;

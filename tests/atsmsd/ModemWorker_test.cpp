@@ -35,6 +35,9 @@ struct FakeState {
     UssdOutcome ussdOutcome{{UssdAnswer{"Balance 5.00", 0, 15}}, 0};
     std::deque<StoredMessage> handedOver;  // reports that Wait hands over ("+CDS:")
     std::function<void()> onSend;          // called as a send goes out
+    std::string operatorName = "26201";    // what ReadNetwork reads
+    int signal = 20;
+    int networkReadings = 0;
 };
 
 // The real store, whose writes can be refused as a full disk refuses them.
@@ -61,7 +64,16 @@ public:
     }
     void Disconnect() override {}
     std::uint32_t GetLastError() const override { return m_state.error; }
-    void Identify(ModemStatus& status) override { status.model = "fake"; }
+    void Identify(ModemStatus& status) override {
+        status.model = "fake";
+        ReadNetwork(status);
+    }
+    bool ReadNetwork(ModemStatus& status) override {
+        ++m_state.networkReadings;
+        status.operatorName = m_state.operatorName;
+        status.signal = m_state.signal;
+        return true;
+    }
     SendAttempt Send(const std::string&, const std::string& text, const SendOptions&) override {
         m_state.sentTexts.push_back(text);
         if (m_state.onSend) {
@@ -664,6 +676,32 @@ TEST_F(ModemWorkerTest, TheBalanceCodeRunsOnItsScheduleAndShowsOnTheBoard) {
     EXPECT_EQ(status.balanceAt, kStart);
     EXPECT_EQ(status.balanceError, atsms::ERR_USSD_NO_ANSWER);
     EXPECT_EQ(m_fake.ussdCodes, (std::vector<std::string>{"*100#", "*100#"}));
+}
+
+// The operator and the signal on the board follow the modem while it stays connected: read
+// again every minute, the wait on the modem ending for it, and only then.
+TEST_F(ModemWorkerTest, TheNetworkOnTheBoardIsReadAgainEveryMinute) {
+    m_modem.pollMs = 3'600'000;
+    CModemWorker worker(
+        m_modem, m_policy, m_store, m_board, m_log, m_wakeup,
+        [this] { return std::make_unique<CFakeLink>(m_fake); }, [this] { return m_llNow; });
+    ASSERT_TRUE(worker.Connect());
+    ASSERT_TRUE(worker.ReceiveStored());
+    EXPECT_EQ(m_board.Snapshot().at(0).signal, 20);
+    EXPECT_EQ(m_fake.networkReadings, 1);
+    EXPECT_EQ(worker.NextLookAt(), kStart + 60'000);
+    m_fake.signal = 7;
+    m_fake.operatorName = "";  // no longer registered
+    m_llNow += 59'999;
+    EXPECT_FALSE(worker.RefreshNetwork());
+    EXPECT_EQ(m_board.Snapshot().at(0).signal, 20);
+    m_llNow += 1;
+    EXPECT_TRUE(worker.RefreshNetwork());
+    const ModemStatus status = m_board.Snapshot().at(0);
+    EXPECT_EQ(status.signal, 7);
+    EXPECT_EQ(status.operatorName, "");
+    EXPECT_EQ(m_fake.networkReadings, 2);
+    EXPECT_EQ(worker.NextLookAt(), m_llNow + 60'000);
 }
 
 }  // namespace
