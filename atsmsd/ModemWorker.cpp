@@ -91,7 +91,7 @@ void CModemWorker::Stop(const std::string& reason) {
     m_store.SetModemOnline(m_modem.name, false);
     // What this modem would have sent may be another's now.
     m_wakeup.Notify();
-    m_log.Error("modem " + m_modem.port + ": stopped until its configuration changes: " + reason);
+    m_log.Error("modem " + m_modem.name + ": stopped until its configuration changes: " + reason);
     m_board.Update(m_modem.port, [&reason](ModemStatus& status) {
         status.connected = false;
         status.stopped = true;
@@ -107,7 +107,7 @@ void CModemWorker::Lost(const std::string& why) {
     }
     m_store.SetModemOnline(m_modem.name, false);
     m_wakeup.Notify();
-    m_log.Warning("modem " + m_modem.port + ": connection lost: " + why);
+    m_log.Warning("modem " + m_modem.name + ": connection lost: " + why);
     m_strFailure.clear();
     m_board.Update(m_modem.port, [&why](ModemStatus& status) {
         status.connected = false;
@@ -149,7 +149,7 @@ bool CModemWorker::Connect() {
         // One line per cause, not per attempt: again only when the cause changes.
         if (why != m_strFailure) {
             m_strFailure = why;
-            m_log.Warning("modem " + m_modem.port + ": cannot connect: " + why +
+            m_log.Warning("modem " + m_modem.name + ": cannot connect: " + why +
                           " (tried again with a growing pause)");
         }
         m_board.Update(m_modem.port, [&why](ModemStatus& status) {
@@ -175,8 +175,10 @@ bool CModemWorker::Connect() {
         status.operatorName = identity.operatorName;
         status.signal = identity.signal;
     });
-    m_log.Info("modem " + m_modem.port + ": connected (" + identity.manufacturer + " " +
-               identity.model + (notifications ? ", notifications" : ", polling") + ")");
+    // The port once here: the other lines name the modem as the API does.
+    m_log.Info("modem " + m_modem.name + ": connected (" + m_modem.port + ", " +
+               identity.manufacturer + " " + identity.model +
+               (notifications ? ", notifications" : ", polling") + ")");
     return true;
 }
 
@@ -190,7 +192,7 @@ bool CModemWorker::ReceiveStored() {
             Lost(DescribeError(error));
             return false;
         }
-        m_log.Warning("modem " + m_modem.port + ": listing failed: " + DescribeError(error));
+        m_log.Warning("modem " + m_modem.name + ": listing failed: " + DescribeError(error));
         return true;
     }
     CatchUp();
@@ -233,7 +235,7 @@ bool CModemWorker::ReceiveStored() {
             }
             WritesSucceed();
             if (result.inboxId > 0) {
-                m_log.Info("modem " + m_modem.port + ": message from " + message.sender +
+                m_log.Info("modem " + m_modem.name + ": message from " + message.sender +
                            " in the inbox as " + std::to_string(result.inboxId) + " " +
                            m_log.Text(message.text));
                 if (m_policy.hooks.exec || m_policy.hooks.webhook) {
@@ -245,7 +247,7 @@ bool CModemWorker::ReceiveStored() {
             committed = m_unrecorded.empty() &&
                         ApplyReport(message, "it stays on the modem and is read again");
         } else if (m_passedOver.insert(message.pdu).second) {
-            m_log.Warning("modem " + m_modem.port + ": stored message " +
+            m_log.Warning("modem " + m_modem.name + ": stored message " +
                           std::to_string(message.index) +
                           (message.type == 1 ? " is an outgoing one; left there"
                                              : " cannot be read; left there"));
@@ -294,11 +296,11 @@ bool CModemWorker::ApplyReport(const StoredMessage& report, const char* kept) {
     }
     WritesSucceed();
     if (id > 0) {
-        m_log.Info("modem " + m_modem.port + ": status report " + std::to_string(report.status) +
+        m_log.Info("modem " + m_modem.name + ": status report " + std::to_string(report.status) +
                    " for message " + std::to_string(id) + " (reference " +
                    std::to_string(report.reference) + ")");
     } else {
-        m_log.Warning("modem " + m_modem.port + ": a status report for reference " +
+        m_log.Warning("modem " + m_modem.name + ": a status report for reference " +
                       std::to_string(report.reference) + " matches no message");
     }
     return true;
@@ -311,7 +313,7 @@ void CModemWorker::HandleReport(const StoredMessage& report) {
         return;
     }
     if (m_unstoredReports.size() >= kMaxUnstoredReports) {
-        m_log.Error("modem " + m_modem.port + ": a status report for reference " +
+        m_log.Error("modem " + m_modem.name + ": a status report for reference " +
                     std::to_string(m_unstoredReports.front().reference) +
                     " is given up: too many wait for the database");
         m_unstoredReports.pop_front();
@@ -550,7 +552,7 @@ void CModemWorker::Run() {
     if (m_pLink) {
         m_pLink->Disconnect();
     }
-    m_log.Info("modem " + m_modem.port + ": worker stopped");
+    m_log.Info("modem " + m_modem.name + ": worker stopped");
 }
 
 bool CModemWorker::ServeUssd() {

@@ -402,8 +402,9 @@ def case_ports_that_cannot_be_opened(folder):
              lambda: [m["last_error"] for m in modems_of(daemon)] == expected, 30)
     time.sleep(4)  # several attempts, each with the same cause
     log = open(daemon.log).read()
+    # Named as in the API: the port's file name, the default name.
     for port, cause in zip([missing, plain, sim.link], expected):
-        line = "modem %s: cannot connect: %s" % (port, cause)
+        line = "modem %s: cannot connect: %s" % (os.path.basename(port), cause)
         if log.count(line) != 1:
             fail("%r is logged %d times:\n%s" % (line, log.count(line), log))
     # Let go, and the modem connects (the cause changed).
