@@ -63,6 +63,12 @@ std::string CPgResult::GetText(int row, int column) const {
                        static_cast<std::size_t>(PQgetlength(m_pResult, row, column)));
 }
 
+std::string CPgResult::GetErrorCode() const {
+    const char* code =
+        m_pResult != nullptr ? PQresultErrorField(m_pResult, PG_DIAG_SQLSTATE) : nullptr;
+    return code != nullptr ? code : "";
+}
+
 std::int64_t CPgResult::GetInt(int row, int column) const {
     if (IsNull(row, column)) {
         return 0;
@@ -88,6 +94,7 @@ bool CPgConnection::Open(const std::string& url) {
     if (m_pConn != nullptr) {
         PQfinish(m_pConn);
     }
+    m_prepared.clear();
     m_pConn = PQconnectdb(url.c_str());
     if (m_pConn == nullptr || PQstatus(m_pConn) != CONNECTION_OK) {
         m_strError = m_pConn != nullptr ? PQerrorMessage(m_pConn) : "out of memory";
@@ -127,6 +134,8 @@ bool CPgConnection::EnsureOpen() {
         return false;
     }
     if (PQstatus(m_pConn) != CONNECTION_OK) {
+        // A new session has none of the old one's prepared statements.
+        m_prepared.clear();
         PQreset(m_pConn);
         if (PQstatus(m_pConn) != CONNECTION_OK) {
             m_strError = PQerrorMessage(m_pConn);
@@ -148,15 +157,54 @@ CPgResult CPgConnection::Query(const char* sql, const std::vector<std::string>& 
     for (const std::string& param : params) {
         values.push_back(param.c_str());
     }
-    CPgResult result(PQexecParams(m_pConn, sql, static_cast<int>(values.size()), nullptr,
-                                  values.data(), nullptr, nullptr, 0));
+    CPgResult result = RunPrepared(sql, values);
     if (!result.Ok()) {
-        m_strError = PQerrorMessage(m_pConn);
-        while (!m_strError.empty() && m_strError.back() == '\n') {
-            m_strError.pop_back();
-        }
+        TakeError();
     }
     return result;
+}
+
+CPgResult CPgConnection::RunPrepared(const char* sql, const std::vector<const char*>& values,
+                                     bool again) {
+    const int count = static_cast<int>(values.size());
+    auto found = m_prepared.find(sql);
+    if (found == m_prepared.end() || found->second.params != count) {
+        if (found != m_prepared.end() || m_prepared.size() >= kMaxPrepared) {
+            return CPgResult(
+                PQexecParams(m_pConn, sql, count, nullptr, values.data(), nullptr, nullptr, 0));
+        }
+        Prepared prepared{"atsmsd_" + std::to_string(++m_nPrepared), count};
+        // The server infers the parameters' types, as for a statement sent whole.
+        CPgResult made(PQprepare(m_pConn, prepared.name.c_str(), sql, count, nullptr));
+        if (!made.Ok()) {
+            return made;
+        }
+        found = m_prepared.emplace(sql, std::move(prepared)).first;
+    }
+    CPgResult result(PQexecPrepared(m_pConn, found->second.name.c_str(), count, values.data(),
+                                    nullptr, nullptr, 0));
+    if (result.Ok()) {
+        return result;
+    }
+    // The statement gone from the session (DEALLOCATE) or its plan no longer fitting the
+    // tables (their columns changed) is prepared anew: at once where no transaction was
+    // aborted by the failure, else at its next use.
+    const std::string code = result.GetErrorCode();
+    if (code != "26000" && code != "0A000") {
+        return result;
+    }
+    m_prepared.erase(found);
+    if (!again || PQtransactionStatus(m_pConn) != PQTRANS_IDLE) {
+        return result;
+    }
+    return RunPrepared(sql, values, false);
+}
+
+void CPgConnection::TakeError() {
+    m_strError = PQerrorMessage(m_pConn);
+    while (!m_strError.empty() && m_strError.back() == '\n') {
+        m_strError.pop_back();
+    }
 }
 
 bool CPgConnection::Execute(const char* sql) {
@@ -165,10 +213,7 @@ bool CPgConnection::Execute(const char* sql) {
     }
     CPgResult result(PQexec(m_pConn, sql));
     if (!result.Ok()) {
-        m_strError = PQerrorMessage(m_pConn);
-        while (!m_strError.empty() && m_strError.back() == '\n') {
-            m_strError.pop_back();
-        }
+        TakeError();
         return false;
     }
     return true;

@@ -1,12 +1,16 @@
 // A thin owner of a PostgreSQL connection (libpq) and of the results of its statements.
 // Parameters and columns travel as text; a connection that broke is opened again before
-// the next statement.
+// the next statement. A statement with parameters is prepared once per connection (a named
+// statement of the session) and run by its name after that, which spares the server its
+// parsing and planning at every use.
 #ifndef ATSMS_SMSD_POSTGRES_H
 #define ATSMS_SMSD_POSTGRES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct pg_conn;
@@ -33,6 +37,8 @@ public:
     bool IsNull(int row, int column) const;
     std::string GetText(int row, int column) const;
     std::int64_t GetInt(int row, int column) const;
+    // The SQLSTATE of a failure ("23505"), empty when there is none.
+    std::string GetErrorCode() const;
 
 private:
     pg_result* m_pResult = nullptr;
@@ -50,6 +56,11 @@ public:
     // One statement with $1, $2, ... filled from params; a failure leaves its text in
     // GetLastError().
     CPgResult Query(const char* sql, const std::vector<std::string>& params = {});
+    // The statements prepared on this session.
+    std::size_t GetPreparedCount() const { return m_prepared.size(); }
+    // Texts beyond this many are sent whole at each use: the service's statements are far
+    // fewer, so only text built from values would come this far.
+    static constexpr std::size_t kMaxPrepared = 256;
     // Statements without parameters or rows.
     bool Execute(const char* sql);
     const std::string& GetLastError() const { return m_strError; }
@@ -67,10 +78,21 @@ public:
 
 private:
     bool EnsureOpen();
+    // Runs sql by its prepared statement, prepared now when it is new (and once more when
+    // again allows and the session lost it).
+    CPgResult RunPrepared(const char* sql, const std::vector<const char*>& values,
+                          bool again = true);
+    void TakeError();
 
+    struct Prepared {
+        std::string name;
+        int params = 0;
+    };
     std::function<void()> m_onReconnect;
     pg_conn* m_pConn = nullptr;
     std::string m_strError;
+    std::unordered_map<std::string, Prepared> m_prepared;
+    int m_nPrepared = 0;
 };
 
 // A transaction that rolls back unless committed.

@@ -2,15 +2,33 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace atsms::smsd {
 
 CSqliteDatabase::~CSqliteDatabase() {
-    if (m_pDb != nullptr) {
+    Close();
+}
+
+bool CSqliteDatabase::Close() {
+    for (auto& [sql, kept] : m_kept) {
+        sqlite3_finalize(kept.statement);
+    }
+    m_kept.clear();
+    if (m_pDb == nullptr) {
+        return true;
+    }
+    // A statement still in use keeps the connection (closed when it is finalized).
+    const bool closed = sqlite3_close(m_pDb) == SQLITE_OK;
+    if (!closed) {
         sqlite3_close_v2(m_pDb);
     }
+    m_pDb = nullptr;
+    return closed;
 }
 
 bool CSqliteDatabase::Open(const std::string& path) {
+    Close();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &m_pDb, flags, nullptr) != SQLITE_OK) {
         m_strError = path + ": " + (m_pDb != nullptr ? sqlite3_errmsg(m_pDb) : "cannot open");
@@ -21,7 +39,50 @@ bool CSqliteDatabase::Open(const std::string& path) {
     return true;
 }
 
+bool CSqliteDatabase::Acquire(const char* sql, sqlite3_stmt*& statement, Kept*& kept, bool& more) {
+    statement = nullptr;
+    kept = nullptr;
+    more = false;
+    const auto found = m_kept.find(sql);
+    if (found != m_kept.end() && !found->second.inUse) {
+        found->second.inUse = true;
+        kept = &found->second;
+        statement = kept->statement;
+        return true;
+    }
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(m_pDb, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, &tail) !=
+        SQLITE_OK) {
+        m_strError = sqlite3_errmsg(m_pDb);
+        statement = nullptr;
+        return false;
+    }
+    more = tail != nullptr && tail[std::strspn(tail, " \t\r\n;")] != '\0';
+    if (statement != nullptr && !more && found == m_kept.end() && m_kept.size() < kMaxKept) {
+        kept = &m_kept.emplace(sql, Kept{statement, true}).first->second;
+    }
+    return true;
+}
+
+void CSqliteDatabase::Release(sqlite3_stmt* statement, Kept* kept) {
+    if (kept == nullptr) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    // The error of a failed step was taken already; reset gives it again.
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    kept->inUse = false;
+}
+
 bool CSqliteDatabase::Execute(const std::string& sql) {
+    {
+        CSqliteStatement statement(*this, sql.c_str());
+        if (!statement.m_bMore) {
+            return statement.Run();
+        }
+    }
+    // Several statements (a schema's upgrade) are run once, each prepared as it comes.
     char* message = nullptr;
     if (sqlite3_exec(m_pDb, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         m_strError = message != nullptr ? message : "SQLite error";
@@ -40,15 +101,11 @@ int CSqliteDatabase::GetChanges() const {
 }
 
 CSqliteStatement::CSqliteStatement(CSqliteDatabase& db, const char* sql) : m_db(db) {
-    if (sqlite3_prepare_v2(db.GetHandle(), sql, -1, &m_pStatement, nullptr) != SQLITE_OK) {
-        m_db.SetLastError(sqlite3_errmsg(db.GetHandle()));
-        m_pStatement = nullptr;
-        m_bFailed = true;
-    }
+    m_bFailed = !db.Acquire(sql, m_pStatement, m_pKept, m_bMore);
 }
 
 CSqliteStatement::~CSqliteStatement() {
-    sqlite3_finalize(m_pStatement);
+    CSqliteDatabase::Release(m_pStatement, m_pKept);
 }
 
 void CSqliteStatement::Bind(int index, std::int64_t value) {
