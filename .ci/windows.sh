@@ -86,6 +86,11 @@ ATSMS_WIN_TEST_PORT=COM13 ATSMS_WIN_TEST_PEER_PORT=COM14 \
 cli="$build/cli/atsms.exe"
 sim="$native/sim/atsms-sim"
 if [ ! -f "$cli" ] || [ ! -x "$sim" ]; then
+  # Skipped by hand only: in CI a missing piece is a fault of the run.
+  if [ "${CI:-}" = true ]; then
+    echo "== end to end needs $cli and $sim" >&2
+    exit 1
+  fi
   echo "== end to end skipped: needs $cli and $sim"
   exit 0
 fi
