@@ -35,6 +35,7 @@ const std::map<std::string, AtInterpreter::Handler>& AtInterpreter::Handlers() {
         {"+CGSN", &AtInterpreter::DoSerial},
         {"+GSN", &AtInterpreter::DoSerial},
         {"+CIMI", &AtInterpreter::DoImsi},
+        {"+CCID", &AtInterpreter::DoIccid},
         {"+CNUM", &AtInterpreter::DoOwnNumber},
         {"+GCAP", &AtInterpreter::DoCapabilities},
         {"+CSQ", &AtInterpreter::DoSignal},

@@ -107,6 +107,10 @@ AtInterpreter::Reply AtInterpreter::DoImsi(const AtCommand& cmd) {
     return SimInfo(cmd, m_config.imsi);
 }
 
+AtInterpreter::Reply AtInterpreter::DoIccid(const AtCommand& cmd) {
+    return SimInfo(cmd, "+CCID: " + m_config.iccid);
+}
+
 AtInterpreter::Reply AtInterpreter::DoOwnNumber(const AtCommand& cmd) {
     const std::string& own = m_config.ownNumber;
     return SimInfo(cmd, "+CNUM: \"\"," + Quote(own) + "," + AddressType(own));

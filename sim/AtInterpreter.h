@@ -41,6 +41,7 @@ struct ModemConfig {
     std::string revision = "atsms-sim 0.1.0";
     std::string imei = "356938035643809";
     std::string imsi = "262011234567890";
+    std::string iccid = "89490240001234567894";  // the SIM card's number, with its check digit
     std::string operatorNumeric = "26201";
     std::string operatorLong = "atsms sim network";
     std::string operatorShort = "atsms";
@@ -259,6 +260,7 @@ private:
     Reply DoRevision(const AtCommand& cmd);
     Reply DoSerial(const AtCommand& cmd);
     Reply DoImsi(const AtCommand& cmd);
+    Reply DoIccid(const AtCommand& cmd);
     Reply DoOwnNumber(const AtCommand& cmd);
     Reply DoCapabilities(const AtCommand& cmd);
     Reply DoSignal(const AtCommand& cmd);

@@ -131,6 +131,7 @@ Equipment:
   --revision TEXT          answer of AT+CGMR (default "atsms-sim 0.1.0")
   --imei DIGITS            answer of AT+CGSN (default 356938035643809)
   --imsi DIGITS            answer of AT+CIMI (default 262011234567890)
+  --iccid DIGITS           answer of AT+CCID (default 89490240001234567894)
 
 SIM codes:
   --pin CODE               the SIM asks for this PIN at start (default: no PIN asked; 1234)
@@ -351,6 +352,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args, SimOptions& o, st
                 return bad(v, "expected digits");
             }
             o.modem.imsi = v;
+        } else if (name == "--iccid") {
+            if (!AllDigits(v)) {
+                return bad(v, "expected digits");
+            }
+            o.modem.iccid = v;
         } else if (name == "--pin") {
             o.modem.codes.pin = v;
             pinGiven = true;

@@ -25,6 +25,7 @@ INSTANTIATE_TEST_SUITE_P(
              {"AT+CGMR\r", "\r\natsms-sim 0.1.0\r\n\r\nOK\r\n"},
              {"AT+CGSN\r", "\r\n356938035643809\r\n\r\nOK\r\n"},
              {"AT+CIMI\r", "\r\n262011234567890\r\n\r\nOK\r\n"},
+             {"AT+CCID\r", "\r\n+CCID: 89490240001234567894\r\n\r\nOK\r\n"},
              {"ATI\r", "\r\natsms\r\natsms-sim\r\nRevision: atsms-sim 0.1.0\r\n\r\nOK\r\n"}}},
         DialogueCase{"Signal", {{"AT+CSQ\r", "\r\n+CSQ: 20,99\r\n\r\nOK\r\n"}}},
         DialogueCase{"RegistrationAndAttach",
@@ -71,6 +72,7 @@ TEST(SimAtEquipment, WrongPinsLeadToThePukWhichSetsANewPin) {
     EXPECT_EQ(modem.Say("AT+CPIN?\r"), "\r\n+CPIN: SIM PIN\r\n\r\nOK\r\n");
     EXPECT_EQ(modem.Say("AT+CMGL=4\r"), "\r\n+CMS ERROR: 311\r\n");
     EXPECT_EQ(modem.Say("AT+CIMI\r"), "\r\n+CME ERROR: 11\r\n");
+    EXPECT_EQ(modem.Say("AT+CCID\r"), "\r\n+CME ERROR: 11\r\n");
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(modem.Say("AT+CPIN=0000\r"), "\r\n+CME ERROR: 16\r\n");
     }
