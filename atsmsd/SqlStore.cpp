@@ -26,7 +26,9 @@ constexpr std::size_t kMostExpiredKept = 10000;
 constexpr std::int64_t kKeyLifetimeMs = 24LL * 3600 * 1000;
 // The sends counted for the limits are kept a little longer than the longest period.
 constexpr std::int64_t kSendMemoryMs = 40LL * 24 * 3600 * 1000;
-// The queued messages one claim looks at, oldest first, in windows of this many.
+// The queued messages one claim looks at, oldest first: a few (in a full queue the first one
+// is taken, and reading more would cost every claim), then windows of this many.
+constexpr int kFirstClaimWindow = 8;
 constexpr int kClaimWindow = 200;
 constexpr int kClaimWindows = 5;
 
@@ -607,13 +609,14 @@ std::optional<Message> CSqlStore::ClaimLocked(const std::string& modem, std::int
     // have opened. A message asked of another modem is left to that one. A few windows, so
     // that messages routed to modems that are down do not hide the rest.
     std::int64_t afterId = 0;
-    for (int window = 0; window < kClaimWindows; ++window) {
+    for (int window = 0; window <= kClaimWindows; ++window) {
+        const int size = window == 0 ? kFirstClaimWindow : kClaimWindow;
         const CSqlRows rows = Run(
             "SELECT id, recipient, requested_modem, failed_modem, next_attempt_at, waiting FROM "
             "messages WHERE state = 'queued' AND (next_attempt_at <= $1 OR failed_modem <> '' OR "
             "waiting = 'limit') AND (expires_at = 0 OR expires_at > $1) AND (requested_modem = '' "
             "OR (requested_modem = $2 AND origin = $3)) AND id > $4 ORDER BY id LIMIT " +
-                std::to_string(kClaimWindow),
+                std::to_string(size),
             {now, modem, m_strInstance, afterId});
         for (int row = 0; row < rows.Rows(); ++row) {
             Candidate candidate;
@@ -676,7 +679,7 @@ std::optional<Message> CSqlStore::ClaimLocked(const std::string& modem, std::int
                 return message;
             }
         }
-        if (rows.Rows() < kClaimWindow) {
+        if (rows.Rows() < size) {
             break;
         }
     }

@@ -132,6 +132,14 @@ CREATE TABLE received_pdus(
 ALTER TABLE inbox ADD COLUMN mqtt_state INTEGER NOT NULL DEFAULT 0;
 CREATE INDEX inbox_mqtt_pending ON inbox(instance, id) WHERE mqtt_state = 1;
 )sql",
+    // A claim walks the queued messages in the order of their ids and stops at its window,
+    // rather than sorting every queued one (the index of PostgreSQL's schema); the sends past
+    // their memory are found without reading every send.
+    R"sql(
+DROP INDEX messages_by_state;
+CREATE INDEX messages_by_state ON messages(state, id);
+CREATE INDEX sends_by_time ON sends(sent_at);
+)sql",
 };
 
 constexpr int kUpgradeCount = static_cast<int>(sizeof(kUpgrades) / sizeof(kUpgrades[0]));

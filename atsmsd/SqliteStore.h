@@ -14,7 +14,7 @@
 namespace atsms::smsd {
 
 // The schema version that this program writes.
-constexpr int kSqliteSchemaVersion = 8;
+constexpr int kSqliteSchemaVersion = 9;
 
 class CSqliteStore : public CSqlStore {
 public:

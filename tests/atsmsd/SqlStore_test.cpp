@@ -589,6 +589,20 @@ TEST_P(SqlStoreTest, RoutesByTheLongestPrefixAsWritten) {
     EXPECT_EQ(claimed->id, london);
 }
 
+TEST_P(SqlStoreTest, MessagesRoutedToADownModemDoNotHideTheRest) {
+    Plan({{"a", {}}, {"b", {}}}, {{"+44", {"b"}}});
+    store().SetModemOnline("b", false);
+    // More than a claim reads at first, and more than a window after that.
+    for (int i = 0; i < 230; ++i) {
+        store().AddMessage(Request("+447700900123"), kNow);
+    }
+    const std::int64_t mine = store().AddMessage(Request("+491710000001"), kNow);
+    const std::optional<Message> claimed = store().ClaimNextMessage("a", kNow);
+    ASSERT_TRUE(claimed) << store().GetLastError();
+    EXPECT_EQ(claimed->id, mine);
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow));
+}
+
 TEST_P(SqlStoreTest, TheLoadSpreadsEvenlyOverTheOnlineModems) {
     Plan({{"a", {}}, {"b", {}}});
     // b sent four in the last hour (while a was down), and one before that.
