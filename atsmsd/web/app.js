@@ -7,7 +7,8 @@ import { Modems } from "./modems.js";
 import { SendForm } from "./send.js";
 
 const conversations = new Conversations();
-const modems = new Modems();
+// The send form offers the modems by name and state.
+const modems = new Modems((list) => send.showModems(list));
 let watching = null;
 
 const send = new SendForm((message) => {
@@ -29,6 +30,7 @@ function showView(name) {
 function showSignIn(error) {
   session += 1;
   pending = null;
+  readAgain = false;
   if (watching) {
     watching.abort();
     watching = null;
@@ -52,9 +54,12 @@ function showSignIn(error) {
 let pending = null;
 // Counts the sign-outs: what was asked before one is not shown after it.
 let session = 0;
+// A reading asked for while one is under way: it may have begun before what it is asked for.
+let readAgain = false;
 
 async function reloadAll() {
   if (pending) {
+    readAgain = true;
     return;
   }
   const buffer = [];
@@ -76,6 +81,10 @@ async function reloadAll() {
       pending = null;
       for (const [type, data] of asked === session ? buffer : []) {
         apply(type, data);
+      }
+      if (readAgain && asked === session) {
+        readAgain = false;
+        reloadAll().catch(() => {});
       }
     }
   }
@@ -145,6 +154,9 @@ async function signIn() {
   showView("messages");
   send.reset();
   watch();
+  // The records are read at once, not only when the stream opens: a stream refused (too many
+  // open, a proxy that holds it) leaves the page as it was read, rather than empty.
+  reloadAll().catch(() => {});
   byId("to").focus();
 }
 

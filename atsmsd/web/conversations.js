@@ -1,5 +1,6 @@
 // The conversations: sent and received messages together, one row per number, newest first,
 // and the thread of the open one.
+import { MessageActions } from "./actions.js";
 import { byId, el, localTime } from "./dom.js";
 
 const SEEN_KEY = "atsmsd.seen";
@@ -25,9 +26,17 @@ export class Conversations {
     this.arrivals = 0;
     // The highest received id seen in each conversation, for its unread count.
     this.seen = JSON.parse(sessionStorage.getItem(SEEN_KEY) || "{}");
+    this.actions = new MessageActions(() => this.render(), (message, shown) => {
+      // As after Send: an answer read before a later event must not undo it.
+      const known = this.sent.get(message.id);
+      if (known ? known.state === shown : shown === null) {
+        this.putSent(message);
+      }
+    });
   }
 
   clear() {
+    this.actions.clear();
     this.sent.clear();
     this.received.clear();
     this.arrival.clear();
@@ -124,7 +133,12 @@ export class Conversations {
       this.markSeen(openGroup);
     }
     const list = byId("conversation-list");
-    const focused = document.activeElement && document.activeElement.dataset.number;
+    const active = document.activeElement;
+    const focused = active && active.dataset.number;
+    // A button of a message, or the message itself once its button is gone.
+    const inThread = active && active.closest && active.closest("#thread-list .bubble.sent")
+      ? { id: active.closest(".bubble.sent").dataset.id, action: active.dataset.action }
+      : null;
     list.replaceChildren(...groups.map((g) => this.row(g)));
     if (focused) {
       const again = list.querySelector(`[data-number="${CSS.escape(focused)}"]`);
@@ -134,6 +148,15 @@ export class Conversations {
     }
     byId("no-conversations").hidden = groups.length > 0;
     this.renderThread(openGroup);
+    if (inThread) {
+      const bubble = byId("thread-list")
+        .querySelector(`.bubble.sent[data-id="${CSS.escape(inThread.id)}"]`);
+      const button = bubble && inThread.action
+        ? bubble.querySelector(`[data-action="${CSS.escape(inThread.action)}"]`) : null;
+      if (button || bubble) {
+        (button || bubble).focus({ preventScroll: true });
+      }
+    }
   }
 
   row(group) {
@@ -168,7 +191,16 @@ export class Conversations {
       return;
     }
     title.textContent = group.number;
-    list.replaceChildren(...group.items.map((item) => bubble(item)));
+    const names = this.sentNames(group);
+    const resentBy = new Map();
+    for (const m of this.sent.values()) {
+      if (m.resend_of && !(resentBy.get(m.resend_of)?.id > m.id)) {
+        resentBy.set(m.resend_of, m);
+      }
+    }
+    list.replaceChildren(...group.items.map((item) => item.kind === "received"
+      ? receivedBubble(item.message)
+      : this.sentBubble(item.message, names, resentBy)));
     // The newest message in view when one came: the thread scrolls on its own on a desktop.
     if (this.lastCount !== group.items.length) {
       const thread = byId("thread");
@@ -176,47 +208,85 @@ export class Conversations {
     }
     this.lastCount = group.items.length;
   }
+
+  // The time that names each sent message of a thread, as its bubble shows it: with its
+  // seconds where two share the minute.
+  sentNames(group) {
+    const sent = group.items.filter((i) => i.kind === "sent").map((i) => i.message);
+    const minutes = new Map();
+    for (const m of sent) {
+      const minute = localTime(m.created_at);
+      minutes.set(minute, (minutes.get(minute) || 0) + 1);
+    }
+    return new Map(sent.map((m) => {
+      const minute = localTime(m.created_at);
+      return [m.id, minutes.get(minute) > 1 ? localTime(m.created_at, true) : minute];
+    }));
+  }
+
+  sentBubble(m, names, resentBy) {
+    const when = names.get(m.id) || localTime(m.created_at);
+    const state = STATE_WORDS[m.state] || m.state;
+    const meta = [when, plural(m.parts || 0, "part")];
+    if (m.modem) {
+      meta.push(`by ${m.modem}`);
+    }
+    const children = [
+      el("p", { class: "text", text: m.text }),
+      el("p", { class: "meta" }, [
+        el("span", { class: `state state-${m.state}`, text: state, "data-state": m.state }),
+        document.createTextNode(" · " + meta.join(" · ")),
+      ]),
+    ];
+    if (m.error && (m.state === "failed" || m.state === "unknown" || m.state === "queued")) {
+      children.push(el("p", { class: "meta error-text", text: m.error }));
+    }
+    const later = m.send_at && (m.waiting === "send_at" || Date.parse(m.send_at) > Date.now());
+    if (m.state === "queued" && m.waiting && m.waiting !== "send_at") {
+      const until = m.next_attempt_at ? ` until ${localTime(m.next_attempt_at)}` : "";
+      const why = m.waiting === "limit" ? "the modems' limits" : m.waiting;
+      children.push(el("p", { class: "meta", text: `Waiting${until}: ${why}` }));
+    } else if (m.state === "queued" && later) {
+      children.push(el("p", { class: "meta", text: `To be sent at ${localTime(m.send_at)}` }));
+    }
+    if (m.resend_of) {
+      const original = this.sent.get(m.resend_of);
+      const of = original
+        ? `the message of ${names.get(original.id) || localTime(original.created_at)}`
+        : "an earlier message";
+      children.push(el("p", { class: "meta", text: `Sent again from ${of}` }));
+    }
+    const resent = resentBy.get(m.id);
+    if (resent) {
+      const at = names.get(resent.id) || localTime(resent.created_at);
+      children.push(el("p", { class: "meta", text: `Sent again at ${at}` }));
+    }
+    children.push(...this.actions.controls(m, when, resent));
+    // Focusable from the page's code only: where the focus goes when its button goes.
+    return el("li", {
+      class: "bubble sent",
+      "aria-label": `Sent message, ${state}`,
+      "aria-describedby": this.actions.hasError(m) ? this.actions.errorId(m) : null,
+      "data-id": m.id,
+      tabindex: "-1",
+    }, children);
+  }
 }
 
 function plural(count, word) {
   return `${count} ${word}${count === 1 ? "" : "s"}`;
 }
 
-function bubble(item) {
-  const m = item.message;
-  if (item.kind === "received") {
-    const meta = [localTime(m.received_at), plural(m.parts, "part")];
-    if (m.missing_parts > 0) {
-      meta.push(`${plural(m.missing_parts, "part")} never came`);
-    }
-    if (m.modem) {
-      meta.push(`by ${m.modem}`);
-    }
-    return el("li", { class: "bubble received", "aria-label": "Received message", "data-id": m.id }, [
-      el("p", { class: "text", text: m.text }),
-      el("p", { class: "meta", text: meta.join(" · ") }),
-    ]);
+function receivedBubble(m) {
+  const meta = [localTime(m.received_at), plural(m.parts, "part")];
+  if (m.missing_parts > 0) {
+    meta.push(`${plural(m.missing_parts, "part")} never came`);
   }
-  const state = STATE_WORDS[m.state] || m.state;
-  const meta = [localTime(m.created_at), plural(m.parts || 0, "part")];
   if (m.modem) {
     meta.push(`by ${m.modem}`);
   }
-  const children = [
+  return el("li", { class: "bubble received", "aria-label": "Received message", "data-id": m.id }, [
     el("p", { class: "text", text: m.text }),
-    el("p", { class: "meta" }, [
-      el("span", { class: `state state-${m.state}`, text: state, "data-state": m.state }),
-      document.createTextNode(" · " + meta.join(" · ")),
-    ]),
-  ];
-  if (m.error && (m.state === "failed" || m.state === "unknown" || m.state === "queued")) {
-    children.push(el("p", { class: "meta error-text", text: m.error }));
-  }
-  if (m.state === "queued" && m.waiting) {
-    const until = m.next_attempt_at ? ` until ${localTime(m.next_attempt_at)}` : "";
-    children.push(el("p", { class: "meta", text: `Waiting${until}: ${m.waiting}` }));
-  } else if (m.state === "queued" && m.send_at && Date.parse(m.send_at) > Date.now()) {
-    children.push(el("p", { class: "meta", text: `To be sent at ${localTime(m.send_at)}` }));
-  }
-  return el("li", { class: "bubble sent", "aria-label": `Sent message, ${state}`, "data-id": m.id }, children);
+    el("p", { class: "meta", text: meta.join(" · ") }),
+  ]);
 }

@@ -23,17 +23,20 @@ export function byId(id) {
   return document.getElementById(id);
 }
 
-// A time of the API (ISO 8601, UTC) in the browser's local time: the time alone for today.
-export function localTime(iso) {
+// A time of the API (ISO 8601, UTC) in the browser's local time: the time alone for today;
+// with its seconds where the minute alone would not tell two apart.
+export function localTime(iso, seconds = false) {
   if (!iso) {
     return "";
   }
   const date = new Date(iso);
   const now = new Date();
   if (date.toDateString() === now.toDateString()) {
-    return date.toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" });
+    return date.toLocaleTimeString([], seconds
+      ? { hour: "2-digit", minute: "2-digit", second: "2-digit" }
+      : { hour: "2-digit", minute: "2-digit" });
   }
-  return date.toLocaleString([], { dateStyle: "medium", timeStyle: "short" });
+  return date.toLocaleString([], { dateStyle: "medium", timeStyle: seconds ? "medium" : "short" });
 }
 
 // An error text next to its field, or none.

@@ -17,9 +17,16 @@ function bars(signal) {
   return signal >= 20 ? 4 : signal >= 15 ? 3 : signal >= 10 ? 2 : signal >= 2 ? 1 : 0;
 }
 
+// "connected", "not connected" or "stopped", as the card and the send form's choice say it.
+export function modemState(modem) {
+  return modem.stopped ? "stopped" : modem.connected ? "connected" : "not connected";
+}
+
 export class Modems {
-  constructor() {
+  // onChange(modems) after each change, for the send form's choice of the modem.
+  constructor(onChange) {
     this.modems = [];
+    this.onChange = onChange;
   }
 
   load(modems) {
@@ -40,6 +47,7 @@ export class Modems {
   render() {
     byId("no-modems").hidden = this.modems.length > 0;
     byId("modem-cards").replaceChildren(...this.modems.map(card));
+    this.onChange(this.modems);
   }
 }
 
@@ -48,11 +56,11 @@ function card(modem) {
   const count = bars(modem.signal);
   const dbm = signalDbm(modem.signal);
   const signalText = dbm === null ? "unknown" : `${dbm} dBm`;
-  const status = modem.stopped
-    ? el("span", { class: "down", text: "Stopped" })
-    : modem.connected
-      ? el("span", { class: "up", text: "Connected" })
-      : el("span", { class: "down", text: "Not connected" });
+  const state = modemState(modem);
+  const status = el("span", {
+    class: state === "connected" ? "up" : "down",
+    text: state[0].toUpperCase() + state.slice(1),
+  });
   const rows = [];
   const row = (term, ...value) => rows.push(el("dt", { text: term }), el("dd", {}, value));
   if (modem.name && modem.name !== modem.port) {

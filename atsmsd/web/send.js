@@ -1,7 +1,8 @@
 // The new message form: the number checked as the API checks it, a live counter of the parts
 // the service will send, the options, and the API's refusals next to their fields.
 import { call } from "./api.js";
-import { byId, showFieldError } from "./dom.js";
+import { byId, el, showFieldError } from "./dom.js";
+import { modemState } from "./modems.js";
 
 const NUMBER = /^\+?[0-9]{1,20}$/;
 
@@ -31,6 +32,7 @@ export class SendForm {
     this.to = byId("to");
     this.text = byId("message");
     this.validity = byId("validity");
+    this.modem = byId("modem");
     byId("send-form").addEventListener("submit", (event) => {
       event.preventDefault();
       this.send();
@@ -58,6 +60,7 @@ export class SendForm {
     this.to.value = "";
     this.text.value = "";
     this.validity.value = "";
+    this.modem.value = "";
     byId("status-report").checked = false;
     byId("flash").checked = false;
     this.clearErrors();
@@ -68,7 +71,32 @@ export class SendForm {
     showFieldError(this.to, byId("to-error"), "");
     showFieldError(this.text, byId("message-error"), "");
     showFieldError(this.validity, byId("validity-error"), "");
+    showFieldError(this.modem, byId("modem-error"), "");
     byId("send-error").textContent = "";
+  }
+
+  // The choice of the modem: "Any modem", then each modem by its name and state. The options
+  // are changed in place, so that a choice made (and the focus on it) stays.
+  showModems(modems) {
+    const named = modems.filter((m) => m.name);
+    const names = named.map((m) => m.name);
+    for (const option of [...this.modem.options]) {
+      if (option.value !== "" && !names.includes(option.value) && !option.selected) {
+        option.remove();
+      }
+    }
+    named.forEach((modem) => {
+      const name = modem.name;
+      const text = `${name} (${modemState(modem)})`;
+      let option = [...this.modem.options].find((o) => o.value === name);
+      if (!option) {
+        option = el("option", { value: name });
+        this.modem.append(option);
+      }
+      if (option.textContent !== text) {
+        option.textContent = text;
+      }
+    });
   }
 
   checkNumber() {
@@ -115,6 +143,9 @@ export class SendForm {
     if (this.validity.value.trim() !== "") {
       body.validity = this.validity.value.trim();
     }
+    if (this.modem.value !== "") {
+      body.modem = this.modem.value;
+    }
     const button = byId("send-button");
     button.disabled = true;
     try {
@@ -130,7 +161,8 @@ export class SendForm {
     }
   }
 
-  // The API's errors name their field first ("to: ...", "text: ...", "validity ...").
+  // The API's errors name their field first ("to: ...", "text: ...", "validity ...",
+  // "modem: ...").
   showRefusal(text) {
     if (/^to\b/.test(text)) {
       showFieldError(this.to, byId("to-error"), text);
@@ -141,6 +173,9 @@ export class SendForm {
     } else if (/^validity\b/.test(text)) {
       showFieldError(this.validity, byId("validity-error"), text);
       this.validity.focus();
+    } else if (/^modem\b/.test(text)) {
+      showFieldError(this.modem, byId("modem-error"), text);
+      this.modem.focus();
     } else {
       byId("send-error").textContent = text;
     }

@@ -8,6 +8,7 @@ Usage: WebConsole.py, with ATSMSD, ATSMS_SIM and SCREENSHOTS set. Exits 77 (skip
 Chromium, its driver or Selenium is missing, unless CI is set.
 """
 import os
+import datetime
 import shutil
 import sys
 import time
@@ -24,6 +25,8 @@ XSS = "<img src=x onerror=alert(1)>"
 OTHER = "+4930123456"
 LONG = "Привет, мир! " * 12  # 156 UCS2 units: 67 + 67 + 22
 NAME = "office"
+SPARE = "spare"
+GONE = "gone"
 
 
 def missing():
@@ -132,6 +135,8 @@ def row_names(page):
 
 def open_row(page, number, key):
     region = page.region("list", "Conversations")
+    if region is None:  # not one row yet
+        return False
     for row in region.find_elements(page.By.TAG_NAME, "button"):
         if row.accessible_name.startswith(number + ","):
             row.send_keys(key)
@@ -164,8 +169,12 @@ def run(folder):
     from selenium.webdriver.common.keys import Keys
 
     # The three parts of the first message are sends 1 to 3; the fourth is refused for good.
+    # Beside it a second modem that would take the next message were none chosen, and one
+    # that never connects.
     sim = Sim(folder, "m1", "--fail-send", "4:21")
-    daemon = Daemon(folder, [(sim.link, 'name = "%s"' % NAME)])
+    spare = Sim(folder, "m2")
+    daemon = Daemon(folder, [(sim.link, 'name = "%s"' % NAME), (spare.link, 'name = "%s"' % SPARE),
+                             (os.path.join(folder, "absent"), 'name = "%s"' % GONE)])
     check_headers(daemon)
 
     options = webdriver.ChromeOptions()
@@ -192,6 +201,7 @@ def run(folder):
         driver.quit()
     daemon.stop()
     sim.stop()
+    spare.stop()
 
 
 def steps(page, daemon, sim, Keys):
@@ -256,6 +266,27 @@ def steps(page, daemon, sim, Keys):
                                            daemon.messages()))
     validity.clear()
 
+    # The modems to choose from, by name and state; the API's refusal of one beside the field.
+    from selenium.webdriver.support.ui import Select
+    modem = Select(page.field("Modem"))
+    choices = ["Any modem", NAME + " (connected)", SPARE + " (connected)",
+               GONE + " (not connected)"]
+    page.until("the modems to choose from",
+               lambda: [o.text for o in modem.options] == choices)
+    if modem.first_selected_option.text != "Any modem":
+        fail("a modem is chosen at first: %r" % modem.first_selected_option.text)
+    # As a page left open while the service was started again with other modems (chosen at
+    # once: the page keeps a chosen modem that went, and drops any other).
+    driver.execute_script("arguments[0].add(new Option('z (connected)', 'z'));"
+                          "arguments[0].value = 'z'", page.field("Modem"))
+    page.button("Send").click()
+    page.until("the modem's refusal", lambda: driver.find_element(
+        page.By.ID, "modem-error").text == "modem: no modem is named z")
+    if page.field("Modem").get_attribute("aria-invalid") != "true" or daemon.messages():
+        fail("the refused modem: %r, %s" % (page.field("Modem").get_attribute("aria-invalid"),
+                                            daemon.messages()))
+    modem.select_by_visible_text(NAME + " (connected)")
+
     # Enter sends; the conversation opens with the message and its live state.
     message.send_keys(Keys.ENTER)
     sent = page.until("the sent message", lambda: of_kind(thread_items(page, OWN), "sent"))[0]
@@ -266,6 +297,8 @@ def steps(page, daemon, sim, Keys):
     sent = of_kind(thread_items(page, OWN), "sent")[0]
     if "3 parts" not in sent["meta"] or "by " + NAME not in sent["meta"]:
         fail("the sent message's details: %r" % sent["meta"])
+    if [m["modem"] for m in daemon.messages()] != [NAME]:
+        fail("the chosen modem did not send it: %s" % daemon.messages())
     # The loopback, its three parts joined, in the same conversation.
     received = page.until("the loopback", lambda: of_kind(thread_items(page, OWN), "received"),
                           30)[0]
@@ -299,6 +332,10 @@ def steps(page, daemon, sim, Keys):
         i for i in of_kind(thread_items(page, OTHER), "sent") if i["state"] == "failed"], 30)[0]
     if not failed["error"] or "21" not in failed["error"] and "reject" not in failed["error"]:
         fail("the failed message's error: %s" % failed)
+    # The choice stays from one send to the next: the office sent it, where the even spread
+    # would have given it to the spare modem, which has sent nothing yet.
+    if [m["modem"] for m in daemon.messages()] != [NAME, NAME]:
+        fail("the chosen modem did not take the second message: %s" % daemon.messages())
     page.shot("failed-send")
     page.until("the first conversation again", lambda: open_row(page, OWN, Keys.ENTER))
     page.until("its thread", lambda: thread_items(page, OWN))
@@ -320,8 +357,10 @@ def steps(page, daemon, sim, Keys):
         fail("the signal bars: %r" % card["bars"])
     page.shot("modems")
 
-    # At 360 px nothing needs scrolling sideways; and dark when the system prefers it.
     page.button("Conversations").click()
+    act_on_messages(page, daemon, Keys)
+
+    # At 360 px nothing needs scrolling sideways; and dark when the system prefers it.
     driver.set_window_size(360, 800)
     time.sleep(0.2)
     width = driver.execute_script("return document.documentElement.scrollWidth")
@@ -345,7 +384,7 @@ def steps(page, daemon, sim, Keys):
     for _ in range(60):
         body.send_keys(Keys.TAB) if not reached else driver.switch_to.active_element.send_keys(Keys.TAB)
         reached.add(driver.switch_to.active_element.get_attribute("id"))
-    for wanted in ("to", "message", "status-report", "flash", "validity", "send-button",
+    for wanted in ("to", "message", "modem", "status-report", "flash", "validity", "send-button",
                    "sign-out", "show-modems"):
         if wanted not in reached:
             fail("Tab never reaches #%s" % wanted)
@@ -356,6 +395,120 @@ def steps(page, daemon, sim, Keys):
         fail("Sign out kept the token")
     if driver.find_element(page.By.ID, "conversation-list").find_elements(page.By.TAG_NAME, "li"):
         fail("Sign out left the conversations in the page")
+
+
+def sent_bubble(page, number, text, by_id=False):
+    """The (first) sent message of that text, or id, in the thread, read at once: its state,
+    the time it shows, the names of its buttons and the texts beside it."""
+    region = page.region("list", number)
+    if region is None:
+        return None
+    return page.driver.execute_script(
+        "const li = [...arguments[0].querySelectorAll('li.sent')].find(li => arguments[2]"
+        "  ? li.dataset.id === String(arguments[1])"
+        "  : li.querySelector('.text').textContent === arguments[1]);"
+        "if (!li) return null;"
+        "return {id: Number(li.dataset.id), state: li.querySelector('[data-state]').dataset.state,"
+        "  time: li.querySelector('.meta').textContent.split(' · ')[1],"
+        "  notes: [...li.querySelectorAll('.meta, .error')].map(p => p.textContent),"
+        "  buttons: [...li.querySelectorAll('button')].map(b => b.getAttribute('aria-label')),"
+        "  focused: document.activeElement === li}", region, text, by_id)
+
+
+def press(page, number, name):
+    """Enter on the thread's button of that accessible name, as a keyboard user does (looked
+    for again should the thread be drawn anew under it)."""
+    def attempt():
+        buttons = [b for b in page.region("list", number).find_elements(page.By.TAG_NAME, "button")
+                   if b.accessible_name == name]
+        if len(buttons) != 1:
+            return False
+        buttons[0].send_keys("\n")
+        return True
+    page.until("one button named %r" % name, attempt)
+
+
+def in_an_hour():
+    later = datetime.datetime.now(datetime.timezone.utc) + datetime.timedelta(hours=1)
+    return later.strftime("%Y-%m-%dT%H:%M:%SZ")
+
+
+def act_on_messages(page, daemon, Keys):
+    """Cancel a queued message, a cancel the API refuses, and Send again a failed one."""
+    driver = page.driver
+    # Queued by another client, for later: it shows at once, with its Cancel.
+    later_id = daemon.post(OTHER, "See you tomorrow", send_at=in_an_hour())
+    page.until("the other conversation opened", lambda: open_row(page, OTHER, Keys.ENTER))
+    later = page.until("the message for later",
+                       lambda: sent_bubble(page, OTHER, "See you tomorrow"))
+    if later["state"] != "queued" or not any(n.startswith("To be sent at") for n in later["notes"]):
+        fail("the message for later: %s" % later)
+    if later["buttons"] != ["Cancel the message of " + later["time"]]:
+        fail("the queued message's buttons: %s" % later["buttons"])
+    page.shot("cancel")
+    press(page, OTHER, later["buttons"][0])
+    later = page.until("the message cancelled", lambda: [
+        b for b in [sent_bubble(page, OTHER, "See you tomorrow")] if b["state"] == "cancelled"])[0]
+    if later["buttons"] or not later["focused"]:
+        fail("after Cancel: %s" % later)
+    if daemon.request("GET", "/v1/messages/%d" % later_id)[1]["state"] != "cancelled":
+        fail("Cancel did not cancel it in the service")
+
+    # Cancelled elsewhere while the page heard nothing of it (its event stream refused, the
+    # page read anew): the service's refusal shows beside the message, which the page reads
+    # again, so that it shows as it is without waiting for the stream.
+    race_id = daemon.post(OTHER, "Changed my mind", send_at=in_an_hour())
+    page.until("the second message for later",
+               lambda: sent_bubble(page, OTHER, "Changed my mind"))
+    driver.execute_cdp_cmd("Network.enable", {})
+    driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": ["*/v1/events*"]})
+    driver.refresh()
+    page.until("the page without its stream", lambda: driver.find_element(
+        page.By.ID, "connection").text.startswith("Reconnecting"))
+    page.until("the other conversation opened again", lambda: open_row(page, OTHER, Keys.ENTER))
+    race = page.until("the second message read again", lambda: [
+        b for b in [sent_bubble(page, OTHER, "Changed my mind")] if b and b["buttons"]])[0]
+    status, _ = daemon.request("DELETE", "/v1/messages/%d" % race_id)
+    if status != 204:
+        fail("DELETE gave %d" % status)
+    press(page, OTHER, race["buttons"][0])
+    refusal = "Not cancelled: the message is cancelled"
+    race = page.until("the refusal beside the message", lambda: [
+        b for b in [sent_bubble(page, OTHER, "Changed my mind")]
+        if refusal in b["notes"] and b["state"] == "cancelled"])[0]
+    if race["buttons"] or not race["focused"]:
+        fail("after the refused Cancel: %s" % race)
+    page.no_alert()
+    page.shot("cancel-refused")
+    driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+    page.until("the stream again", lambda: driver.find_element(
+        page.By.ID, "connection").text == "Live")
+
+    # The failed one sent again: a new message, which the chosen modem sends this time.
+    failed = sent_bubble(page, OTHER, "Refused by the network")
+    if failed["buttons"] != ["Send again the message of " + failed["time"]]:
+        fail("the failed message's buttons: %s" % failed["buttons"])
+    press(page, OTHER, failed["buttons"][0])
+    again = page.until("the new message", lambda: [
+        m for m in daemon.messages() if m.get("resend_of") == failed["id"]])[0]
+    if again["id"] == failed["id"] or again["text"] != "Refused by the network":
+        fail("the resent message: %s" % again)
+    shown = page.until("the new message delivered", lambda: [
+        m for m in of_kind(thread_items(page, OTHER), "sent")
+        if m["text"] == "Refused by the network" and m["state"] == "delivered"], 30)
+    if len(shown) != 1:
+        fail("the thread after Send again: %s" % thread_items(page, OTHER))
+    notes = sent_bubble(page, OTHER, again["id"], by_id=True)["notes"]
+    if "Sent again from the message of " + failed["time"] not in notes:
+        fail("the new message does not tell what it sends again: %s" % notes)
+    failed = sent_bubble(page, OTHER, "Refused by the network")  # the first of the two
+    if failed["state"] != "failed" or failed["buttons"] or not any(
+            n.startswith("Sent again at") for n in failed["notes"]):
+        fail("the failed message after Send again: %s" % failed)
+    delivered = daemon.request("GET", "/v1/messages/%d" % again["id"])[1]
+    if delivered["modem"] != NAME or delivered["state"] != "delivered":
+        fail("the resent message in the service: %s" % delivered)
+    page.shot("sent-again")
 
 
 def main():
