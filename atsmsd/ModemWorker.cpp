@@ -500,6 +500,8 @@ std::int64_t CModemWorker::NextLookAt() {
 }
 
 void CModemWorker::Run() {
+    // The worker's statements go on a connection of its own where the database gives one.
+    const CStoreLease lease = m_store.LeaseConnection();
     std::int64_t reconnectDelay = m_policy.reconnectDelayMs;
     while (!m_wakeup.IsStopping()) {
         // Outcomes are recorded whatever the modem does meanwhile.

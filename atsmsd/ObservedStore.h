@@ -38,6 +38,7 @@ public:
     bool Open() override { return m_store.Open(); }
     int GetSchemaVersion() override { return m_store.GetSchemaVersion(); }
     std::string GetLastError() const override { return m_store.GetLastError(); }
+    CStoreLease LeaseConnection() override { return m_store.LeaseConnection(); }
 
     void SetSendPlan(const SendPlan& plan) override { m_store.SetSendPlan(plan); }
     void SetModemOnline(const std::string& modem, bool online) override {

@@ -1,5 +1,6 @@
 #include "atsmsd/PgStore.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -162,7 +163,61 @@ SqlDialect PgDialect() {
     dialect.sweepWhileClaiming = true;
     // kPgQueueChannel.
     dialect.announceQueued = "NOTIFY atsmsd_queue";
+    dialect.groupWorkerWrites = false;
     return dialect;
+}
+
+// Takes a connection's claim token and its lock (again in a new session).
+bool HoldClaimToken(CPgConnection& db, std::int64_t& token) {
+    const auto lock = [&db](std::int64_t number) {
+        const CPgResult locked = db.Query(
+            (std::string("SELECT pg_try_advisory_lock(") + kClaimLockClass + ", $1)").c_str(),
+            {std::to_string(number)});
+        return locked.Ok() && locked.GetInt(0, 0) == 1;
+    };
+    // After a reconnect the same token again if no one holds it (so that the claims made
+    // before live on); else, and at first, a token never used, which no one holds.
+    if (token <= 0 || !lock(token)) {
+        const CPgResult next = db.Query("SELECT nextval('claim_tokens')");
+        if (!next.Ok()) {
+            return false;
+        }
+        token = next.GetInt(0, 0);
+        if (!lock(token)) {
+            db.SetLastError("the claim token " + std::to_string(token) +
+                            " is held by another connection");
+            return false;
+        }
+    }
+    return db.Query("SELECT set_config('atsmsd.claim_token', $1, false)", {std::to_string(token)})
+        .Ok();
+}
+
+CSqlRows RowsOf(CPgConnection& db, const std::string& sql, const std::vector<SqlParam>& params) {
+    // Parameters travel as text; the server gives them the types of their columns.
+    std::vector<std::string> texts;
+    texts.reserve(params.size());
+    for (const SqlParam& param : params) {
+        if (const std::int64_t* number = std::get_if<std::int64_t>(&param)) {
+            texts.push_back(std::to_string(*number));
+        } else {
+            texts.push_back(std::get<std::string>(param));
+        }
+    }
+    const CPgResult result = db.Query(sql.c_str(), texts);
+    CSqlRows rows;
+    rows.SetOk(result.Ok());
+    rows.SetChanged(result.Changed());
+    for (int row = 0; row < result.Rows(); ++row) {
+        std::vector<std::optional<std::string>> cells;
+        for (int column = 0; column < result.Columns(); ++column) {
+            cells.push_back(result.IsNull(row, column)
+                                ? std::nullopt
+                                : std::optional(result.GetText(row, column)));
+        }
+        rows.AddRow(std::move(cells));
+    }
+    return rows;
 }
 
 }  // namespace
@@ -171,14 +226,83 @@ bool IsPostgresUrl(const std::string& url) {
     return url.compare(0, 13, "postgresql://") == 0 || url.compare(0, 11, "postgres://") == 0;
 }
 
+// A leased connection, opened at its first statement with a claim token of its own.
+class CPgStore::CPooledSession : public CSqlSession {
+public:
+    explicit CPooledSession(std::string url) : m_strUrl(std::move(url)) {
+        // The session's lock is held: the reconnect happens inside a statement.
+        m_db.SetOnReconnect([this] {
+            if (m_nToken > 0) {
+                HoldClaimToken(m_db, m_nToken);
+            }
+        });
+    }
+    CSqlRows Query(const std::string& sql, const std::vector<SqlParam>& params) override {
+        return EnsureOpen() ? RowsOf(m_db, sql, params) : CSqlRows();
+    }
+    bool Execute(const std::string& sql) override {
+        return EnsureOpen() && m_db.Execute(sql.c_str());
+    }
+    std::string GetLastError() const override { return m_db.GetLastError(); }
+    void SetLastError(const std::string& error) override { m_db.SetLastError(error); }
+
+private:
+    bool EnsureOpen() {
+        if (!m_bOpen) {
+            m_bOpen = m_db.Open(m_strUrl) && HoldClaimToken(m_db, m_nToken);
+        }
+        return m_bOpen;
+    }
+
+    std::string m_strUrl;
+    CPgConnection m_db;
+    std::int64_t m_nToken = 0;
+    bool m_bOpen = false;
+};
+
 CPgStore::CPgStore(std::string url, std::string instance)
     : CSqlStore(PgDialect(), std::move(instance)), m_strUrl(std::move(url)) {
     // The connection's mutex is held: the reconnect happens inside a statement.
     m_db.SetOnReconnect([this] {
         if (m_nToken > 0) {
-            HoldClaimToken();
+            HoldClaimToken(m_db, m_nToken);
         }
     });
+}
+
+CPgStore::~CPgStore() = default;
+
+CStoreLease CPgStore::LeaseConnection() {
+    const std::thread::id thread = std::this_thread::get_id();
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    if (m_leased.count(thread) != 0) {
+        return CStoreLease();
+    }
+    CPooledSession* session = nullptr;
+    if (m_free.empty()) {
+        m_pool.push_back(std::make_unique<CPooledSession>(m_strUrl));
+        session = m_pool.back().get();
+    } else {
+        session = m_free.back();
+        m_free.pop_back();
+    }
+    m_leased.emplace(thread, session);
+    return CStoreLease([this, thread, session] {
+        std::lock_guard<std::mutex> released(m_poolMutex);
+        m_leased.erase(thread);
+        m_free.push_back(session);
+    });
+}
+
+CSqlSession& CPgStore::CallerSession() const {
+    {
+        std::lock_guard<std::mutex> lock(m_poolMutex);
+        const auto found = m_leased.find(std::this_thread::get_id());
+        if (found != m_leased.end()) {
+            return *found->second;
+        }
+    }
+    return CSqlStore::CallerSession();
 }
 
 bool CPgStore::Open() {
@@ -215,33 +339,7 @@ bool CPgStore::Open() {
                                              .Ok())) {
         return false;
     }
-    return transaction.Commit() && HoldClaimToken();
-}
-
-bool CPgStore::HoldClaimToken() {
-    const auto lock = [this](std::int64_t token) {
-        const CPgResult locked = m_db.Query(
-            (std::string("SELECT pg_try_advisory_lock(") + kClaimLockClass + ", $1)").c_str(),
-            {std::to_string(token)});
-        return locked.Ok() && locked.GetInt(0, 0) == 1;
-    };
-    // After a reconnect the same token again if no one holds it (so that the claims made
-    // before live on); else, and at first, a token never used, which no one holds.
-    if (m_nToken <= 0 || !lock(m_nToken)) {
-        const CPgResult token = m_db.Query("SELECT nextval('claim_tokens')");
-        if (!token.Ok()) {
-            return false;
-        }
-        m_nToken = token.GetInt(0, 0);
-        if (!lock(m_nToken)) {
-            m_db.SetLastError("the claim token " + std::to_string(m_nToken) +
-                              " is held by another connection");
-            return false;
-        }
-    }
-    return m_db
-        .Query("SELECT set_config('atsmsd.claim_token', $1, false)", {std::to_string(m_nToken)})
-        .Ok();
+    return transaction.Commit() && HoldClaimToken(m_db, m_nToken);
 }
 
 int CPgStore::ReadSchemaVersion() {
@@ -258,30 +356,7 @@ int CPgStore::GetSchemaVersion() {
 }
 
 CSqlRows CPgStore::Query(const std::string& sql, const std::vector<SqlParam>& params) {
-    // Parameters travel as text; the server gives them the types of their columns.
-    std::vector<std::string> texts;
-    texts.reserve(params.size());
-    for (const SqlParam& param : params) {
-        if (const std::int64_t* number = std::get_if<std::int64_t>(&param)) {
-            texts.push_back(std::to_string(*number));
-        } else {
-            texts.push_back(std::get<std::string>(param));
-        }
-    }
-    const CPgResult result = m_db.Query(sql.c_str(), texts);
-    CSqlRows rows;
-    rows.SetOk(result.Ok());
-    rows.SetChanged(result.Changed());
-    for (int row = 0; row < result.Rows(); ++row) {
-        std::vector<std::optional<std::string>> cells;
-        for (int column = 0; column < result.Columns(); ++column) {
-            cells.push_back(result.IsNull(row, column)
-                                ? std::nullopt
-                                : std::optional(result.GetText(row, column)));
-        }
-        rows.AddRow(std::move(cells));
-    }
-    return rows;
+    return RowsOf(m_db, sql, params);
 }
 
 bool CPgStore::Execute(const std::string& sql) {

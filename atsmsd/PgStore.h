@@ -13,11 +13,22 @@
 // unknown, at start and while claiming, and is never sent again on its own. The lock works
 // across roles, where pg_stat_activity hides other roles' sessions. The store's rules are
 // CSqlStore's; this is the connection, the dialect and the schema.
+//
+// A service holds a pool of connections: the first one for the API, the intake and every
+// other thread without a lease, and one per lease (each modem worker's), opened at its first
+// statement. Each has its own lock, its own last error and its own claim token, so that the
+// workers' statements run side by side and the sweep finds the claims of a sibling alive by
+// its lock, as those of another service. A lease that ends leaves its connection, with its
+// token and the claims made on it, to the next lease.
 #ifndef ATSMS_SMSD_PG_STORE_H
 #define ATSMS_SMSD_PG_STORE_H
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "atsmsd/Postgres.h"
@@ -37,24 +48,36 @@ bool IsPostgresUrl(const std::string& url);
 class CPgStore : public CSqlStore {
 public:
     CPgStore(std::string url, std::string instance);
+    ~CPgStore() override;
+    CPgStore(const CPgStore&) = delete;
+    CPgStore& operator=(const CPgStore&) = delete;
 
     bool Open() override;
     int GetSchemaVersion() override;
+    // A connection of the pool for the calling thread; a thread that holds one gets no
+    // second one.
+    CStoreLease LeaseConnection() override;
 
 protected:
     CSqlRows Query(const std::string& sql, const std::vector<SqlParam>& params) override;
     bool Execute(const std::string& sql) override;
     std::string ConnectionError() const override;
     void SetError(const std::string& error) override;
+    CSqlSession& CallerSession() const override;
 
 private:
+    class CPooledSession;
     int ReadSchemaVersion();
-    // Takes this connection's claim token and its lock (again in a new session).
-    bool HoldClaimToken();
 
     std::string m_strUrl;
+    // The first connection and its claim token.
     CPgConnection m_db;
     std::int64_t m_nToken = 0;
+    // The leased connections: every one made, those free, those of each thread.
+    mutable std::mutex m_poolMutex;
+    std::vector<std::unique_ptr<CPooledSession>> m_pool;
+    std::vector<CPooledSession*> m_free;
+    std::map<std::thread::id, CPooledSession*> m_leased;
 };
 
 }  // namespace atsms::smsd

@@ -24,13 +24,17 @@ constexpr std::int64_t kExpiryIntervalMs = 1000;
 constexpr std::size_t kMostExpiredKept = 10000;
 // An idempotency key holds this long.
 constexpr std::int64_t kKeyLifetimeMs = 24LL * 3600 * 1000;
-// The sends counted for the limits are kept a little longer than the longest period.
+// The sends counted for the limits are kept a little longer than the longest period; those
+// older are removed now and then (a scan of them all), not by every claim.
 constexpr std::int64_t kSendMemoryMs = 40LL * 24 * 3600 * 1000;
+constexpr std::int64_t kPurgeIntervalMs = 3600LL * 1000;
 // The queued messages one claim looks at, oldest first: a few (in a full queue the first one
 // is taken, and reading more would cost every claim), then windows of this many.
 constexpr int kFirstClaimWindow = 8;
 constexpr int kClaimWindow = 200;
 constexpr int kClaimWindows = 5;
+// The messages taken lately that claims pass over (see CSqlStore::Reserve).
+constexpr std::size_t kRememberedTakes = 256;
 
 constexpr const char* kInterruptedError = "the send was cut off; it may have gone out";
 constexpr const char* kExpiredError = "not sent before its expires_at";
@@ -127,13 +131,26 @@ std::int64_t CSqlRows::GetInt(int row, int column) const {
     return std::strtoll(text.c_str(), nullptr, 10);
 }
 
+// The calling thread's session, locked for one call.
+class CSqlStore::CCall {
+public:
+    explicit CCall(const CSqlStore& store)
+        : m_session(store.CallerSession()), m_lock(m_session.Mutex()) {}
+    CSqlSession& Session() { return m_session; }
+
+private:
+    CSqlSession& m_session;
+    std::lock_guard<std::mutex> m_lock;
+};
+
 // A transaction that rolls back unless committed.
 class CSqlStore::CTransaction {
 public:
-    explicit CTransaction(CSqlStore& store) : m_store(store), m_bActive(store.Begin()) {}
+    CTransaction(CSqlStore& store, CSqlSession& session)
+        : m_store(store), m_session(session), m_bActive(store.Begin(session)) {}
     ~CTransaction() {
         if (m_bActive) {
-            m_store.Rollback();
+            m_store.Rollback(m_session);
         }
     }
     CTransaction(const CTransaction&) = delete;
@@ -144,11 +161,12 @@ public:
             return false;
         }
         m_bActive = false;
-        return m_store.Commit();
+        return m_store.Commit(m_session);
     }
 
 private:
     CSqlStore& m_store;
+    CSqlSession& m_session;
     bool m_bActive;
 };
 
@@ -166,63 +184,70 @@ CSqlStore::CSqlStore(SqlDialect dialect, std::string instance)
     : m_dialect(dialect), m_strInstance(std::move(instance)) {}
 
 std::string CSqlStore::GetLastError() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return ConnectionError();
+    CCall call(*this);
+    return call.Session().GetLastError();
 }
 
 // Inside a batch of grouped writes, a write's transaction is a savepoint of the batch's.
-bool CSqlStore::Begin() {
-    return Execute(m_bGrouped ? "SAVEPOINT op" : m_dialect.begin);
+bool CSqlStore::Begin(CSqlSession& session) {
+    return session.Execute(session.IsGrouped() ? "SAVEPOINT op" : m_dialect.begin);
 }
 
-bool CSqlStore::Commit() {
-    if (!Execute(m_bGrouped ? "RELEASE SAVEPOINT op" : "COMMIT")) {
-        Rollback();
+bool CSqlStore::Commit(CSqlSession& session) {
+    if (!session.Execute(session.IsGrouped() ? "RELEASE SAVEPOINT op" : "COMMIT")) {
+        Rollback(session);
         return false;
     }
     return true;
 }
 
-void CSqlStore::Rollback() {
-    const std::string error = ConnectionError();
-    if (m_bGrouped) {
-        Execute("ROLLBACK TO SAVEPOINT op");
-        Execute("RELEASE SAVEPOINT op");
+void CSqlStore::Rollback(CSqlSession& session) {
+    const std::string error = session.GetLastError();
+    if (session.IsGrouped()) {
+        session.Execute("ROLLBACK TO SAVEPOINT op");
+        session.Execute("RELEASE SAVEPOINT op");
     } else {
-        Execute("ROLLBACK");
+        session.Execute("ROLLBACK");
     }
-    SetError(error);
+    session.SetLastError(error);
 }
 
-bool CSqlStore::WriteGrouped(std::function<void()> body) {
-    GroupedWrite job{std::move(body)};
+bool CSqlStore::WriteGrouped(const WriteBody& body) {
+    if (!m_dialect.groupWorkerWrites) {
+        CCall call(*this);
+        body(call.Session());
+        return true;
+    }
+    GroupedWrite job{&body};
     m_writes.Submit(job, [this](const std::vector<GroupedWrite*>& batch) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (batch.size() == 1 || !Execute(m_dialect.begin)) {
+        // The batch goes on the session of the thread that writes it.
+        CCall call(*this);
+        CSqlSession& session = call.Session();
+        if (batch.size() == 1 || !session.Execute(m_dialect.begin)) {
             for (GroupedWrite* write : batch) {
-                write->body();
+                (*write->body)(session);
                 write->committed = true;
             }
             return;
         }
-        m_bGrouped = true;
+        session.SetGrouped(true);
         std::vector<bool> kept;
         for (GroupedWrite* write : batch) {
             // Each write in a savepoint of its own: a statement that failed outside the write's
             // transaction (which aborts a PostgreSQL transaction) costs only that write.
-            const bool opened = Execute("SAVEPOINT write");
+            const bool opened = session.Execute("SAVEPOINT write");
             if (opened) {
-                write->body();
+                (*write->body)(session);
             }
-            const bool released = opened && Execute("RELEASE SAVEPOINT write");
+            const bool released = opened && session.Execute("RELEASE SAVEPOINT write");
             if (opened && !released) {
-                Execute("ROLLBACK TO SAVEPOINT write");
-                Execute("RELEASE SAVEPOINT write");
+                session.Execute("ROLLBACK TO SAVEPOINT write");
+                session.Execute("RELEASE SAVEPOINT write");
             }
             kept.push_back(released);
         }
-        m_bGrouped = false;
-        const bool committed = Commit();
+        session.SetGrouped(false);
+        const bool committed = Commit(session);
         for (std::size_t i = 0; i < batch.size(); ++i) {
             batch[i]->committed = committed && kept[i];
         }
@@ -230,8 +255,8 @@ bool CSqlStore::WriteGrouped(std::function<void()> body) {
     return job.committed;
 }
 
-ChangeResult CSqlStore::StateOf(std::int64_t id, MessageState& state) {
-    const CSqlRows rows = Run("SELECT state FROM messages WHERE id = $1", {id});
+ChangeResult CSqlStore::StateOf(CSqlSession& session, std::int64_t id, MessageState& state) {
+    const CSqlRows rows = Run(session, "SELECT state FROM messages WHERE id = $1", {id});
     if (rows.Rows() != 1) {
         return rows.Ok() ? ChangeResult::NotFound : ChangeResult::Failed;
     }
@@ -240,12 +265,12 @@ ChangeResult CSqlStore::StateOf(std::int64_t id, MessageState& state) {
 }
 
 void CSqlStore::SetSendPlan(const SendPlan& plan) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     m_plan = plan;
 }
 
 void CSqlStore::SetModemOnline(const std::string& modem, bool online) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     if (online) {
         m_online.insert(modem);
     } else {
@@ -254,14 +279,16 @@ void CSqlStore::SetModemOnline(const std::string& modem, bool online) {
 }
 
 bool CSqlStore::RenameModem(const std::string& from, const std::string& to) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    CTransaction transaction(*this);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    CTransaction transaction(*this, session);
     if (!transaction.IsActive()) {
         return false;
     }
     for (const char* table :
          {"messages", "message_parts", "inbox", "inbox_parts", "received_pdus"}) {
-        if (!Run(std::string("UPDATE ") + table +
+        if (!Run(session,
+                 std::string("UPDATE ") + table +
                      " SET modem = $1 WHERE modem = $2 AND instance = $3",
                  {to, from, m_strInstance})
                  .Ok()) {
@@ -271,25 +298,44 @@ bool CSqlStore::RenameModem(const std::string& from, const std::string& to) {
     return transaction.Commit();
 }
 
-const ModemLimits& CSqlStore::LimitsOf(const std::string& modem) const {
-    static const ModemLimits kNone;
-    for (const PlannedModem& planned : m_plan.modems) {
+ModemLimits CSqlStore::LimitsOf(const SendPlan& plan, const std::string& modem) {
+    for (const PlannedModem& planned : plan.modems) {
         if (planned.name == modem) {
             return planned.limits;
         }
     }
-    return kNone;
+    return ModemLimits();
 }
 
-std::optional<ModemCounts> CSqlStore::CountSends(const std::string& modem,
-                                                 const ModemLimits& limits, std::int64_t now) {
+CSqlStore::Choice CSqlStore::ReadChoice() const {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return Choice{m_plan, m_online, m_strLastChosen};
+}
+
+std::optional<ModemCounts> CSqlStore::CountSends(CSqlSession& session, const std::string& modem,
+                                                 const ModemLimits& limits, std::int64_t now,
+                                                 bool forClaim) {
     const LimitPeriods periods = PeriodsAt(now);
+    std::int64_t since = CountsSince(limits, periods, now);
+    if (forClaim) {
+        // A claim by every worker: not a month of sends each time when an hour tells.
+        since = periods.hourAgo;
+        if (limits.maxPerDay > 0) {
+            since = std::min(since, periods.dayStart);
+        }
+        if (limits.maxPerMonth > 0) {
+            since = std::min(since, periods.monthStart);
+        }
+        if (limits.minIntervalMs > 0) {
+            since = std::min(since, now - limits.minIntervalMs);
+        }
+    }
     const CSqlRows rows =
-        Run("SELECT COUNT(*) FILTER (WHERE sent_at > $3), COUNT(*) FILTER (WHERE sent_at >= $4), "
+        Run(session,
+            "SELECT COUNT(*) FILTER (WHERE sent_at > $3), COUNT(*) FILTER (WHERE sent_at >= $4), "
             "COUNT(*) FILTER (WHERE sent_at >= $5), MAX(sent_at), MIN(sent_at) FILTER (WHERE "
             "sent_at > $3) FROM sends WHERE instance = $1 AND modem = $2 AND sent_at >= $6",
-            {m_strInstance, modem, periods.hourAgo, periods.dayStart, periods.monthStart,
-             CountsSince(limits, periods, now)});
+            {m_strInstance, modem, periods.hourAgo, periods.dayStart, periods.monthStart, since});
     if (rows.Rows() != 1) {
         return std::nullopt;
     }
@@ -304,15 +350,17 @@ std::optional<ModemCounts> CSqlStore::CountSends(const std::string& modem,
 }
 
 std::optional<ModemCounts> CSqlStore::GetModemCounts(const std::string& modem, std::int64_t now) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return CountSends(modem, LimitsOf(modem), now);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    return CountSends(session, modem, LimitsOf(ReadChoice().plan, modem), now);
 }
 
-std::int64_t CSqlStore::InsertMessage(const OutgoingRequest& request, std::int64_t now,
-                                      std::int64_t resendOf) {
+std::int64_t CSqlStore::InsertMessage(CSqlSession& session, const OutgoingRequest& request,
+                                      std::int64_t now, std::int64_t resendOf) {
     const bool later = request.sendAt > now;
     const CSqlRows rows =
-        Run("INSERT INTO messages(recipient, text, status_report, flash, validity, state, "
+        Run(session,
+            "INSERT INTO messages(recipient, text, status_report, flash, validity, state, "
             "created_at, requested_modem, origin, send_at, expires_at, next_attempt_at, waiting, "
             "resend_of, validity_text) VALUES($1, $2, $3, $4, $5, 'queued', $6, $7, $8, $9, $10, "
             "$11, $12, $13, $14) RETURNING id",
@@ -331,42 +379,46 @@ std::int64_t CSqlStore::AddMessage(const OutgoingRequest& request, std::int64_t 
 }
 
 void CSqlStore::WriteIntake(const std::vector<Intake*>& batch) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
     if (batch.size() > 1) {
-        CTransaction transaction(*this);
+        CTransaction transaction(*this, session);
         bool written = transaction.IsActive();
         for (Intake* job : batch) {
-            job->id = written ? InsertMessage(*job->request, job->now, 0) : -1;
+            job->id = written ? InsertMessage(session, *job->request, job->now, 0) : -1;
             written = written && job->id > 0;
         }
-        if (written && AnnounceQueued() && transaction.Commit()) {
+        if (written && AnnounceQueued(session) && transaction.Commit()) {
             return;
         }
     }
     // One at a time, so that what failed one message (or the shared commit) fails no other.
     for (Intake* job : batch) {
-        job->id = InsertMessage(*job->request, job->now, 0);
+        job->id = InsertMessage(session, *job->request, job->now, 0);
     }
-    AnnounceQueued();
+    AnnounceQueued(session);
 }
 
-bool CSqlStore::AnnounceQueued() {
-    return m_dialect.announceQueued == nullptr || Execute(m_dialect.announceQueued);
+bool CSqlStore::AnnounceQueued(CSqlSession& session) {
+    return m_dialect.announceQueued == nullptr || session.Execute(m_dialect.announceQueued);
 }
 
 AddedMessage CSqlStore::AddMessageOnce(const OutgoingRequest& request, const std::string& key,
                                        const std::string& fingerprint, std::int64_t now) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
     AddedMessage added;
-    CTransaction transaction(*this);
+    CTransaction transaction(*this, session);
     if (!transaction.IsActive() ||
-        !Run("DELETE FROM idempotency_keys WHERE created_at <= $1", {now - kKeyLifetimeMs}).Ok()) {
+        !Run(session, "DELETE FROM idempotency_keys WHERE created_at <= $1", {now - kKeyLifetimeMs})
+             .Ok()) {
         return added;
     }
     // The key's row is the lock: a second request with the key, on any service, waits here
     // for the first one's commit and then finds the key taken.
     const CSqlRows taken =
-        Run("INSERT INTO idempotency_keys(idempotency_key, fingerprint, message_id, created_at) "
+        Run(session,
+            "INSERT INTO idempotency_keys(idempotency_key, fingerprint, message_id, created_at) "
             "VALUES($1, $2, "
             "0, $3) ON CONFLICT DO NOTHING",
             {key, fingerprint, now});
@@ -375,7 +427,8 @@ AddedMessage CSqlStore::AddMessageOnce(const OutgoingRequest& request, const std
     }
     if (taken.Changed() == 0) {
         const CSqlRows before =
-            Run("SELECT fingerprint, message_id FROM idempotency_keys WHERE idempotency_key = $1",
+            Run(session,
+                "SELECT fingerprint, message_id FROM idempotency_keys WHERE idempotency_key = $1",
                 {key});
         if (before.Rows() != 1) {
             return added;
@@ -389,11 +442,12 @@ AddedMessage CSqlStore::AddMessageOnce(const OutgoingRequest& request, const std
         transaction.Commit();
         return added;
     }
-    const std::int64_t id = InsertMessage(request, now, 0);
+    const std::int64_t id = InsertMessage(session, request, now, 0);
     if (id <= 0 ||
-        !Run("UPDATE idempotency_keys SET message_id = $1 WHERE idempotency_key = $2", {id, key})
+        !Run(session, "UPDATE idempotency_keys SET message_id = $1 WHERE idempotency_key = $2",
+             {id, key})
              .Ok() ||
-        !AnnounceQueued() || !transaction.Commit()) {
+        !AnnounceQueued(session) || !transaction.Commit()) {
         return added;
     }
     added.id = id;
@@ -401,9 +455,11 @@ AddedMessage CSqlStore::AddMessageOnce(const OutgoingRequest& request, const std
 }
 
 ChangeResult CSqlStore::CancelMessage(std::int64_t id, MessageState& state) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
     const CSqlRows cancelled =
-        Run("UPDATE messages SET state = 'cancelled', waiting = '' WHERE id = $1 AND state = "
+        Run(session,
+            "UPDATE messages SET state = 'cancelled', waiting = '' WHERE id = $1 AND state = "
             "'queued'",
             {id});
     if (!cancelled.Ok()) {
@@ -413,16 +469,18 @@ ChangeResult CSqlStore::CancelMessage(std::int64_t id, MessageState& state) {
         state = MessageState::Cancelled;
         return ChangeResult::Done;
     }
-    return StateOf(id, state);
+    return StateOf(session, id, state);
 }
 
 ChangeResult CSqlStore::ResendMessage(std::int64_t id, std::int64_t now, MessageState& state,
                                       std::int64_t& newId) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
     // The content as it was asked for, to the same modem if one was asked; not its times,
     // which have passed.
     const CSqlRows rows =
-        Run("INSERT INTO messages(recipient, text, status_report, flash, validity, validity_text, "
+        Run(session,
+            "INSERT INTO messages(recipient, text, status_report, flash, validity, validity_text, "
             "state, created_at, requested_modem, origin, resend_of) SELECT recipient, text, "
             "status_report, flash, validity, validity_text, 'queued', CAST($1 AS BIGINT), "
             "requested_modem, origin, id FROM messages "
@@ -435,20 +493,22 @@ ChangeResult CSqlStore::ResendMessage(std::int64_t id, std::int64_t now, Message
     if (rows.Rows() == 1) {
         newId = rows.GetInt(0, 0);
         state = MessageState::Queued;
-        AnnounceQueued();
+        AnnounceQueued(session);
         return ChangeResult::Done;
     }
-    return StateOf(id, state);
+    return StateOf(session, id, state);
 }
 
-int CSqlStore::ExpireDue(std::int64_t now) {
+int CSqlStore::ExpireDue(CSqlSession& session, std::int64_t now) {
     const CSqlRows rows = Run(
+        session,
         "UPDATE messages SET state = 'expired', error = $1, waiting = '' WHERE state = 'queued' "
         "AND expires_at > 0 AND expires_at <= $2 RETURNING id",
         {std::string(kExpiredError), now});
     if (!rows.Ok()) {
         return -1;
     }
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     m_nLastExpiry = now;
     for (int row = 0; row < rows.Rows() && m_expired.size() < kMostExpiredKept; ++row) {
         m_expired.push_back(rows.GetInt(row, 0));
@@ -457,21 +517,23 @@ int CSqlStore::ExpireDue(std::int64_t now) {
 }
 
 int CSqlStore::ExpireMessages(std::int64_t now) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return ExpireDue(now);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    return ExpireDue(session, now);
 }
 
 std::vector<std::int64_t> CSqlStore::TakeExpired() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     std::vector<std::int64_t> expired;
     expired.swap(m_expired);
     return expired;
 }
 
 std::optional<MessageTally> CSqlStore::CountMessages() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
     const CSqlRows rows =
-        Run("SELECT state, COUNT(*), MIN(created_at) FROM messages GROUP BY state");
+        Run(session, "SELECT state, COUNT(*), MIN(created_at) FROM messages GROUP BY state");
     if (!rows.Ok()) {
         return std::nullopt;
     }
@@ -490,10 +552,12 @@ std::optional<MessageTally> CSqlStore::CountMessages() {
 }
 
 std::optional<std::int64_t> CSqlStore::GetNextDueAt(const std::string& modem) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
     // A message that failed on one modem is due at once for the others.
     const CSqlRows rows =
-        Run("SELECT COUNT(*), MIN(CASE WHEN failed_modem <> '' AND failed_modem <> $1 THEN 0 ELSE "
+        Run(session,
+            "SELECT COUNT(*), MIN(CASE WHEN failed_modem <> '' AND failed_modem <> $1 THEN 0 ELSE "
             "next_attempt_at END), MIN(expires_at) FILTER (WHERE expires_at > 0) FROM messages "
             "WHERE state = 'queued' AND ($1 = '' OR requested_modem = '' OR requested_modem = $1)",
             {modem});
@@ -507,14 +571,15 @@ std::optional<std::int64_t> CSqlStore::GetNextDueAt(const std::string& modem) {
     return due;
 }
 
-std::vector<Message> CSqlStore::ReadMessages(const CSqlRows& rows) {
+std::vector<Message> CSqlStore::ReadMessages(CSqlSession& session, const CSqlRows& rows) {
     std::vector<Message> messages;
     for (int row = 0; row < rows.Rows(); ++row) {
         messages.push_back(MessageFromRow(rows, row));
     }
     for (Message& message : messages) {
         const CSqlRows parts =
-            Run("SELECT part, modem, reference, status, reported_at FROM message_parts WHERE "
+            Run(session,
+                "SELECT part, modem, reference, status, reported_at FROM message_parts WHERE "
                 "message_id = $1 ORDER BY part",
                 {message.id});
         for (int row = 0; row < parts.Rows(); ++row) {
@@ -530,9 +595,11 @@ std::vector<Message> CSqlStore::ReadMessages(const CSqlRows& rows) {
     return messages;
 }
 
-std::optional<Message> CSqlStore::ReadMessage(std::int64_t id) {
+std::optional<Message> CSqlStore::ReadMessage(CSqlSession& session, std::int64_t id) {
     std::vector<Message> messages = ReadMessages(
-        Run(std::string("SELECT ") + kMessageColumns + " FROM messages WHERE id = $1", {id}));
+        session,
+        Run(session, std::string("SELECT ") + kMessageColumns + " FROM messages WHERE id = $1",
+            {id}));
     if (messages.empty()) {
         return std::nullopt;
     }
@@ -540,13 +607,15 @@ std::optional<Message> CSqlStore::ReadMessage(std::int64_t id) {
 }
 
 std::optional<Message> CSqlStore::GetMessage(std::int64_t id) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return ReadMessage(id);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    return ReadMessage(session, id);
 }
 
 std::vector<Message> CSqlStore::ListMessages(std::optional<MessageState> state,
                                              std::int64_t afterId, int limit) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
     std::vector<SqlParam> params = {afterId, std::int64_t{limit}};
     std::string sql = std::string("SELECT ") + kMessageColumns + " FROM messages WHERE id > $1 ";
     if (state) {
@@ -554,54 +623,135 @@ std::vector<Message> CSqlStore::ListMessages(std::optional<MessageState> state,
         params.emplace_back(std::string(MessageStateName(*state)));
     }
     sql += "ORDER BY id LIMIT $2";
-    return ReadMessages(Run(sql, params));
+    return ReadMessages(session, Run(session, sql, params));
 }
 
-int CSqlStore::MarkOrphanedSends(std::int64_t now) {
-    const CSqlRows rows = Run(std::string("UPDATE messages SET state = 'unknown', error = $1, "
+int CSqlStore::MarkOrphanedSends(CSqlSession& session, std::int64_t now) {
+    const CSqlRows rows = Run(session,
+                              std::string("UPDATE messages SET state = 'unknown', error = $1, "
                                           "sent_at = $2 WHERE state = 'sending'") +
                                   m_dialect.interruptedCondition,
                               {std::string(kInterruptedError), now});
     if (!rows.Ok()) {
         return -1;
     }
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     m_nLastSweep = now;
     return rows.Changed();
 }
 
 int CSqlStore::MarkInterruptedSends(std::int64_t now) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return MarkOrphanedSends(now);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    return MarkOrphanedSends(session, now);
 }
 
 std::optional<Message> CSqlStore::ClaimNextMessage(const std::string& modem, std::int64_t now) {
     // Concurrent claims (the workers of a service) share one transaction and one sync; the
     // message is returned only after that commit, before anything is written to the modem.
     std::optional<Message> claimed;
-    const bool committed = WriteGrouped([&] { claimed = ClaimLocked(modem, now); });
+    const bool committed =
+        WriteGrouped([&](CSqlSession& session) { claimed = ClaimLocked(session, modem, now); });
     return committed ? claimed : std::nullopt;
 }
 
-std::optional<Message> CSqlStore::ClaimLocked(const std::string& modem, std::int64_t now) {
-    if (m_dialect.sweepWhileClaiming &&
-        (now - m_nLastSweep >= kSweepIntervalMs || now < m_nLastSweep)) {
-        MarkOrphanedSends(now);
+bool CSqlStore::Reserve(std::int64_t id) {
+    // Claims that run one at a time never meet; and where a shared batch fails after a
+    // claim, its message would stay reserved.
+    if (m_dialect.groupWorkerWrites) {
+        return true;
     }
-    if (now - m_nLastExpiry >= kExpiryIntervalMs || now < m_nLastExpiry) {
-        ExpireDue(now);
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (!m_taken.emplace(id, ++m_nTakes).second) {
+        return false;
     }
+    m_takenOrder.emplace_back(id, m_nTakes);
+    // Far more than the claims that can run at once.
+    if (m_takenOrder.size() > kRememberedTakes) {
+        const auto [oldest, take] = m_takenOrder.front();
+        m_takenOrder.pop_front();
+        const auto found = m_taken.find(oldest);
+        if (found != m_taken.end() && found->second == take) {
+            m_taken.erase(found);
+        }
+    }
+    return true;
+}
+
+void CSqlStore::Unreserve(std::int64_t id) {
+    if (m_dialect.groupWorkerWrites) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_taken.erase(id);
+}
+
+CSqlStore::Chores CSqlStore::TakeChores(std::int64_t now) {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    Chores chores;
+    chores.sweep = m_dialect.sweepWhileClaiming && !m_bSweeping &&
+                   (now - m_nLastSweep >= kSweepIntervalMs || now < m_nLastSweep);
+    chores.expire =
+        !m_bExpiring && (now - m_nLastExpiry >= kExpiryIntervalMs || now < m_nLastExpiry);
+    chores.purge = !m_bPurging && (now - m_nLastPurge >= kPurgeIntervalMs || now < m_nLastPurge);
+    m_bSweeping = m_bSweeping || chores.sweep;
+    m_bExpiring = m_bExpiring || chores.expire;
+    m_bPurging = m_bPurging || chores.purge;
+    return chores;
+}
+
+void CSqlStore::EndChores(const Chores& chores) {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_bSweeping = m_bSweeping && !chores.sweep;
+    m_bExpiring = m_bExpiring && !chores.expire;
+    m_bPurging = m_bPurging && !chores.purge;
+}
+
+std::optional<Message> CSqlStore::ClaimLocked(CSqlSession& session, const std::string& modem,
+                                              std::int64_t now) {
+    const Chores chores = TakeChores(now);
+    if (chores.sweep) {
+        MarkOrphanedSends(session, now);
+    }
+    if (chores.expire) {
+        ExpireDue(session, now);
+    }
+    if (chores.purge &&
+        Run(session, "DELETE FROM sends WHERE sent_at < $1", {now - kSendMemoryMs}).Ok()) {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_nLastPurge = now;
+    }
+    EndChores(chores);
+    // What the choice goes by, read again once the claim holds the spread alone.
+    Choice choice;
     std::vector<std::string> planOrder;
-    for (const PlannedModem& planned : m_plan.modems) {
-        planOrder.push_back(planned.name);
-    }
-    if (planOrder.empty()) {
-        planOrder.push_back(modem);
-    }
     std::map<std::string, std::optional<ModemCounts>> counts;
-    auto countsOf = [&](const std::string& name) -> const std::optional<ModemCounts>& {
+    const auto readChoice = [&] {
+        choice = ReadChoice();
+        planOrder.clear();
+        for (const PlannedModem& planned : choice.plan.modems) {
+            planOrder.push_back(planned.name);
+        }
+        if (planOrder.empty()) {
+            planOrder.push_back(modem);
+        }
+        counts.clear();
+    };
+    readChoice();
+    std::unique_lock<std::shared_mutex> spread(m_spreadMutex, std::defer_lock);
+    // The counts of a modem that is the only one a message may use and has no limits tell
+    // nothing: not asked for.
+    auto countsOf = [&](const std::string& name, bool alone) -> const std::optional<ModemCounts>& {
         auto found = counts.find(name);
         if (found == counts.end()) {
-            found = counts.emplace(name, CountSends(name, LimitsOf(name), now)).first;
+            const ModemLimits limits = LimitsOf(choice.plan, name);
+            const bool limited = limits.minIntervalMs > 0 || limits.maxPerHour > 0 ||
+                                 limits.maxPerDay > 0 || limits.maxPerMonth > 0;
+            if (alone && !limited) {
+                static const std::optional<ModemCounts> kUnlimited = ModemCounts();
+                return kUnlimited;
+            }
+            found = counts.emplace(name, CountSends(session, name, limits, now, true)).first;
         }
         return found->second;
     };
@@ -612,6 +762,7 @@ std::optional<Message> CSqlStore::ClaimLocked(const std::string& modem, std::int
     for (int window = 0; window <= kClaimWindows; ++window) {
         const int size = window == 0 ? kFirstClaimWindow : kClaimWindow;
         const CSqlRows rows = Run(
+            session,
             "SELECT id, recipient, requested_modem, failed_modem, next_attempt_at, waiting FROM "
             "messages WHERE state = 'queued' AND (next_attempt_at <= $1 OR failed_modem <> '' OR "
             "waiting = 'limit') AND (expires_at = 0 OR expires_at > $1) AND (requested_modem = '' "
@@ -627,8 +778,14 @@ std::optional<Message> CSqlStore::ClaimLocked(const std::string& modem, std::int
             candidate.nextAttemptAt = rows.GetInt(row, 4);
             candidate.waiting = rows.GetText(row, 5);
             afterId = candidate.id;
-            const std::vector<std::string> allowed =
-                AllowedModems(m_plan, candidate.requested, candidate.to, modem);
+            std::vector<std::string> allowed =
+                AllowedModems(choice.plan, candidate.requested, candidate.to, modem);
+            if (allowed.size() > 1 && !spread.owns_lock()) {
+                // A choice among modems: from here to the commit, no other claim commits.
+                spread.lock();
+                readChoice();
+                allowed = AllowedModems(choice.plan, candidate.requested, candidate.to, modem);
+            }
             if (!Contains(allowed, modem)) {
                 continue;
             }
@@ -639,13 +796,13 @@ std::optional<Message> CSqlStore::ClaimLocked(const std::string& modem, std::int
             std::int64_t opensAt = std::numeric_limits<std::int64_t>::max();
             bool usable = false;
             for (const std::string& name : allowed) {
-                if (name != modem && m_online.count(name) == 0) {
+                if (name != modem && choice.online.count(name) == 0) {
                     continue;  // a modem that is down takes nothing
                 }
                 if (!dueForAll && name == candidate.failedModem) {
                     continue;
                 }
-                const std::optional<ModemCounts>& sent = countsOf(name);
+                const std::optional<ModemCounts>& sent = countsOf(name, allowed.size() == 1);
                 if (!sent) {
                     return std::nullopt;
                 }
@@ -665,19 +822,28 @@ std::optional<Message> CSqlStore::ClaimLocked(const std::string& modem, std::int
                 // (not while the modem that failed it still waits out its pause).
                 if (dueForAll &&
                     (candidate.waiting != "limit" || candidate.nextAttemptAt != opensAt)) {
-                    Run("UPDATE messages SET waiting = 'limit', next_attempt_at = $1 WHERE id = "
+                    Run(session,
+                        "UPDATE messages SET waiting = 'limit', next_attempt_at = $1 WHERE id = "
                         "$2 AND state = 'queued'",
                         {opensAt, candidate.id});
                 }
                 continue;
             }
-            const int chosen = ChooseEvenly(open, lastHour, planOrder, m_strLastChosen);
+            const int chosen = ChooseEvenly(open, lastHour, planOrder, choice.lastChosen);
             if (chosen < 0 || open[static_cast<std::size_t>(chosen)] != modem) {
                 continue;  // another modem's turn
             }
-            if (std::optional<Message> message = TakeFor(candidate, modem, now)) {
+            if (!Reserve(candidate.id)) {
+                continue;  // another claim of this service has it
+            }
+            std::shared_lock<std::shared_mutex> side(m_spreadMutex, std::defer_lock);
+            if (!spread.owns_lock()) {
+                side.lock();
+            }
+            if (std::optional<Message> message = TakeFor(session, candidate, modem, now)) {
                 return message;
             }
+            Unreserve(candidate.id);
         }
         if (rows.Rows() < size) {
             break;
@@ -686,15 +852,16 @@ std::optional<Message> CSqlStore::ClaimLocked(const std::string& modem, std::int
     return std::nullopt;
 }
 
-std::optional<Message> CSqlStore::TakeFor(const Candidate& candidate, const std::string& modem,
-                                          std::int64_t now) {
-    CTransaction transaction(*this);
+std::optional<Message> CSqlStore::TakeFor(CSqlSession& session, const Candidate& candidate,
+                                          const std::string& modem, std::int64_t now) {
+    CTransaction transaction(*this, session);
     if (!transaction.IsActive()) {
         return std::nullopt;
     }
     // The row is locked from here to the commit; one that another service holds is passed
     // over (where the dialect can), and one that another claim took is no longer queued.
-    const CSqlRows locked = Run(std::string("SELECT id FROM messages WHERE id = $1 AND state = "
+    const CSqlRows locked = Run(session,
+                                std::string("SELECT id FROM messages WHERE id = $1 AND state = "
                                             "'queued'") +
                                     m_dialect.claimLock,
                                 {candidate.id});
@@ -702,21 +869,23 @@ std::optional<Message> CSqlStore::TakeFor(const Candidate& candidate, const std:
         return std::nullopt;
     }
     const CSqlRows rows =
-        Run(std::string("UPDATE messages SET state = 'sending', modem = $1, "
+        Run(session,
+            std::string("UPDATE messages SET state = 'sending', modem = $1, "
                         "instance = $2, waiting = ''") +
                 m_dialect.claimOwner + " WHERE id = $3 RETURNING " + kMessageColumns,
             {modem, m_strInstance, candidate.id});
     if (rows.Rows() != 1 ||
-        !Run("INSERT INTO sends(message_id, instance, modem, sent_at) VALUES($1, $2, $3, $4)",
+        !Run(session,
+             "INSERT INTO sends(message_id, instance, modem, sent_at) VALUES($1, $2, $3, $4)",
              {candidate.id, m_strInstance, modem, now})
-             .Ok() ||
-        !Run("DELETE FROM sends WHERE sent_at < $1", {now - kSendMemoryMs}).Ok()) {
+             .Ok()) {
         return std::nullopt;
     }
-    std::vector<Message> messages = ReadMessages(rows);
+    std::vector<Message> messages = ReadMessages(session, rows);
     if (!transaction.Commit()) {
         return std::nullopt;
     }
+    std::lock_guard<std::mutex> lock(m_stateMutex);
     m_strLastChosen = modem;
     return messages.front();
 }
@@ -725,19 +894,21 @@ bool CSqlStore::LeaveSending(std::int64_t id, MessageState state, const std::str
                              const std::vector<int>& references, bool statusReport,
                              std::int64_t now) {
     bool left = false;
-    const bool committed = WriteGrouped(
-        [&] { left = LeaveSendingLocked(id, state, error, references, statusReport, now); });
+    const bool committed = WriteGrouped([&](CSqlSession& session) {
+        left = LeaveSendingLocked(session, id, state, error, references, statusReport, now);
+    });
     return committed && left;
 }
 
-bool CSqlStore::LeaveSendingLocked(std::int64_t id, MessageState state, const std::string& error,
-                                   const std::vector<int>& references, bool statusReport,
-                                   std::int64_t now) {
-    CTransaction transaction(*this);
+bool CSqlStore::LeaveSendingLocked(CSqlSession& session, std::int64_t id, MessageState state,
+                                   const std::string& error, const std::vector<int>& references,
+                                   bool statusReport, std::int64_t now) {
+    CTransaction transaction(*this, session);
     if (!transaction.IsActive()) {
         return false;
     }
     const CSqlRows rows = Run(
+        session,
         "UPDATE messages SET state = $1, error = $2, parts = $3, sent_at = $4, status_report = "
         "$5, attempts = attempts + 1, failed_modem = '' WHERE id = $6 AND state = 'sending' "
         "RETURNING modem, instance",
@@ -745,14 +916,15 @@ bool CSqlStore::LeaveSendingLocked(std::int64_t id, MessageState state, const st
          references.empty() ? std::int64_t{0} : now, std::int64_t{statusReport ? 1 : 0}, id});
     if (rows.Rows() != 1) {
         if (rows.Ok()) {
-            SetError("message " + std::to_string(id) + " is not sending");
+            session.SetLastError("message " + std::to_string(id) + " is not sending");
         }
         return false;
     }
     const std::string modem = rows.GetText(0, 0);
     const std::string instance = rows.GetText(0, 1);
     for (std::size_t i = 0; i < references.size(); ++i) {
-        if (!Run("INSERT INTO message_parts(message_id, part, instance, modem, reference) "
+        if (!Run(session,
+                 "INSERT INTO message_parts(message_id, part, instance, modem, reference) "
                  "VALUES($1, $2, $3, $4, $5) ON CONFLICT (message_id, part) DO UPDATE SET "
                  "instance = excluded.instance, modem = excluded.modem, reference = "
                  "excluded.reference, status = -1, final = false, reported_at = 0",
@@ -764,7 +936,7 @@ bool CSqlStore::LeaveSendingLocked(std::int64_t id, MessageState state, const st
     }
     // A send refused before anything went out did not use the SIM's allowance.
     if (state == MessageState::Failed && references.empty() &&
-        !Run("DELETE FROM sends WHERE message_id = $1", {id}).Ok()) {
+        !Run(session, "DELETE FROM sends WHERE message_id = $1", {id}).Ok()) {
         return false;
     }
     return transaction.Commit();
@@ -788,27 +960,34 @@ bool CSqlStore::MarkUnknown(std::int64_t id, const std::string& error,
 }
 
 bool CSqlStore::Requeue(std::int64_t id, const std::string& error, std::int64_t nextAttemptAt) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    CTransaction transaction(*this);
+    // Queued again, it may be taken again.
+    Unreserve(id);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    CTransaction transaction(*this, session);
     if (!transaction.IsActive()) {
         return false;
     }
     const CSqlRows rows =
-        Run("UPDATE messages SET state = 'queued', error = $1, next_attempt_at = $2, attempts = "
+        Run(session,
+            "UPDATE messages SET state = 'queued', error = $1, next_attempt_at = $2, attempts = "
             "attempts + 1, failed_modem = modem WHERE id = $3 AND state = 'sending'",
             {error, nextAttemptAt, id});
     // Another service's modem may take it at once.
-    return rows.Changed() == 1 && Run("DELETE FROM sends WHERE message_id = $1", {id}).Ok() &&
-           AnnounceQueued() && transaction.Commit();
+    return rows.Changed() == 1 &&
+           Run(session, "DELETE FROM sends WHERE message_id = $1", {id}).Ok() &&
+           AnnounceQueued(session) && transaction.Commit();
 }
 
 std::int64_t CSqlStore::ApplyStatusReport(const StatusReport& report, std::int64_t now) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    CTransaction transaction(*this);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    CTransaction transaction(*this, session);
     if (!transaction.IsActive()) {
         return -1;
     }
     const CSqlRows rows = Run(
+        session,
         std::string("SELECT p.message_id, p.part, m.recipient, m.sent_at FROM message_parts p "
                     "JOIN messages m ON m.id = p.message_id WHERE p.instance = $1 AND p.modem = "
                     "$2 AND p.reference = $3 AND NOT p.final AND m.status_report = 1 AND "
@@ -831,7 +1010,8 @@ std::int64_t CSqlStore::ApplyStatusReport(const StatusReport& report, std::int64
     }
     const ReportCandidate& candidate = candidates[static_cast<std::size_t>(chosen)];
     const std::int64_t id = candidate.messageId;
-    if (!Run("UPDATE message_parts SET status = $1, final = $2, reported_at = $3 WHERE "
+    if (!Run(session,
+             "UPDATE message_parts SET status = $1, final = $2, reported_at = $3 WHERE "
              "message_id = $4 AND part = $5",
              {std::int64_t{report.status}, std::int64_t{IsFinalStatus(report.status) ? 1 : 0}, now,
               id, std::int64_t{candidate.part}})
@@ -841,7 +1021,8 @@ std::int64_t CSqlStore::ApplyStatusReport(const StatusReport& report, std::int64
     // The message's state follows once every part has its final report; a message whose
     // send ended unknown or failed part-way keeps its state.
     const CSqlRows parts =
-        Run("SELECT COUNT(*), COUNT(*) FILTER (WHERE final), COUNT(*) FILTER (WHERE final AND "
+        Run(session,
+            "SELECT COUNT(*), COUNT(*) FILTER (WHERE final), COUNT(*) FILTER (WHERE final AND "
             "(status < 0 OR status >= 32)), MIN(part) FILTER (WHERE final AND (status < 0 OR "
             "status >= 32)), MAX(reported_at), (SELECT parts FROM messages WHERE id = $1), (SELECT "
             "state FROM messages WHERE id = $1) FROM message_parts WHERE message_id = $1",
@@ -860,13 +1041,14 @@ std::int64_t CSqlStore::ApplyStatusReport(const StatusReport& report, std::int64
         std::string error;
         if (failures > 0) {
             const CSqlRows failed =
-                Run("SELECT status FROM message_parts WHERE message_id = $1 AND part = $2",
+                Run(session, "SELECT status FROM message_parts WHERE message_id = $1 AND part = $2",
                     {id, firstFailed});
             error =
                 UndeliveredError(static_cast<int>(firstFailed),
                                  failed.Rows() == 1 ? static_cast<int>(failed.GetInt(0, 0)) : -1);
         }
-        if (!Run("UPDATE messages SET state = $1, error = $2, delivered_at = $3 WHERE id = $4",
+        if (!Run(session,
+                 "UPDATE messages SET state = $1, error = $2, delivered_at = $3 WHERE id = $4",
                  {std::string(failures == 0 ? "delivered" : "failed"), error,
                   failures == 0 ? lastReport : std::int64_t{0}, id})
                  .Ok()) {
@@ -879,10 +1061,11 @@ std::int64_t CSqlStore::ApplyStatusReport(const StatusReport& report, std::int64
     return id;
 }
 
-bool CSqlStore::JoinParts(const ReceivedPart& group, std::string& text,
+bool CSqlStore::JoinParts(CSqlSession& session, const ReceivedPart& group, std::string& text,
                           std::string& serviceCentreTime, int& count) {
     const CSqlRows pieces =
-        Run("SELECT text, service_centre_time FROM inbox_parts WHERE instance = $1 AND modem = $2 "
+        Run(session,
+            "SELECT text, service_centre_time FROM inbox_parts WHERE instance = $1 AND modem = $2 "
             "AND sender = $3 AND concat_reference = $4 AND total = $5 ORDER BY part",
             {m_strInstance, group.modem, group.sender, std::int64_t{group.concatReference},
              std::int64_t{group.concatTotal}});
@@ -900,15 +1083,18 @@ bool CSqlStore::JoinParts(const ReceivedPart& group, std::string& text,
 
 bool CSqlStore::StoreReceivedPart(const ReceivedPart& part, const HookPlan& hooks, std::int64_t now,
                                   StoredPart& result) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
     result = StoredPart{};
-    CTransaction transaction(*this);
-    if (!transaction.IsActive() ||
-        !Run("DELETE FROM received_pdus WHERE stored_at < $1", {now - kReceivedPduMemoryMs}).Ok()) {
+    CTransaction transaction(*this, session);
+    if (!transaction.IsActive() || !Run(session, "DELETE FROM received_pdus WHERE stored_at < $1",
+                                        {now - kReceivedPduMemoryMs})
+                                        .Ok()) {
         return false;
     }
     const CSqlRows remembered =
-        Run("INSERT INTO received_pdus(instance, modem, storage, message_index, pdu, stored_at) "
+        Run(session,
+            "INSERT INTO received_pdus(instance, modem, storage, message_index, pdu, stored_at) "
             "VALUES($1, $2, $3, $4, $5, $6) ON CONFLICT DO NOTHING",
             {m_strInstance, part.modem, part.storage, std::int64_t{part.index}, part.pdu, now});
     if (!remembered.Ok()) {
@@ -930,26 +1116,29 @@ bool CSqlStore::StoreReceivedPart(const ReceivedPart& part, const HookPlan& hook
         row.insert(row.end(),
                    {std::int64_t{part.concatPart}, part.text, part.serviceCentreTime, now});
         int count = 0;
-        if (!Run("INSERT INTO inbox_parts(instance, modem, sender, concat_reference, total, "
+        if (!Run(session,
+                 "INSERT INTO inbox_parts(instance, modem, sender, concat_reference, total, "
                  "part, text, service_centre_time, received_at) VALUES($1, $2, $3, $4, $5, $6, "
                  "$7, $8, $9) ON CONFLICT DO NOTHING",
                  row)
                  .Ok() ||
-            !JoinParts(part, text, serviceCentreTime, count)) {
+            !JoinParts(session, part, text, serviceCentreTime, count)) {
             return false;
         }
         if (count < part.concatTotal) {
             return transaction.Commit();
         }
         parts = part.concatTotal;
-        if (!Run("DELETE FROM inbox_parts WHERE instance = $1 AND modem = $2 AND sender = $3 "
+        if (!Run(session,
+                 "DELETE FROM inbox_parts WHERE instance = $1 AND modem = $2 AND sender = $3 "
                  "AND concat_reference = $4 AND total = $5",
                  key)
                  .Ok()) {
             return false;
         }
     }
-    const std::int64_t id = InsertInbox(part, text, serviceCentreTime, parts, 0, hooks, now);
+    const std::int64_t id =
+        InsertInbox(session, part, text, serviceCentreTime, parts, 0, hooks, now);
     if (id <= 0 || !transaction.Commit()) {
         return false;
     }
@@ -957,10 +1146,12 @@ bool CSqlStore::StoreReceivedPart(const ReceivedPart& part, const HookPlan& hook
     return true;
 }
 
-std::int64_t CSqlStore::InsertInbox(const ReceivedPart& part, const std::string& text,
-                                    const std::string& serviceCentreTime, int parts,
-                                    int missingParts, const HookPlan& hooks, std::int64_t now) {
+std::int64_t CSqlStore::InsertInbox(CSqlSession& session, const ReceivedPart& part,
+                                    const std::string& text, const std::string& serviceCentreTime,
+                                    int parts, int missingParts, const HookPlan& hooks,
+                                    std::int64_t now) {
     const CSqlRows inserted = Run(
+        session,
         "INSERT INTO inbox(instance, modem, sender, text, received_at, service_centre_time, "
         "parts, exec_state, webhook_state, missing_parts, mqtt_state) VALUES($1, $2, $3, $4, $5, "
         "$6, "
@@ -972,12 +1163,15 @@ std::int64_t CSqlStore::InsertInbox(const ReceivedPart& part, const std::string&
 }
 
 bool CSqlStore::ForgetReceived(const std::string& modem, const ReceivedPlace& place) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return ForgetPlace(modem, place);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    return ForgetPlace(session, modem, place);
 }
 
-bool CSqlStore::ForgetPlace(const std::string& modem, const ReceivedPlace& place) {
-    return Run("DELETE FROM received_pdus WHERE instance = $1 AND modem = $2 AND storage = $3 AND "
+bool CSqlStore::ForgetPlace(CSqlSession& session, const std::string& modem,
+                            const ReceivedPlace& place) {
+    return Run(session,
+               "DELETE FROM received_pdus WHERE instance = $1 AND modem = $2 AND storage = $3 AND "
                "message_index = $4 AND pdu = $5",
                {m_strInstance, modem, place.storage, std::int64_t{place.index}, place.pdu})
         .Ok();
@@ -985,9 +1179,11 @@ bool CSqlStore::ForgetPlace(const std::string& modem, const ReceivedPlace& place
 
 bool CSqlStore::ForgetReceivedExcept(const std::string& modem,
                                      const std::vector<ReceivedPlace>& listed) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
     // A modem's remembered PDUs are few: those whose deletion is not confirmed.
     const CSqlRows rows = Run(
+        session,
         "SELECT storage, message_index, pdu FROM received_pdus WHERE instance = $1 AND modem = $2",
         {m_strInstance, modem});
     if (!rows.Ok()) {
@@ -1001,21 +1197,23 @@ bool CSqlStore::ForgetReceivedExcept(const std::string& modem,
             return p.storage == place.storage && p.index == place.index && p.pdu == place.pdu;
         });
         if (!shown) {
-            ok = ForgetPlace(modem, place) && ok;
+            ok = ForgetPlace(session, modem, place) && ok;
         }
     }
     return ok;
 }
 
 int CSqlStore::CompleteStaleParts(std::int64_t olderThan, const HookPlan& hooks, std::int64_t now) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    CTransaction transaction(*this);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    CTransaction transaction(*this, session);
     if (!transaction.IsActive()) {
         return -1;
     }
     // The parts this service's modems received; another service completes its own.
     const CSqlRows stale =
-        Run("SELECT modem, sender, concat_reference, total FROM inbox_parts WHERE instance = $1 "
+        Run(session,
+            "SELECT modem, sender, concat_reference, total FROM inbox_parts WHERE instance = $1 "
             "GROUP BY modem, sender, concat_reference, total HAVING MIN(received_at) < $2",
             {m_strInstance, olderThan});
     if (!stale.Ok()) {
@@ -1030,10 +1228,11 @@ int CSqlStore::CompleteStaleParts(std::int64_t olderThan, const HookPlan& hooks,
         std::string text;
         std::string serviceCentreTime;
         int count = 0;
-        if (!JoinParts(group, text, serviceCentreTime, count) ||
-            InsertInbox(group, text, serviceCentreTime, group.concatTotal,
+        if (!JoinParts(session, group, text, serviceCentreTime, count) ||
+            InsertInbox(session, group, text, serviceCentreTime, group.concatTotal,
                         group.concatTotal - count, hooks, now) <= 0 ||
-            !Run("DELETE FROM inbox_parts WHERE instance = $1 AND modem = $2 AND sender = $3 "
+            !Run(session,
+                 "DELETE FROM inbox_parts WHERE instance = $1 AND modem = $2 AND sender = $3 "
                  "AND concat_reference = $4 AND total = $5",
                  {m_strInstance, group.modem, group.sender, std::int64_t{group.concatReference},
                   std::int64_t{group.concatTotal}})
@@ -1072,9 +1271,10 @@ std::vector<InboxMessage> CSqlStore::ReadInbox(const CSqlRows& rows) {
 }
 
 std::optional<InboxMessage> CSqlStore::GetInboxMessage(std::int64_t id) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
     std::vector<InboxMessage> messages =
-        ReadInbox(Run(std::string(kInboxColumns) + "WHERE id = $1", {id}));
+        ReadInbox(Run(session, std::string(kInboxColumns) + "WHERE id = $1", {id}));
     if (messages.empty()) {
         return std::nullopt;
     }
@@ -1082,20 +1282,24 @@ std::optional<InboxMessage> CSqlStore::GetInboxMessage(std::int64_t id) {
 }
 
 std::vector<InboxMessage> CSqlStore::ListInbox(std::int64_t sinceId, int limit) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return ReadInbox(Run(std::string(kInboxColumns) + "WHERE id > $1 ORDER BY id LIMIT $2",
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    return ReadInbox(Run(session, std::string(kInboxColumns) + "WHERE id > $1 ORDER BY id LIMIT $2",
                          {sinceId, std::int64_t{limit}}));
 }
 
 bool CSqlStore::DeleteInboxMessage(std::int64_t id) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return Run("DELETE FROM inbox WHERE id = $1", {id}).Changed() == 1;
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    return Run(session, "DELETE FROM inbox WHERE id = $1", {id}).Changed() == 1;
 }
 
 std::vector<InboxMessage> CSqlStore::ListDueHooks(std::int64_t now, int limit) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
     // The hooks of a message run on the service that received it.
-    return ReadInbox(Run(std::string(kInboxColumns) +
+    return ReadInbox(Run(session,
+                         std::string(kInboxColumns) +
                              "WHERE instance = $1 AND ((exec_state = 1 AND exec_next_at <= $2) "
                              "OR (webhook_state = 1 AND webhook_next_at <= $2)) ORDER BY id "
                              "LIMIT $3",
@@ -1103,8 +1307,10 @@ std::vector<InboxMessage> CSqlStore::ListDueHooks(std::int64_t now, int limit) {
 }
 
 bool CSqlStore::SetHookDone(std::int64_t id, HookKind kind) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return Run(kind == HookKind::Exec   ? "UPDATE inbox SET exec_state = 2 WHERE id = $1"
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    return Run(session,
+               kind == HookKind::Exec   ? "UPDATE inbox SET exec_state = 2 WHERE id = $1"
                : kind == HookKind::Mqtt ? "UPDATE inbox SET mqtt_state = 2 WHERE id = $1"
                                         : "UPDATE inbox SET webhook_state = 2, webhook_attempts = "
                                           "webhook_attempts + 1 WHERE id = $1",
@@ -1113,16 +1319,20 @@ bool CSqlStore::SetHookDone(std::int64_t id, HookKind kind) {
 }
 
 bool CSqlStore::SetWebhookRetry(std::int64_t id, std::int64_t nextAt) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return Run("UPDATE inbox SET webhook_attempts = webhook_attempts + 1, webhook_next_at = $1 "
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    return Run(session,
+               "UPDATE inbox SET webhook_attempts = webhook_attempts + 1, webhook_next_at = $1 "
                "WHERE id = $2",
                {nextAt, id})
         .Ok();
 }
 
 bool CSqlStore::SetExecRetry(std::int64_t id, std::int64_t nextAt) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return Run("UPDATE inbox SET exec_attempts = exec_attempts + 1, exec_next_at = $1 WHERE id = "
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    return Run(session,
+               "UPDATE inbox SET exec_attempts = exec_attempts + 1, exec_next_at = $1 WHERE id = "
                "$2",
                {nextAt, id})
         .Ok();
@@ -1130,13 +1340,15 @@ bool CSqlStore::SetExecRetry(std::int64_t id, std::int64_t nextAt) {
 
 bool CSqlStore::SetModemRefusal(const std::string& modem, const std::string& fingerprint,
                                 const std::string& reason, std::int64_t now) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    CTransaction transaction(*this);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    CTransaction transaction(*this, session);
     return transaction.IsActive() &&
-           Run("DELETE FROM modem_refusals WHERE instance = $1 AND modem = $2",
+           Run(session, "DELETE FROM modem_refusals WHERE instance = $1 AND modem = $2",
                {m_strInstance, modem})
                .Ok() &&
-           Run("INSERT INTO modem_refusals(instance, modem, fingerprint, reason, refused_at) "
+           Run(session,
+               "INSERT INTO modem_refusals(instance, modem, fingerprint, reason, refused_at) "
                "VALUES($1, $2, $3, $4, $5)",
                {m_strInstance, modem, fingerprint, reason, now})
                .Ok() &&
@@ -1145,8 +1357,10 @@ bool CSqlStore::SetModemRefusal(const std::string& modem, const std::string& fin
 
 std::optional<std::string> CSqlStore::GetModemRefusal(const std::string& modem,
                                                       const std::string& fingerprint) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    CCall call(*this);
+    CSqlSession& session = call.Session();
     const CSqlRows rows = Run(
+        session,
         "SELECT reason FROM modem_refusals WHERE instance = $1 AND modem = $2 AND fingerprint = "
         "$3",
         {m_strInstance, modem, fingerprint});
@@ -1157,8 +1371,10 @@ std::optional<std::string> CSqlStore::GetModemRefusal(const std::string& modem,
 }
 
 std::vector<InboxMessage> CSqlStore::ListMqttPending(std::int64_t afterId, int limit) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return ReadInbox(Run(std::string(kInboxColumns) +
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    return ReadInbox(Run(session,
+                         std::string(kInboxColumns) +
                              "WHERE instance = $1 AND mqtt_state = 1 AND id > $2 ORDER BY id "
                              "LIMIT $3",
                          {m_strInstance, afterId, std::int64_t{limit}}));

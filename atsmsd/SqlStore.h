@@ -8,10 +8,13 @@
 #define ATSMS_SMSD_SQL_STORE_H
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -65,6 +68,33 @@ struct SqlDialect {
     // What tells the other services that a message may be taken now (they listen for it),
     // or nullptr.
     const char* announceQueued = nullptr;
+    // Whether the workers' writes share one transaction (group commit): where each worker
+    // has a connection of its own, a shared transaction on one of them would record that
+    // connection as the owner of every claim in it, so there each writes on its own.
+    bool groupWorkerWrites = true;
+};
+
+// One connection to the database and what belongs to it: its lock, its transaction (and
+// whether a batch of grouped writes runs in it), the text of its last failure. A store's
+// calls each lease one for their duration.
+class CSqlSession {
+public:
+    virtual ~CSqlSession() = default;
+    // Statements with parameters, statements without (transactions), called with Mutex()
+    // held.
+    virtual CSqlRows Query(const std::string& sql, const std::vector<SqlParam>& params) = 0;
+    virtual bool Execute(const std::string& sql) = 0;
+    virtual std::string GetLastError() const = 0;
+    virtual void SetLastError(const std::string& error) = 0;
+
+    std::mutex& Mutex() const { return m_mutex; }
+    // Set while a batch of grouped writes runs: transactions are savepoints.
+    bool IsGrouped() const { return m_bGrouped; }
+    void SetGrouped(bool grouped) { m_bGrouped = grouped; }
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_bGrouped = false;
 };
 
 class CSqlStore : public IStore {
@@ -123,19 +153,44 @@ public:
                                                const std::string& fingerprint) override;
 
 protected:
-    // The backend's connection, called with Mutex() held: statements with parameters,
-    // statements without (transactions), and the text of the last failure.
+    // The backend's first connection (its only one, or the one of the threads without a
+    // lease of their own), called with Mutex() held: statements with parameters, statements
+    // without (transactions), and the text of the last failure.
     virtual CSqlRows Query(const std::string& sql, const std::vector<SqlParam>& params) = 0;
     virtual bool Execute(const std::string& sql) = 0;
     virtual std::string ConnectionError() const = 0;
     virtual void SetError(const std::string& error) = 0;
 
-    std::mutex& Mutex() const { return m_mutex; }
+    // The lock of the first connection.
+    std::mutex& Mutex() const { return m_first.Mutex(); }
     const std::string& Instance() const { return m_strInstance; }
+    // The session that the calling thread's calls use: the first connection's, unless the
+    // backend leased the thread one of its own.
+    virtual CSqlSession& CallerSession() const { return m_first; }
 
 private:
+    class CFirstSession : public CSqlSession {
+    public:
+        explicit CFirstSession(CSqlStore& store) : m_store(store) {}
+        CSqlRows Query(const std::string& sql, const std::vector<SqlParam>& params) override {
+            return m_store.Query(sql, params);
+        }
+        bool Execute(const std::string& sql) override { return m_store.Execute(sql); }
+        std::string GetLastError() const override { return m_store.ConnectionError(); }
+        void SetLastError(const std::string& error) override { m_store.SetError(error); }
+
+    private:
+        CSqlStore& m_store;
+    };
+    class CCall;
     class CTransaction;
     struct Candidate;
+    // What claims choose by, as one claim saw it.
+    struct Choice {
+        SendPlan plan;
+        std::set<std::string> online;
+        std::string lastChosen;
+    };
     // A message to queue: concurrent AddMessage calls are committed together (group commit).
     struct Intake {
         const OutgoingRequest* request;
@@ -144,64 +199,97 @@ private:
     };
     void WriteIntake(const std::vector<Intake*>& batch);
     // A worker's write (a claim, the outcome of a send), grouped with those of the other
-    // workers that come meanwhile into one transaction (group commit); the body runs with
-    // Mutex() held. True when its batch was committed.
+    // workers that come meanwhile into one transaction (group commit) where the dialect
+    // groups them; the body runs on the session it is given, locked. True when its batch
+    // was committed.
+    using WriteBody = std::function<void(CSqlSession& session)>;
     struct GroupedWrite {
-        std::function<void()> body;
+        const WriteBody* body;
         bool committed = false;
     };
-    bool WriteGrouped(std::function<void()> body);
-    std::optional<Message> ClaimLocked(const std::string& modem, std::int64_t now);
-    bool LeaveSendingLocked(std::int64_t id, MessageState state, const std::string& error,
-                            const std::vector<int>& references, bool statusReport,
-                            std::int64_t now);
+    bool WriteGrouped(const WriteBody& body);
+    std::optional<Message> ClaimLocked(CSqlSession& session, const std::string& modem,
+                                       std::int64_t now);
+    bool LeaveSendingLocked(CSqlSession& session, std::int64_t id, MessageState state,
+                            const std::string& error, const std::vector<int>& references,
+                            bool statusReport, std::int64_t now);
     // Tells the other services that a message may be taken (the dialect's announceQueued).
-    bool AnnounceQueued();
+    bool AnnounceQueued(CSqlSession& session);
 
-    CSqlRows Run(const std::string& sql, const std::vector<SqlParam>& params = {}) {
-        return Query(sql, params);
+    static CSqlRows Run(CSqlSession& session, const std::string& sql,
+                        const std::vector<SqlParam>& params = {}) {
+        return session.Query(sql, params);
     }
-    bool Begin();
-    bool Commit();
+    bool Begin(CSqlSession& session);
+    bool Commit(CSqlSession& session);
     // Keeps the error that made the transaction fail.
-    void Rollback();
+    void Rollback(CSqlSession& session);
     // The state of a message that a change did not apply to: WrongState, or NotFound.
-    ChangeResult StateOf(std::int64_t id, MessageState& state);
-    std::int64_t InsertMessage(const OutgoingRequest& request, std::int64_t now,
-                               std::int64_t resendOf);
-    std::vector<Message> ReadMessages(const CSqlRows& rows);
-    std::optional<Message> ReadMessage(std::int64_t id);
+    ChangeResult StateOf(CSqlSession& session, std::int64_t id, MessageState& state);
+    std::int64_t InsertMessage(CSqlSession& session, const OutgoingRequest& request,
+                               std::int64_t now, std::int64_t resendOf);
+    std::vector<Message> ReadMessages(CSqlSession& session, const CSqlRows& rows);
+    std::optional<Message> ReadMessage(CSqlSession& session, std::int64_t id);
     bool LeaveSending(std::int64_t id, MessageState state, const std::string& error,
                       const std::vector<int>& references, bool statusReport, std::int64_t now);
-    int MarkOrphanedSends(std::int64_t now);
-    int ExpireDue(std::int64_t now);
-    std::optional<ModemCounts> CountSends(const std::string& modem, const ModemLimits& limits,
-                                          std::int64_t now);
-    const ModemLimits& LimitsOf(const std::string& modem) const;
-    std::optional<Message> TakeFor(const Candidate& candidate, const std::string& modem,
-                                   std::int64_t now);
-    std::int64_t InsertInbox(const ReceivedPart& part, const std::string& text,
-                             const std::string& serviceCentreTime, int parts, int missingParts,
-                             const HookPlan& hooks, std::int64_t now);
-    bool JoinParts(const ReceivedPart& group, std::string& text, std::string& serviceCentreTime,
-                   int& count);
-    std::vector<InboxMessage> ReadInbox(const CSqlRows& rows);
-    bool ForgetPlace(const std::string& modem, const ReceivedPlace& place);
+    int MarkOrphanedSends(CSqlSession& session, std::int64_t now);
+    int ExpireDue(CSqlSession& session, std::int64_t now);
+    // Whether this claim also runs the sweep of cut off sends, the expiry or the removal of
+    // sends too old to count, each due every so often and run by one claim at a time.
+    struct Chores {
+        bool sweep = false;
+        bool expire = false;
+        bool purge = false;
+    };
+    Chores TakeChores(std::int64_t now);
+    void EndChores(const Chores& chores);
+    // A modem's counts; for a claim only those its limits and the spread go by (the last
+    // hour, and the day, month or pause its limits name), the others left short.
+    std::optional<ModemCounts> CountSends(CSqlSession& session, const std::string& modem,
+                                          const ModemLimits& limits, std::int64_t now,
+                                          bool forClaim = false);
+    static ModemLimits LimitsOf(const SendPlan& plan, const std::string& modem);
+    Choice ReadChoice() const;
+    std::optional<Message> TakeFor(CSqlSession& session, const Candidate& candidate,
+                                   const std::string& modem, std::int64_t now);
+    std::int64_t InsertInbox(CSqlSession& session, const ReceivedPart& part,
+                             const std::string& text, const std::string& serviceCentreTime,
+                             int parts, int missingParts, const HookPlan& hooks, std::int64_t now);
+    bool JoinParts(CSqlSession& session, const ReceivedPart& group, std::string& text,
+                   std::string& serviceCentreTime, int& count);
+    static std::vector<InboxMessage> ReadInbox(const CSqlRows& rows);
+    bool ForgetPlace(CSqlSession& session, const std::string& modem, const ReceivedPlace& place);
 
     CGroupCommit<Intake> m_intake;
     CGroupCommit<GroupedWrite> m_writes;
-    // Set while a batch of grouped writes runs: transactions are savepoints.
-    bool m_bGrouped = false;
     SqlDialect m_dialect;
     std::string m_strInstance;
-    mutable std::mutex m_mutex;
+    mutable CFirstSession m_first{*this};
+    // The store-wide state, under a short lock of its own (never held over a statement).
+    mutable std::mutex m_stateMutex;
     SendPlan m_plan;
     std::set<std::string> m_online;
     std::string m_strLastChosen;
     std::int64_t m_nLastSweep = 0;
     std::int64_t m_nLastExpiry = 0;
+    std::int64_t m_nLastPurge = 0;
     // For TakeExpired; a bounded number, for a store whose expiries nobody takes.
     std::vector<std::int64_t> m_expired;
+    bool m_bSweeping = false;
+    bool m_bExpiring = false;
+    bool m_bPurging = false;
+    // Where claims run side by side: the messages this service's claims are taking or took
+    // lately (by the order they were taken in), which the others pass over rather than each
+    // find one locked or sending at the cost of a transaction. A requeued message is due again.
+    bool Reserve(std::int64_t id);
+    void Unreserve(std::int64_t id);
+    std::map<std::int64_t, std::uint64_t> m_taken;
+    std::deque<std::pair<std::int64_t, std::uint64_t>> m_takenOrder;
+    std::uint64_t m_nTakes = 0;
+    // Held alone by a claim from its first choice among several modems to its commit, so that
+    // the choice sees the sends and the turn of every claim before it, as when claims ran one
+    // at a time; shared by the other claims around their commits, which so run side by side.
+    std::shared_mutex m_spreadMutex;
 };
 
 }  // namespace atsms::smsd

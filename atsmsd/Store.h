@@ -7,8 +7,10 @@
 #define ATSMS_SMSD_STORE_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace atsms::smsd {
@@ -196,9 +198,37 @@ struct AddedMessage {
 // The answer to a cancel or resend: done, no such message, or the message's state forbids it.
 enum class ChangeResult { Done, NotFound, WrongState, Failed };
 
+// While it lives, the calling thread's calls go on a database connection of its own (see
+// IStore::LeaseConnection); empty where the database has one connection for everything.
+class CStoreLease {
+public:
+    CStoreLease() = default;
+    explicit CStoreLease(std::function<void()> release) : m_release(std::move(release)) {}
+    ~CStoreLease() {
+        if (m_release) {
+            m_release();
+        }
+    }
+    CStoreLease(CStoreLease&& other) noexcept : m_release(std::move(other.m_release)) {
+        other.m_release = nullptr;
+    }
+    CStoreLease& operator=(CStoreLease&&) = delete;
+    CStoreLease(const CStoreLease&) = delete;
+    CStoreLease& operator=(const CStoreLease&) = delete;
+
+private:
+    std::function<void()> m_release;
+};
+
 class IStore {
 public:
     virtual ~IStore() = default;
+
+    // A connection of the calling thread's own for as long as the lease lives (a modem
+    // worker's, so that workers never wait for each other's statements); the threads without
+    // one share one connection. Where the database gives one connection to every thread, the
+    // lease is empty.
+    virtual CStoreLease LeaseConnection() { return CStoreLease(); }
 
     // Opens the database, creating it and its schema on first use and applying the schema
     // upgrades it lacks.

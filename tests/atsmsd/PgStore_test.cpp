@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -52,6 +54,20 @@ ReceivedPart Part(const std::string& modem, const std::string& pdu, const std::s
 MessageState StateOfIn(CPgStore& store, std::int64_t id) {
     const std::optional<Message> message = store.GetMessage(id);
     return message ? message->state : MessageState::Queued;
+}
+
+// The server ends the backend of a closed or ended connection at once, but not within the
+// call: the sweep is asked again until it marks something (a bounded number of round trips,
+// no sleep). The count it marked.
+int SweepUntilMarked(CPgStore& store, std::int64_t now) {
+    int marked = 0;
+    for (int i = 0; i < 5000 && marked == 0; ++i) {
+        marked = store.MarkInterruptedSends(now);
+        if (marked == 0) {
+            std::this_thread::yield();
+        }
+    }
+    return marked;
 }
 
 // Two services, east and west, on one fresh database.
@@ -205,21 +221,121 @@ TEST_F(PgStoreTest, ASendLeftByAConnectionThatIsGoneBecomesUnknown) {
     ASSERT_TRUE(m_west->ClaimNextMessage("m", kNow));
     dying.reset();  // its connection closes, as when the service is killed
 
-    // The server ends the closed connection's backend at once, but not within the call:
-    // asked again until it has (a bounded number of round trips, no sleep).
-    int marked = 0;
-    for (int i = 0; i < 5000 && marked == 0; ++i) {
-        marked = m_east->MarkInterruptedSends(kNow + 1);
-        if (marked == 0) {
-            std::this_thread::yield();
-        }
-    }
+    const int marked = SweepUntilMarked(*m_east, kNow + 1);
     EXPECT_EQ(marked, 1);
     EXPECT_EQ(StateOf(orphan), MessageState::Unknown);
     EXPECT_EQ(StateOf(alive), MessageState::Sending);
     // Never claimed again.
     EXPECT_FALSE(m_east->ClaimNextMessage("m", kNow + 10'000));
     EXPECT_TRUE(m_west->MarkSent(alive, {1}, false, kNow));
+}
+
+// Threads that each hold a lease of the store at the same time (so each a connection of
+// its own) and take their steps in a fixed order: step(i) runs on thread i, and the next
+// step waits until every thread finished the one before.
+void InLeasedThreads(CPgStore& store, int threads, int rounds,
+                     const std::function<void(int thread, int round)>& step) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int turn = 0;
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t) {
+        running.emplace_back([&, t] {
+            const CStoreLease lease = store.LeaseConnection();
+            for (int round = 0; round < rounds; ++round) {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return turn == round * threads + t; });
+                lock.unlock();
+                step(t, round);
+                lock.lock();
+                ++turn;
+                changed.notify_all();
+            }
+        });
+    }
+    for (std::thread& thread : running) {
+        thread.join();
+    }
+}
+
+std::int64_t ClaimTokenOf(CPgConnection& admin, std::int64_t id) {
+    return admin.Query("SELECT claim_token FROM messages WHERE id = $1", {std::to_string(id)})
+        .GetInt(0, 0);
+}
+
+// Two workers claim on connections of their own, each with its own token: neither sweep, nor
+// that of the service's first connection, nor another service's, takes a live sibling's claim
+// for cut off, and each thread's failure stays its own to tell.
+TEST_F(PgStoreTest, ClaimsOnSiblingConnectionsSurviveEverySweep) {
+    const std::int64_t first = m_east->AddMessage(Request("+491710000001"), kNow);
+    const std::int64_t second = m_east->AddMessage(Request("+491710000002"), kNow);
+    std::vector<std::int64_t> claimed(2, 0);
+    std::vector<std::string> errors(2);
+    InLeasedThreads(*m_east, 2, 3, [&](int t, int round) {
+        const std::size_t i = static_cast<std::size_t>(t);
+        if (round == 0) {
+            const std::optional<Message> message =
+                m_east->ClaimNextMessage("m" + std::to_string(t), kNow);
+            claimed[i] = message ? message->id : 0;
+        } else if (round == 1) {
+            EXPECT_EQ(m_east->MarkInterruptedSends(kNow + 1), 0) << m_east->GetLastError();
+            // A failure of this thread's, then the other's, then this one's text.
+            EXPECT_FALSE(m_east->MarkSent(900 + t, {1}, false, kNow));
+        } else {
+            errors[i] = m_east->GetLastError();
+        }
+    });
+    EXPECT_EQ(std::set<std::int64_t>(claimed.begin(), claimed.end()),
+              (std::set<std::int64_t>{first, second}));
+    EXPECT_EQ(errors[0], "message 900 is not sending");
+    EXPECT_EQ(errors[1], "message 901 is not sending");
+    CPgConnection admin;
+    ASSERT_TRUE(admin.Open(m_database.Url()));
+    const std::int64_t token = ClaimTokenOf(admin, first);
+    EXPECT_GT(token, 0);
+    EXPECT_GT(ClaimTokenOf(admin, second), 0);
+    EXPECT_NE(ClaimTokenOf(admin, second), token);
+
+    EXPECT_EQ(m_east->MarkInterruptedSends(kNow + 1), 0) << m_east->GetLastError();
+    EXPECT_EQ(m_west->MarkInterruptedSends(kNow + 1), 0) << m_west->GetLastError();
+    EXPECT_EQ(StateOf(first), MessageState::Sending);
+    EXPECT_EQ(StateOf(second), MessageState::Sending);
+    // The leases ended; their connections, kept for the next ones, still hold the claims.
+    InLeasedThreads(*m_east, 2, 1, [&](int t, int) {
+        EXPECT_TRUE(m_east->MarkSent(claimed[static_cast<std::size_t>(t)], {1}, false, kNow))
+            << m_east->GetLastError();
+    });
+    EXPECT_EQ(StateOf(first), MessageState::Sent);
+    EXPECT_EQ(StateOf(second), MessageState::Sent);
+}
+
+// A worker's connection that the server ended leaves its claim to the sweep; its sibling's
+// stays.
+TEST_F(PgStoreTest, AClaimOfAnEndedPooledConnectionIsSwept) {
+    m_east->AddMessage(Request("+491710000001"), kNow);
+    m_east->AddMessage(Request("+491710000002"), kNow);
+    std::vector<std::int64_t> claimed(2, 0);
+    InLeasedThreads(*m_east, 2, 1, [&](int t, int) {
+        const std::optional<Message> message =
+            m_east->ClaimNextMessage("m" + std::to_string(t), kNow);
+        claimed[static_cast<std::size_t>(t)] = message ? message->id : 0;
+    });
+    ASSERT_GT(claimed[0], 0);
+    ASSERT_GT(claimed[1], 0);
+    CPgConnection admin;
+    ASSERT_TRUE(admin.Open(m_database.Url()));
+    // The backend that holds the lock of the first claim's token (tokens count per database).
+    const CPgResult holder = admin.Query(
+        "SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 2 AND objid = $1 "
+        "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())",
+        {std::to_string(ClaimTokenOf(admin, claimed[0]))});
+    ASSERT_EQ(holder.Rows(), 1) << admin.GetLastError();
+    const std::string pid = holder.GetText(0, 0);
+    ASSERT_TRUE(admin.Query("SELECT pg_terminate_backend($1)", {pid}).Ok());
+    const int marked = SweepUntilMarked(*m_east, kNow + 1);
+    EXPECT_EQ(marked, 1);
+    EXPECT_EQ(StateOf(claimed[0]), MessageState::Unknown);
+    EXPECT_EQ(StateOf(claimed[1]), MessageState::Sending);
 }
 
 TEST_F(PgStoreTest, ReportsMatchWithinTheServiceThatSent) {
@@ -449,13 +565,7 @@ TEST(PgStoreRoles, ASendOfAnotherRoleIsAliveUntilItsConnectionIsGone) {
     const std::int64_t orphan = eastStore->AddMessage(Request("+491710000003"), kNow);
     ASSERT_TRUE(eastStore->ClaimNextMessage("m", kNow));
     eastStore.reset();
-    int marked = 0;
-    for (int i = 0; i < 5000 && marked == 0; ++i) {
-        marked = westStore.MarkInterruptedSends(kNow + 1);
-        if (marked == 0) {
-            std::this_thread::yield();
-        }
-    }
+    const int marked = SweepUntilMarked(westStore, kNow + 1);
     EXPECT_EQ(marked, 1);
     EXPECT_EQ(StateOfIn(westStore, orphan), MessageState::Unknown);
     EXPECT_EQ(StateOfIn(westStore, id), MessageState::Sent);

@@ -882,6 +882,57 @@ TEST_P(SqlStoreTest, ConcurrentClaimsAndRecordsTakeEachMessageOnce) {
     }
 }
 
+// Eight workers, each on its own connection where the backend gives one, claiming at once
+// among modems planned alike: the even spread still gives the messages in turn, oldest
+// first, as when the claims ran one after another.
+TEST_P(SqlStoreTest, ConcurrentWorkersKeepTheSpreadInTurn) {
+    constexpr int kModems = 8;
+    constexpr int kMessages = 5 * kModems;
+    std::vector<PlannedModem> modems;
+    for (int m = 0; m < kModems; ++m) {
+        modems.push_back({"m" + std::to_string(m), ModemLimits{}});
+    }
+    Plan(modems);
+    for (int i = 0; i < kMessages; ++i) {
+        ASSERT_GT(store().AddMessage(Request("+491710000001"), kNow), 0);
+    }
+    std::mutex mutex;
+    std::map<std::int64_t, std::string> takenBy;
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kModems; ++w) {
+        workers.emplace_back([&, w] {
+            const CStoreLease lease = store().LeaseConnection();
+            const std::string modem = "m" + std::to_string(w);
+            for (;;) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (takenBy.size() == static_cast<std::size_t>(kMessages)) {
+                        return;
+                    }
+                }
+                // Not this modem's turn: another one's claim comes first.
+                const std::optional<Message> message = store().ClaimNextMessage(modem, kNow);
+                if (!message) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                EXPECT_TRUE(store().MarkSent(message->id, {w}, false, kNow));
+                std::lock_guard<std::mutex> lock(mutex);
+                EXPECT_TRUE(takenBy.emplace(message->id, modem).second) << message->id;
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    ASSERT_EQ(takenBy.size(), static_cast<std::size_t>(kMessages));
+    int i = 0;
+    for (const auto& [id, modem] : takenBy) {
+        EXPECT_EQ(modem, "m" + std::to_string(i % kModems)) << "message " << id;
+        ++i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SqlStoreTest, ::testing::ValuesIn(kBackends),
                          [](const ::testing::TestParamInfo<Backend>& param) {
                              return std::string(param.param.name);
