@@ -355,11 +355,13 @@ void CApiServer::Routes() {
         response.set_stream("text/event-stream", [hub](std::shared_ptr<CHttpStream> stream) {
             // Each event is queued on the stream and never waited for: a watcher that stops
             // reading is cut off by the server once its queue is full, and leaves the hub
-            // at the next event or keep-alive. The first line goes after the watch began,
-            // so that the page reads the records again without missing an event.
+            // at the next event or keep-alive. The first line goes as the watch begins,
+            // before any event, so that the page reads the records again without missing
+            // one.
             const bool watching = hub->Watch(
-                [stream](const Event& event) { return stream->Write(FormatEvent(event)); });
-            if (!watching || !stream->Write(EventStreamOpening())) {
+                [stream](const Event& event) { return stream->Write(FormatEvent(event)); },
+                [stream] { return stream->Write(EventStreamOpening()); });
+            if (!watching) {
                 stream->Close();
             }
         });

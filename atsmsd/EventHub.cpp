@@ -47,9 +47,13 @@ void CEventHub::Give(const Event& event) {
                      m_watchers.end());
 }
 
-bool CEventHub::Watch(Deliver deliver) {
+bool CEventHub::Watch(Deliver deliver, const std::function<bool()>& begin) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_bClosed || m_watchers.size() >= m_nMaxWatchers) {
+        return false;
+    }
+    // Under the lock that every publisher takes: nothing comes between begin and the watch.
+    if (begin && !begin()) {
         return false;
     }
     m_watchers.push_back(std::move(deliver));

@@ -40,8 +40,9 @@ public:
     void Publish(const std::string& type, const std::string& data);
     void KeepAlive();
     // A new watcher, given every event from now on; false when there are maxWatchers
-    // already or the hub is closed.
-    bool Watch(Deliver deliver);
+    // already or the hub is closed. begin, when given, runs first, before any event can
+    // reach the watcher (a stream's opening line); false from it leaves the watcher out.
+    bool Watch(Deliver deliver, const std::function<bool()>& begin = nullptr);
     // Drops every watcher (at the service's stop) and refuses new ones.
     void Close();
     std::size_t GetWatcherCount() const;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace atsms::smsd {
 namespace {
@@ -30,6 +33,38 @@ TEST(EventHub, EveryWatcherGetsWhatCameAfterItStarted) {
     EXPECT_EQ(first[1].sequence, 3u);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].sequence, 3u);
+}
+
+// A stream's opening line comes before every event, whatever another thread publishes
+// meanwhile; an opening that cannot be written leaves the watcher out.
+TEST(EventHub, TheBeginningComesBeforeAnyEvent) {
+    CEventHub hub(1000);
+    std::atomic<bool> publishing{true};
+    std::thread publisher([&] {
+        while (publishing) {
+            hub.Publish("modem", "{}");
+        }
+    });
+    std::vector<std::vector<std::string>> seen(200);
+    for (auto& lines : seen) {
+        ASSERT_TRUE(hub.Watch(
+            [&lines](const Event& event) {
+                lines.push_back(event.type);
+                return true;
+            },
+            [&lines] {
+                lines.push_back("opening");
+                return true;
+            }));
+    }
+    publishing = false;
+    publisher.join();
+    for (const auto& lines : seen) {
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "opening");
+    }
+    EXPECT_FALSE(hub.Watch([](const Event&) { return true; }, [] { return false; }));
+    EXPECT_EQ(hub.GetWatcherCount(), 200u);
 }
 
 TEST(EventHub, AWatcherThatIsGoneIsDroppedAlone) {
