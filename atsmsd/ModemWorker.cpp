@@ -398,14 +398,46 @@ bool CModemWorker::CatchUp() {
     return true;
 }
 
-bool CModemWorker::SendNext() {
-    if (!CatchUp()) {
+void CModemWorker::RecordAndClaimNext(Outcome outcome) {
+    if (m_unrecorded.empty() && m_unstoredReports.empty() && m_bConnected &&
+        !m_wakeup.IsStopping()) {
+        bool recorded = false;
+        m_held = m_store.MarkSentAndClaimNext(outcome.id, outcome.references, outcome.statusReport,
+                                              outcome.at, m_modem.name, m_now(), recorded);
+        if (recorded) {
+            WritesSucceed();
+            return;
+        }
+    }
+    Keep(std::move(outcome));
+}
+
+bool CModemWorker::ReleaseHeld() {
+    if (!m_held) {
+        return true;
+    }
+    if (!m_store.ReleaseClaim(m_held->id)) {
+        // Kept: sent when the worker goes on, else cut off at the next start.
+        m_database.Failed("message " + std::to_string(m_held->id) +
+                              " is not queued again yet (claimed, not sent)",
+                          m_store.GetLastError());
         return false;
     }
-    const std::int64_t now = m_now();
-    const std::optional<Message> message = m_store.ClaimNextMessage(m_modem.name, now);
+    m_held.reset();
+    return true;
+}
+
+bool CModemWorker::SendNext() {
+    std::optional<Message> message = std::move(m_held);
+    m_held.reset();
     if (!message) {
-        return false;
+        if (!CatchUp()) {
+            return false;
+        }
+        message = m_store.ClaimNextMessage(m_modem.name, m_now());
+        if (!message) {
+            return false;
+        }
     }
     const SendOptions options = OptionsFor(message->request, m_modem);
     const std::string id = std::to_string(message->id);
@@ -417,8 +449,8 @@ bool CModemWorker::SendNext() {
     outcome.statusReport = options.statusReport;
     outcome.at = m_now();
     if (attempt.parts >= 1) {
-        Keep(outcome);
         m_log.Info("message " + id + ": sent in " + std::to_string(attempt.parts) + " part(s)");
+        RecordAndClaimNext(std::move(outcome));
         return true;
     }
     const std::string error = DescribeError(attempt.error);
@@ -546,11 +578,13 @@ void CModemWorker::Run() {
                 }
             }
         }
+        ReleaseHeld();
         if (looked && m_bConnected && !m_wakeup.IsStopping()) {
             const std::int64_t wait = std::max<std::int64_t>(0, NextLookAt() - m_now());
             WaitForModem(static_cast<std::uint32_t>(wait));
         }
     }
+    ReleaseHeld();
     if (m_pLink) {
         m_pLink->Disconnect();
     }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -75,8 +76,12 @@ public:
     // send's outcome is recorded, else it would match nothing); false when the modem is gone.
     bool ReceiveStored();
     // Sends the next due message, if any; false when there was none, the modem is gone, or
-    // an earlier outcome is not recorded yet.
+    // an earlier outcome is not recorded yet. A send that went out is recorded together with
+    // the claim of the message after it (one commit), which the next call sends.
     bool SendNext();
+    // A message claimed with the last send's record and not sent yet goes back to the queue
+    // (the worker stops or lost its modem); false when the store did not take it back.
+    bool ReleaseHeld();
     // Handles a notification or waits for one up to ms; false when the modem is gone.
     bool WaitForModem(std::uint32_t ms);
     // When the worker must look again unless woken: the next listing of the modem's storage,
@@ -112,6 +117,9 @@ private:
     };
     // Records it, else keeps it for later.
     void Keep(Outcome outcome);
+    // Records a send that went out and, while the worker goes on sending, claims the next
+    // message in the same commit.
+    void RecordAndClaimNext(Outcome outcome);
     bool Record(const Outcome& outcome);
     // Records the kept outcomes, then the kept status reports, in order, at most every
     // second while the database refuses; true when nothing is left.
@@ -150,6 +158,8 @@ private:
     std::int64_t m_llNetworkAt = 0;   // when the operator and signal were last read
     CDatabaseCondition m_database;
     std::deque<Outcome> m_unrecorded;
+    // Claimed (committed as sending) with the last send's record; the next one to send.
+    std::optional<Message> m_held;
     std::deque<StoredMessage> m_unstoredReports;
     std::int64_t m_llCatchUpAt = 0;
     std::thread m_thread;

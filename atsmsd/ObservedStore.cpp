@@ -49,15 +49,48 @@ std::optional<Message> CObservedStore::ClaimNextMessage(const std::string& modem
                                                         std::int64_t now) {
     std::optional<Message> message = m_store.ClaimNextMessage(modem, now);
     if (message) {
-        if (m_pMetrics != nullptr) {
-            std::lock_guard<std::mutex> lock(m_claimsMutex);
-            m_claims[message->id] = Claim{modem, now};
-        }
-        MessageChanged(message->id);
+        Claimed(*message, modem, now);
     }
     // A claim expires what it passes over.
     PublishExpired();
     return message;
+}
+
+void CObservedStore::Claimed(const Message& message, const std::string& modem, std::int64_t now) {
+    if (m_pMetrics != nullptr) {
+        std::lock_guard<std::mutex> lock(m_claimsMutex);
+        m_claims[message.id] = Claim{modem, now};
+    }
+    MessageChanged(message.id);
+}
+
+std::optional<Message> CObservedStore::MarkSentAndClaimNext(std::int64_t id,
+                                                            const std::vector<int>& references,
+                                                            bool statusReport, std::int64_t sentAt,
+                                                            const std::string& modem,
+                                                            std::int64_t now, bool& recorded) {
+    std::optional<Message> message =
+        m_store.MarkSentAndClaimNext(id, references, statusReport, sentAt, modem, now, recorded);
+    if (recorded) {
+        Sent(id, sentAt);
+    }
+    if (message) {
+        Claimed(*message, modem, now);
+    }
+    PublishExpired();
+    return message;
+}
+
+bool CObservedStore::ReleaseClaim(std::int64_t id) {
+    if (!m_store.ReleaseClaim(id)) {
+        return false;
+    }
+    // Nothing was sent: no answer to count.
+    {
+        std::lock_guard<std::mutex> lock(m_claimsMutex);
+        m_claims.erase(id);
+    }
+    return Published(true, id);
 }
 
 void CObservedStore::CountAnswer(std::int64_t id, const std::string* error, std::int64_t at) {
@@ -88,12 +121,16 @@ bool CObservedStore::MarkSent(std::int64_t id, const std::vector<int>& reference
     if (!m_store.MarkSent(id, references, statusReport, now)) {
         return false;
     }
-    CountAnswer(id, nullptr, now);
+    Sent(id, now);
+    return true;
+}
+
+void CObservedStore::Sent(std::int64_t id, std::int64_t at) {
+    CountAnswer(id, nullptr, at);
     const std::optional<Message> message = MessageChanged(id);
     if (message) {
         m_board.CountSent(message->modem);
     }
-    return true;
 }
 
 bool CObservedStore::Published(bool done, std::int64_t id) {

@@ -68,6 +68,11 @@ public:
         return m_store.ListMessages(state, afterId, limit);
     }
     std::optional<Message> ClaimNextMessage(const std::string& modem, std::int64_t now) override;
+    std::optional<Message> MarkSentAndClaimNext(std::int64_t id, const std::vector<int>& references,
+                                                bool statusReport, std::int64_t sentAt,
+                                                const std::string& modem, std::int64_t now,
+                                                bool& recorded) override;
+    bool ReleaseClaim(std::int64_t id) override;
     bool MarkSent(std::int64_t id, const std::vector<int>& references, bool statusReport,
                   std::int64_t now) override;
     bool Requeue(std::int64_t id, const std::string& error, std::int64_t nextAttemptAt) override;
@@ -135,6 +140,9 @@ private:
 
     // A claimed message's answer was recorded: counted under the modem that claimed it.
     void CountAnswer(std::int64_t id, const std::string* error, std::int64_t at);
+    // What follows a committed claim, and a committed mark as sent.
+    void Claimed(const Message& message, const std::string& modem, std::int64_t now);
+    void Sent(std::int64_t id, std::int64_t at);
 
     IStore& m_store;
     CEventHub& m_hub;

@@ -947,6 +947,60 @@ bool CSqlStore::MarkSent(std::int64_t id, const std::vector<int>& references, bo
     return LeaveSending(id, MessageState::Sent, std::string(), references, statusReport, now);
 }
 
+std::optional<Message> CSqlStore::MarkSentAndClaimNext(std::int64_t id,
+                                                       const std::vector<int>& references,
+                                                       bool statusReport, std::int64_t sentAt,
+                                                       const std::string& modem, std::int64_t now,
+                                                       bool& recorded) {
+    if (!m_dialect.groupWorkerWrites) {
+        // Each worker commits on its own connection, and a claim's choice and reservation
+        // hold until its own commit: the record and the claim each commit.
+        recorded =
+            LeaveSending(id, MessageState::Sent, std::string(), references, statusReport, sentAt);
+        return recorded ? ClaimNextMessage(modem, now) : std::nullopt;
+    }
+    bool left = false;
+    std::optional<Message> claimed;
+    const bool committed = WriteGrouped([&](CSqlSession& session) {
+        // One transaction for both, also where the write is alone in its batch.
+        const bool alone = !session.IsGrouped();
+        if (alone && !session.Execute(m_dialect.begin)) {
+            return;
+        }
+        session.SetGrouped(true);
+        left = LeaveSendingLocked(session, id, MessageState::Sent, std::string(), references,
+                                  statusReport, sentAt);
+        if (left) {
+            claimed = ClaimLocked(session, modem, now);
+        }
+        if (alone) {
+            session.SetGrouped(false);
+            left = Commit(session) && left;
+        }
+    });
+    recorded = committed && left;
+    return recorded ? claimed : std::nullopt;
+}
+
+bool CSqlStore::ReleaseClaim(std::int64_t id) {
+    CCall call(*this);
+    CSqlSession& session = call.Session();
+    CTransaction transaction(*this, session);
+    if (!transaction.IsActive()) {
+        return false;
+    }
+    const CSqlRows rows = Run(
+        session, "UPDATE messages SET state = 'queued' WHERE id = $1 AND state = 'sending'", {id});
+    if (rows.Changed() != 1 ||
+        !Run(session, "DELETE FROM sends WHERE message_id = $1", {id}).Ok() ||
+        !AnnounceQueued(session) || !transaction.Commit()) {
+        return false;
+    }
+    // Queued again, it may be taken again.
+    Unreserve(id);
+    return true;
+}
+
 bool CSqlStore::MarkFailed(std::int64_t id, const std::string& error,
                            const std::vector<int>& references, bool statusReport,
                            std::int64_t now) {

@@ -124,6 +124,11 @@ public:
     std::optional<Message> ClaimNextMessage(const std::string& modem, std::int64_t now) override;
     bool MarkSent(std::int64_t id, const std::vector<int>& references, bool statusReport,
                   std::int64_t now) override;
+    std::optional<Message> MarkSentAndClaimNext(std::int64_t id, const std::vector<int>& references,
+                                                bool statusReport, std::int64_t sentAt,
+                                                const std::string& modem, std::int64_t now,
+                                                bool& recorded) override;
+    bool ReleaseClaim(std::int64_t id) override;
     bool Requeue(std::int64_t id, const std::string& error, std::int64_t nextAttemptAt) override;
     bool MarkFailed(std::int64_t id, const std::string& error, const std::vector<int>& references,
                     bool statusReport, std::int64_t now) override;

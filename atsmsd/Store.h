@@ -287,6 +287,17 @@ public:
     // parts asked for status reports.
     virtual bool MarkSent(std::int64_t id, const std::vector<int>& references, bool statusReport,
                           std::int64_t now) = 0;
+    // MarkSent of id, then ClaimNextMessage for modem, in one commit: a worker's one write
+    // between two sends. recorded tells whether the mark was committed; only then is a
+    // message claimed, and it is committed as sending before it is returned.
+    virtual std::optional<Message> MarkSentAndClaimNext(std::int64_t id,
+                                                        const std::vector<int>& references,
+                                                        bool statusReport, std::int64_t sentAt,
+                                                        const std::string& modem, std::int64_t now,
+                                                        bool& recorded) = 0;
+    // sending -> queued, for a claimed message whose send never began (its worker stopped
+    // first): no attempt counted, and its send no longer counts for the limits.
+    virtual bool ReleaseClaim(std::int64_t id) = 0;
     // sending -> queued, due again at nextAttemptAt for the modem that failed, one attempt
     // more; another modem the message may use may take it at once.
     virtual bool Requeue(std::int64_t id, const std::string& error, std::int64_t nextAttemptAt) = 0;

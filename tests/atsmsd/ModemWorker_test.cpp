@@ -280,6 +280,48 @@ TEST_F(ModemWorkerTest, SendsInQueueOrderAndKeepsReferences) {
     EXPECT_EQ(m_board.Snapshot()[0].model, "fake");
 }
 
+// A send's record and the claim of the next message are one write: the next one is committed
+// as sending then, and it is the only one that is sending and not yet written.
+TEST_F(ModemWorkerTest, ASendIsRecordedWithTheClaimOfTheNext) {
+    ASSERT_TRUE(m_pWorker->Connect());
+    const std::int64_t first = Queue("one");
+    const std::int64_t second = Queue("two");
+    const std::int64_t third = Queue("three");
+    EXPECT_TRUE(m_pWorker->SendNext());
+    EXPECT_EQ(m_fake.sentTexts, std::vector<std::string>{"one"});
+    EXPECT_EQ(Get(first).state, MessageState::Sent);
+    EXPECT_EQ(Get(second).state, MessageState::Sending);
+    EXPECT_EQ(Get(third).state, MessageState::Queued);
+    EXPECT_TRUE(m_pWorker->SendNext());
+    EXPECT_EQ(Get(second).state, MessageState::Sent);
+    EXPECT_EQ(Get(third).state, MessageState::Sending);
+    EXPECT_TRUE(m_pWorker->SendNext());
+    EXPECT_FALSE(m_pWorker->SendNext());
+    EXPECT_EQ(m_fake.sentTexts, (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(Get(third).state, MessageState::Sent);
+}
+
+TEST_F(ModemWorkerTest, AClaimedMessageThatWasNotSentGoesBackToTheQueue) {
+    ASSERT_TRUE(m_pWorker->Connect());
+    Queue("one");
+    const std::int64_t second = Queue("two");
+    EXPECT_TRUE(m_pWorker->SendNext());
+    ASSERT_EQ(Get(second).state, MessageState::Sending);
+    // The store refuses it at first: it stays the worker's, never sent twice.
+    m_store.RefuseWrites(true);
+    EXPECT_FALSE(m_pWorker->ReleaseHeld());
+    m_store.RefuseWrites(false);
+    EXPECT_EQ(Get(second).state, MessageState::Sending);
+    EXPECT_TRUE(m_pWorker->ReleaseHeld());
+    EXPECT_EQ(Get(second).state, MessageState::Queued);
+    EXPECT_EQ(Get(second).attempts, 0);
+    EXPECT_TRUE(m_pWorker->ReleaseHeld());  // nothing held
+    EXPECT_TRUE(m_pWorker->SendNext());
+    EXPECT_FALSE(m_pWorker->SendNext());
+    EXPECT_EQ(m_fake.sentTexts, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(Get(second).state, MessageState::Sent);
+}
+
 TEST_F(ModemWorkerTest, PassingErrorsWaitThenFailAfterTheAttempts) {
     ASSERT_TRUE(m_pWorker->Connect());
     const std::int64_t id = Queue("x");

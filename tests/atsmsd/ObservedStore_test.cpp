@@ -136,6 +136,42 @@ TEST_F(ObservedStoreTest, EachExpiredMessageIsPublishedHoweverItExpired) {
     EXPECT_TRUE(m_store.TakeExpired().empty());
 }
 
+TEST_F(ObservedStoreTest, ASendRecordedWithTheNextClaimPublishesBoth) {
+    OutgoingRequest request;
+    request.to = "+491710000001";
+    request.text = "Hi";
+    const std::int64_t first = m_store.AddMessage(request, kNow);
+    const std::int64_t second = m_store.AddMessage(request, kNow);
+    ASSERT_TRUE(m_store.ClaimNextMessage("/dev/a", kNow));
+    Events();
+    bool recorded = false;
+    const std::optional<Message> next =
+        m_store.MarkSentAndClaimNext(first, {3}, false, kNow + 1, "/dev/a", kNow + 1, recorded);
+    ASSERT_TRUE(recorded);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->id, second);
+    auto events = Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].second["id"], first);
+    EXPECT_EQ(events[0].second["state"], "sent");
+    EXPECT_EQ(events[1].second["id"], second);
+    EXPECT_EQ(events[1].second["state"], "sending");
+    EXPECT_EQ(m_board.Snapshot()[0].sentToday, 1);
+
+    // Given back unsent: queued again, and not counted as sent.
+    ASSERT_TRUE(m_store.ReleaseClaim(second));
+    events = Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].second["state"], "queued");
+    EXPECT_EQ(m_board.Snapshot()[0].sentToday, 1);
+    // A record that fails publishes nothing and claims nothing.
+    EXPECT_FALSE(
+        m_store.MarkSentAndClaimNext(first, {3}, false, kNow + 2, "/dev/a", kNow + 2, recorded));
+    EXPECT_FALSE(recorded);
+    EXPECT_FALSE(m_store.ReleaseClaim(second));
+    EXPECT_TRUE(Events().empty());
+}
+
 TEST_F(ObservedStoreTest, WritesThatFailPublishNothing) {
     EXPECT_FALSE(m_store.MarkSent(404, {1}, false, kNow));
     EXPECT_FALSE(m_store.DeleteInboxMessage(404));

@@ -589,6 +589,85 @@ TEST_P(SqlStoreTest, RoutesByTheLongestPrefixAsWritten) {
     EXPECT_EQ(claimed->id, london);
 }
 
+TEST_P(SqlStoreTest, ASendIsRecordedAndTheNextClaimedInOneCommit) {
+    Plan({{"a", {}}});
+    const std::int64_t first = store().AddMessage(Request("+491710000001"), kNow);
+    const std::int64_t second = store().AddMessage(Request("+491710000002"), kNow);
+    ASSERT_TRUE(store().ClaimNextMessage("a", kNow));
+    bool recorded = false;
+    std::optional<Message> next =
+        store().MarkSentAndClaimNext(first, {5, 6}, true, kNow + 10, "a", kNow + 20, recorded);
+    ASSERT_TRUE(recorded) << store().GetLastError();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->id, second);
+    EXPECT_EQ(next->state, MessageState::Sending);
+    EXPECT_EQ(StateOf(second), MessageState::Sending);
+    const Message sent = *store().GetMessage(first);
+    EXPECT_EQ(sent.state, MessageState::Sent);
+    EXPECT_EQ(sent.sentAt, kNow + 10);
+    ASSERT_EQ(sent.sentParts.size(), 2u);
+    EXPECT_EQ(sent.sentParts[1].reference, 6);
+    EXPECT_EQ(store().ApplyStatusReport(Report("a", 5, "+491710000001", kNow + 10), kNow + 30),
+              first);
+
+    // The last one: recorded, nothing more to claim.
+    next = store().MarkSentAndClaimNext(second, {7}, true, kNow + 30, "a", kNow + 30, recorded);
+    EXPECT_TRUE(recorded);
+    EXPECT_FALSE(next);
+    EXPECT_EQ(StateOf(second), MessageState::Sent);
+
+    // A message that is not sending is not recorded, and then nothing is claimed.
+    const std::int64_t third = store().AddMessage(Request("+491710000003"), kNow);
+    next = store().MarkSentAndClaimNext(first, {5}, true, kNow + 40, "a", kNow + 40, recorded);
+    EXPECT_FALSE(recorded);
+    EXPECT_FALSE(next);
+    EXPECT_EQ(StateOf(third), MessageState::Queued);
+
+    // Neither is written when the commit is refused.
+    ASSERT_TRUE(store().ClaimNextMessage("a", kNow + 50));
+    const std::int64_t fourth = store().AddMessage(Request("+491710000004"), kNow);
+    RefuseWrites(true);
+    next = store().MarkSentAndClaimNext(third, {8}, true, kNow + 60, "a", kNow + 60, recorded);
+    RefuseWrites(false);
+    EXPECT_FALSE(recorded);
+    EXPECT_FALSE(next);
+    EXPECT_EQ(StateOf(third), MessageState::Sending);
+    EXPECT_EQ(StateOf(fourth), MessageState::Queued);
+}
+
+TEST_P(SqlStoreTest, TheClaimWithARecordKeepsTheLimits) {
+    // One send per 3 s: the record's own send counts for the claim beside it.
+    Plan({{"a", {3000, 0, 0, 0}}});
+    const std::int64_t first = store().AddMessage(Request("+491710000001"), kNow);
+    store().AddMessage(Request("+491710000002"), kNow);
+    ASSERT_TRUE(store().ClaimNextMessage("a", kNow));
+    bool recorded = false;
+    EXPECT_FALSE(
+        store().MarkSentAndClaimNext(first, {1}, false, kNow + 1, "a", kNow + 1, recorded));
+    EXPECT_TRUE(recorded);
+    EXPECT_EQ(store().GetNextDueAt("a"), kNow + 3000);
+    EXPECT_TRUE(store().ClaimNextMessage("a", kNow + 3000));
+}
+
+TEST_P(SqlStoreTest, AReleasedClaimIsQueuedAsBeforeItsClaim) {
+    // One send an hour: a claim given back must not use it up.
+    Plan({{"a", {0, 1, 0, 0}}});
+    const std::int64_t id = store().AddMessage(Request("+491710000001"), kNow);
+    ASSERT_TRUE(store().ClaimNextMessage("a", kNow));
+    ASSERT_TRUE(store().ReleaseClaim(id)) << store().GetLastError();
+    const Message released = *store().GetMessage(id);
+    EXPECT_EQ(released.state, MessageState::Queued);
+    EXPECT_EQ(released.attempts, 0);
+    EXPECT_EQ(store().GetModemCounts("a", kNow)->lastHour, 0);
+    const std::optional<Message> again = store().ClaimNextMessage("a", kNow + 1);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->id, id);
+    ASSERT_TRUE(store().MarkSent(id, {1}, false, kNow + 1));
+    // Only a sending message goes back.
+    EXPECT_FALSE(store().ReleaseClaim(id));
+    EXPECT_EQ(StateOf(id), MessageState::Sent);
+}
+
 TEST_P(SqlStoreTest, MessagesRoutedToADownModemDoNotHideTheRest) {
     Plan({{"a", {}}, {"b", {}}}, {{"+44", {"b"}}});
     store().SetModemOnline("b", false);
