@@ -171,7 +171,10 @@ bool CSqliteStore::Open() {
     if (m_strPath != ":memory:" && !m_db.Execute("PRAGMA journal_mode=WAL")) {
         return false;
     }
-    if (!m_db.Execute("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON")) {
+    // MEMORY: the savepoints of grouped writes keep their pages' earlier contents in memory
+    // rather than in temporary files (which are never synced: nothing durable is there).
+    if (!m_db.Execute(
+            "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY")) {
         return false;
     }
     CSqliteTransaction transaction(m_db);
