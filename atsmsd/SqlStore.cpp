@@ -859,20 +859,15 @@ std::optional<Message> CSqlStore::TakeFor(CSqlSession& session, const Candidate&
         return std::nullopt;
     }
     // The row is locked from here to the commit; one that another service holds is passed
-    // over (where the dialect can), and one that another claim took is no longer queued.
-    const CSqlRows locked = Run(session,
-                                std::string("SELECT id FROM messages WHERE id = $1 AND state = "
-                                            "'queued'") +
-                                    m_dialect.claimLock,
-                                {candidate.id});
-    if (locked.Rows() != 1) {
-        return std::nullopt;
-    }
+    // over (where the dialect can), and one that another claim took is no longer queued: then
+    // nothing is changed. The lock in the update's own statement, one round trip fewer.
     const CSqlRows rows =
         Run(session,
             std::string("UPDATE messages SET state = 'sending', modem = $1, "
                         "instance = $2, waiting = ''") +
-                m_dialect.claimOwner + " WHERE id = $3 RETURNING " + kMessageColumns,
+                m_dialect.claimOwner +
+                " WHERE id = (SELECT id FROM messages WHERE id = $3 AND state = 'queued'" +
+                m_dialect.claimLock + ") RETURNING " + kMessageColumns,
             {modem, m_strInstance, candidate.id});
     if (rows.Rows() != 1 ||
         !Run(session,
