@@ -34,6 +34,11 @@ as_server_user() {
 
 case $action in
 start)
+  # A server that the folder still names (a start repeated, as ctest --repeat does, or a run
+  # that never reached its stop) is stopped first, so that none is left running.
+  if [ -f "$dir/data" ]; then
+    bash "$0" stop "$dir"
+  fi
   rm -f "$dir/url"
   if ! bindir=$(find_bindir); then
     echo "PostgreSQL server programs not found (Debian package postgresql): the tests that need a server are skipped"
