@@ -258,6 +258,8 @@ int RunDaemon(const Config& config, CLog& log) {
     CObservedStore store(*database, events, board);
     // The stop for every thread, and for the hooks also the news of a received message.
     CWakeup wakeup;
+    // A message left to a modem's turn: its worker asks now.
+    store.SetWakeOnPass([&wakeup] { wakeup.Notify(); });
 
     WorkerPolicy policy;
     policy.attempts = config.attempts;

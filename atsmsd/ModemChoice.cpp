@@ -97,32 +97,12 @@ std::int64_t LimitOpensAt(const ModemLimits& limits, const ModemCounts& counts,
     return opens > now ? opens : 0;
 }
 
-int ChooseEvenly(const std::vector<std::string>& candidates, const std::vector<int>& lastHour,
-                 const std::vector<std::string>& planOrder, const std::string& lastChosen) {
-    if (candidates.empty()) {
-        return -1;
-    }
-    const int fewest = *std::min_element(lastHour.begin(), lastHour.end());
-    // The turn: the position in the plan after the last chosen modem.
-    const auto last = std::find(planOrder.begin(), planOrder.end(), lastChosen);
-    const std::size_t after =
-        last == planOrder.end() ? 0 : static_cast<std::size_t>(last - planOrder.begin()) + 1;
-    int best = -1;
-    std::size_t bestDistance = 0;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (lastHour[i] != fewest) {
-            continue;
-        }
-        const auto at = std::find(planOrder.begin(), planOrder.end(), candidates[i]);
-        const std::size_t position = static_cast<std::size_t>(at - planOrder.begin());
-        const std::size_t size = planOrder.size() + 1;
-        const std::size_t distance = (position + size - after % size) % size;
-        if (best < 0 || distance < bestDistance) {
-            best = static_cast<int>(i);
-            bestDistance = distance;
-        }
-    }
-    return best;
+bool IsTurnOf(const std::string& asking, const std::vector<std::string>& candidates,
+              const std::vector<int>& lastHour) {
+    const auto mine = std::find(candidates.begin(), candidates.end(), asking);
+    return mine != candidates.end() &&
+           lastHour[static_cast<std::size_t>(mine - candidates.begin())] ==
+               *std::min_element(lastHour.begin(), lastHour.end());
 }
 
 }  // namespace atsms::smsd

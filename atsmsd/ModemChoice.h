@@ -1,7 +1,7 @@
 // The rules that choose the modem of a message, shared by every database backend: the modems
 // a message may use (its own modem, else the longest matching route, else all), the calendar
 // periods of the limits in the service's time zone, when a SIM's limits let it send again,
-// and the even spread (fewest sends in the last hour, ties in turn).
+// and the even spread (fewest sends in the last hour, ties to the modem that asks).
 #ifndef ATSMS_SMSD_MODEM_CHOICE_H
 #define ATSMS_SMSD_MODEM_CHOICE_H
 
@@ -40,10 +40,11 @@ std::int64_t CountsSince(const ModemLimits& limits, const LimitPeriods& periods,
 std::int64_t LimitOpensAt(const ModemLimits& limits, const ModemCounts& counts,
                           const LimitPeriods& periods, std::int64_t now);
 
-// Of candidates (in the plan's order), the index of the one with the fewest sends in the last
-// hour; among equals, the first after lastChosen in the plan's order. -1 when empty.
-int ChooseEvenly(const std::vector<std::string>& candidates, const std::vector<int>& lastHour,
-                 const std::vector<std::string>& planOrder, const std::string& lastChosen);
+// Whether the modem asking takes a message that candidates (the modems that could take it now,
+// with their sends in the last hour) may have: when none of them sent fewer. Among equals the
+// one asking takes it; a modem that sent fewer is left its turn (it is woken for it).
+bool IsTurnOf(const std::string& asking, const std::vector<std::string>& candidates,
+              const std::vector<int>& lastHour);
 
 }  // namespace atsms::smsd
 

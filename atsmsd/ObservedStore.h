@@ -44,6 +44,12 @@ public:
     void SetModemOnline(const std::string& modem, bool online) override {
         m_store.SetModemOnline(modem, online);
     }
+    void SetWakeOnPass(std::function<void()> wake) override {
+        m_store.SetWakeOnPass(std::move(wake));
+    }
+    void SetModemOccupied(const std::string& modem, bool occupied) override {
+        m_store.SetModemOccupied(modem, occupied);
+    }
     bool RenameModem(const std::string& from, const std::string& to) override {
         return m_store.RenameModem(from, to);
     }

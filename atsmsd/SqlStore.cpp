@@ -35,6 +35,13 @@ constexpr int kClaimWindow = 200;
 constexpr int kClaimWindows = 5;
 // The messages taken lately that claims pass over (see CSqlStore::Reserve).
 constexpr std::size_t kRememberedTakes = 256;
+// A claim that leaves a message to another modem's turn wakes the workers at most this often:
+// that modem is free (not sending, not asking, not busy with a listing or a USSD session), so
+// woken it claims at once; the bound only keeps a modem that never does from making the others
+// spin.
+constexpr std::int64_t kPassWakeGapMs = 1;
+// The messages sending at once that the spread keeps track of at most (a modem each).
+constexpr std::size_t kMostSending = 4096;
 
 constexpr const char* kInterruptedError = "the send was cut off; it may have gone out";
 constexpr const char* kExpiredError = "not sent before its expires_at";
@@ -309,7 +316,67 @@ ModemLimits CSqlStore::LimitsOf(const SendPlan& plan, const std::string& modem) 
 
 CSqlStore::Choice CSqlStore::ReadChoice() const {
     std::lock_guard<std::mutex> lock(m_stateMutex);
-    return Choice{m_plan, m_online, m_strLastChosen};
+    Choice choice{m_plan, m_online, {}};
+    for (const auto& sending : m_sendingBy) {
+        choice.busy.insert(sending.second);
+    }
+    for (const auto& occupied : m_occupied) {
+        choice.busy.insert(occupied.first);
+    }
+    return choice;
+}
+
+// While it lives, modem is occupied for the spread of the other claims.
+class CSqlStore::COccupiedWhile {
+public:
+    COccupiedWhile(CSqlStore& store, const std::string& modem) : m_store(store), m_modem(modem) {
+        m_store.SetModemOccupied(m_modem, true);
+    }
+    ~COccupiedWhile() { m_store.SetModemOccupied(m_modem, false); }
+    COccupiedWhile(const COccupiedWhile&) = delete;
+    COccupiedWhile& operator=(const COccupiedWhile&) = delete;
+
+private:
+    CSqlStore& m_store;
+    const std::string& m_modem;
+};
+
+void CSqlStore::SetModemOccupied(const std::string& modem, bool occupied) {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    if (occupied) {
+        ++m_occupied[modem];
+    } else if (const auto found = m_occupied.find(modem);
+               found != m_occupied.end() && --found->second <= 0) {
+        m_occupied.erase(found);
+    }
+}
+
+void CSqlStore::SetSending(std::int64_t id, const std::string& modem) {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    // Entries of claims whose batch failed afterwards are never left: a bound.
+    if (m_sendingBy.size() >= kMostSending) {
+        m_sendingBy.clear();
+    }
+    m_sendingBy[id] = modem;
+}
+
+void CSqlStore::PassedTurn(std::int64_t now) {
+    if (!m_wakeOnPass) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (now - m_nLastPassWake < kPassWakeGapMs && now >= m_nLastPassWake) {
+            return;
+        }
+        m_nLastPassWake = now;
+    }
+    m_wakeOnPass();
+}
+
+void CSqlStore::LeftSending(std::int64_t id) {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_sendingBy.erase(id);
 }
 
 std::optional<ModemCounts> CSqlStore::CountSends(CSqlSession& session, const std::string& modem,
@@ -347,6 +414,58 @@ std::optional<ModemCounts> CSqlStore::CountSends(CSqlSession& session, const std
     counts.firstInHour = rows.GetInt(0, 4);
     counts.openAt = LimitOpensAt(limits, counts, periods, now);
     return counts;
+}
+
+std::optional<std::map<std::string, ModemCounts>> CSqlStore::CountSendsOf(
+    CSqlSession& session, const std::vector<std::string>& modems, const SendPlan& plan,
+    std::int64_t now) {
+    const LimitPeriods periods = PeriodsAt(now);
+    std::vector<SqlParam> params = {m_strInstance, periods.hourAgo, periods.dayStart,
+                                    periods.monthStart};
+    std::string sql;
+    for (std::size_t i = 0; i < modems.size(); ++i) {
+        const ModemLimits limits = LimitsOf(plan, modems[i]);
+        std::int64_t since = periods.hourAgo;
+        if (limits.maxPerDay > 0) {
+            since = std::min(since, periods.dayStart);
+        }
+        if (limits.maxPerMonth > 0) {
+            since = std::min(since, periods.monthStart);
+        }
+        if (limits.minIntervalMs > 0) {
+            since = std::min(since, now - limits.minIntervalMs);
+        }
+        params.emplace_back(modems[i]);
+        params.emplace_back(since);
+        const std::string name = "$" + std::to_string(params.size() - 1);
+        const std::string from = "$" + std::to_string(params.size());
+        sql += std::string(i == 0 ? "" : " UNION ALL ") + "SELECT " + std::to_string(i) +
+               ", COUNT(*) FILTER (WHERE sent_at > $2), COUNT(*) FILTER (WHERE sent_at >= $3), "
+               "COUNT(*) FILTER (WHERE sent_at >= $4), MAX(sent_at), MIN(sent_at) FILTER (WHERE "
+               "sent_at > $2) FROM sends WHERE instance = $1 AND modem = " +
+               name + " AND sent_at >= " + from;
+    }
+    const CSqlRows rows = Run(session, sql, params);
+    if (!rows.Ok() || rows.Rows() != static_cast<int>(modems.size())) {
+        return std::nullopt;
+    }
+    std::map<std::string, ModemCounts> result;
+    for (int row = 0; row < rows.Rows(); ++row) {
+        const std::int64_t index = rows.GetInt(row, 0);
+        if (index < 0 || index >= static_cast<std::int64_t>(modems.size())) {
+            return std::nullopt;
+        }
+        const std::string& modem = modems[static_cast<std::size_t>(index)];
+        ModemCounts counts;
+        counts.lastHour = static_cast<int>(rows.GetInt(row, 1));
+        counts.today = static_cast<int>(rows.GetInt(row, 2));
+        counts.thisMonth = static_cast<int>(rows.GetInt(row, 3));
+        counts.lastSentAt = rows.GetInt(row, 4);
+        counts.firstInHour = rows.GetInt(row, 5);
+        counts.openAt = LimitOpensAt(LimitsOf(plan, modem), counts, periods, now);
+        result[modem] = counts;
+    }
+    return result;
 }
 
 std::optional<ModemCounts> CSqlStore::GetModemCounts(const std::string& modem, std::int64_t now) {
@@ -647,6 +766,8 @@ int CSqlStore::MarkInterruptedSends(std::int64_t now) {
 }
 
 std::optional<Message> CSqlStore::ClaimNextMessage(const std::string& modem, std::int64_t now) {
+    // A modem that asks takes what it can: the claims beside it leave it no turn.
+    const COccupiedWhile asking(*this, modem);
     // Concurrent claims (the workers of a service) share one transaction and one sync; the
     // message is returned only after that commit, before anything is written to the modem.
     std::optional<Message> claimed;
@@ -722,23 +843,9 @@ std::optional<Message> CSqlStore::ClaimLocked(CSqlSession& session, const std::s
         m_nLastPurge = now;
     }
     EndChores(chores);
-    // What the choice goes by, read again once the claim holds the spread alone.
-    Choice choice;
-    std::vector<std::string> planOrder;
+    // What the choice goes by.
+    const Choice choice = ReadChoice();
     std::map<std::string, std::optional<ModemCounts>> counts;
-    const auto readChoice = [&] {
-        choice = ReadChoice();
-        planOrder.clear();
-        for (const PlannedModem& planned : choice.plan.modems) {
-            planOrder.push_back(planned.name);
-        }
-        if (planOrder.empty()) {
-            planOrder.push_back(modem);
-        }
-        counts.clear();
-    };
-    readChoice();
-    std::unique_lock<std::shared_mutex> spread(m_spreadMutex, std::defer_lock);
     // The counts of a modem that is the only one a message may use and has no limits tell
     // nothing: not asked for.
     auto countsOf = [&](const std::string& name, bool alone) -> const std::optional<ModemCounts>& {
@@ -755,9 +862,34 @@ std::optional<Message> CSqlStore::ClaimLocked(CSqlSession& session, const std::s
         }
         return found->second;
     };
+    // A choice among modems reads the counts of those it has not read yet in one round trip.
+    const auto prefetch = [&](const std::vector<std::string>& names) {
+        std::vector<std::string> unread;
+        for (const std::string& name : names) {
+            if (counts.count(name) == 0) {
+                unread.push_back(name);
+            }
+        }
+        if (names.size() < 2 || unread.size() < 2) {
+            return;
+        }
+        const auto read = CountSendsOf(session, unread, choice.plan, now);
+        for (const std::string& name : unread) {
+            std::optional<ModemCounts> each;
+            if (read) {
+                const auto it = read->find(name);
+                if (it != read->end()) {
+                    each = it->second;
+                }
+            }
+            counts.emplace(name, each);
+        }
+    };
     // Due: its time came, or it failed on another modem, or it waits for a limit that may
     // have opened. A message asked of another modem is left to that one. A few windows, so
     // that messages routed to modems that are down do not hide the rest.
+    // Whether a message it could take was left to another modem's turn.
+    bool passed = false;
     std::int64_t afterId = 0;
     for (int window = 0; window <= kClaimWindows; ++window) {
         const int size = window == 0 ? kFirstClaimWindow : kClaimWindow;
@@ -778,14 +910,10 @@ std::optional<Message> CSqlStore::ClaimLocked(CSqlSession& session, const std::s
             candidate.nextAttemptAt = rows.GetInt(row, 4);
             candidate.waiting = rows.GetText(row, 5);
             afterId = candidate.id;
-            std::vector<std::string> allowed =
+            // Claims side by side may each see the other's modem free: each takes what it
+            // found, which keeps the spread within a message or two, and none waits.
+            const std::vector<std::string> allowed =
                 AllowedModems(choice.plan, candidate.requested, candidate.to, modem);
-            if (allowed.size() > 1 && !spread.owns_lock()) {
-                // A choice among modems: from here to the commit, no other claim commits.
-                spread.lock();
-                readChoice();
-                allowed = AllowedModems(choice.plan, candidate.requested, candidate.to, modem);
-            }
             if (!Contains(allowed, modem)) {
                 continue;
             }
@@ -795,14 +923,50 @@ std::optional<Message> CSqlStore::ClaimLocked(CSqlSession& session, const std::s
             std::vector<int> lastHour;
             std::int64_t opensAt = std::numeric_limits<std::int64_t>::max();
             bool usable = false;
+            // The modems that could take it now: a modem that is down takes nothing, nor one
+            // that is sending (it asks again when done). Alone, and without limits, the one
+            // asking needs no counts (as with a full queue while the others send).
+            std::vector<std::string> able;
+            std::vector<std::string> busyOthers;
             for (const std::string& name : allowed) {
-                if (name != modem && choice.online.count(name) == 0) {
-                    continue;  // a modem that is down takes nothing
+                if (name != modem && choice.online.count(name) != 0 && choice.busy.count(name)) {
+                    busyOthers.push_back(name);
                 }
-                if (!dueForAll && name == candidate.failedModem) {
+                if (name != modem && (choice.online.count(name) == 0 || choice.busy.count(name))) {
                     continue;
                 }
-                const std::optional<ModemCounts>& sent = countsOf(name, allowed.size() == 1);
+                // The modem that failed it waits out the pause, and leaves it to any other that
+                // may take it (below): the others do not leave it their turn.
+                if (name == candidate.failedModem && (!dueForAll || name != modem)) {
+                    continue;
+                }
+                able.push_back(name);
+            }
+            // What failed on this modem for a reason of the modem waits for another one that
+            // may take it, though it is sending now, rather than be tried here again.
+            if (modem == candidate.failedModem) {
+                std::vector<std::string> others = busyOthers;
+                for (const std::string& name : able) {
+                    if (name != modem) {
+                        others.push_back(name);
+                    }
+                }
+                for (const std::string& name : others) {
+                    const std::optional<ModemCounts>& sent = countsOf(name, false);
+                    if (!sent) {
+                        return std::nullopt;
+                    }
+                    if (sent->openAt == 0) {
+                        able.erase(std::remove(able.begin(), able.end(), modem), able.end());
+                        // One that is free is woken for it.
+                        passed = passed || able.size() > 0;
+                        break;
+                    }
+                }
+            }
+            prefetch(able);
+            for (const std::string& name : able) {
+                const std::optional<ModemCounts>& sent = countsOf(name, able.size() == 1);
                 if (!sent) {
                     return std::nullopt;
                 }
@@ -829,16 +993,13 @@ std::optional<Message> CSqlStore::ClaimLocked(CSqlSession& session, const std::s
                 }
                 continue;
             }
-            const int chosen = ChooseEvenly(open, lastHour, planOrder, choice.lastChosen);
-            if (chosen < 0 || open[static_cast<std::size_t>(chosen)] != modem) {
+            // Among equals the one asking, never one that may be asleep.
+            if (!IsTurnOf(modem, open, lastHour)) {
+                passed = true;
                 continue;  // another modem's turn
             }
             if (!Reserve(candidate.id)) {
                 continue;  // another claim of this service has it
-            }
-            std::shared_lock<std::shared_mutex> side(m_spreadMutex, std::defer_lock);
-            if (!spread.owns_lock()) {
-                side.lock();
             }
             if (std::optional<Message> message = TakeFor(session, candidate, modem, now)) {
                 return message;
@@ -848,6 +1009,9 @@ std::optional<Message> CSqlStore::ClaimLocked(CSqlSession& session, const std::s
         if (rows.Rows() < size) {
             break;
         }
+    }
+    if (passed) {
+        PassedTurn(now);
     }
     return std::nullopt;
 }
@@ -880,8 +1044,7 @@ std::optional<Message> CSqlStore::TakeFor(CSqlSession& session, const Candidate&
     if (!transaction.Commit()) {
         return std::nullopt;
     }
-    std::lock_guard<std::mutex> lock(m_stateMutex);
-    m_strLastChosen = modem;
+    SetSending(candidate.id, modem);
     return messages.front();
 }
 
@@ -898,6 +1061,7 @@ bool CSqlStore::LeaveSending(std::int64_t id, MessageState state, const std::str
 bool CSqlStore::LeaveSendingLocked(CSqlSession& session, std::int64_t id, MessageState state,
                                    const std::string& error, const std::vector<int>& references,
                                    bool statusReport, std::int64_t now) {
+    LeftSending(id);
     CTransaction transaction(*this, session);
     if (!transaction.IsActive()) {
         return false;
@@ -949,7 +1113,9 @@ std::optional<Message> CSqlStore::MarkSentAndClaimNext(std::int64_t id,
                                                        bool& recorded) {
     if (!m_dialect.groupWorkerWrites) {
         // Each worker commits on its own connection, and a claim's choice and reservation
-        // hold until its own commit: the record and the claim each commit.
+        // hold until its own commit: the record and the claim each commit. Between them
+        // the modem is not free for the others' spread: it is asking.
+        const COccupiedWhile asking(*this, modem);
         recorded =
             LeaveSending(id, MessageState::Sent, std::string(), references, statusReport, sentAt);
         return recorded ? ClaimNextMessage(modem, now) : std::nullopt;
@@ -993,6 +1159,7 @@ bool CSqlStore::ReleaseClaim(std::int64_t id) {
     }
     // Queued again, it may be taken again.
     Unreserve(id);
+    LeftSending(id);
     return true;
 }
 
@@ -1011,6 +1178,7 @@ bool CSqlStore::MarkUnknown(std::int64_t id, const std::string& error,
 bool CSqlStore::Requeue(std::int64_t id, const std::string& error, std::int64_t nextAttemptAt) {
     // Queued again, it may be taken again.
     Unreserve(id);
+    LeftSending(id);
     CCall call(*this);
     CSqlSession& session = call.Session();
     CTransaction transaction(*this, session);

@@ -14,7 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <shared_mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -105,6 +104,8 @@ public:
 
     void SetSendPlan(const SendPlan& plan) override;
     void SetModemOnline(const std::string& modem, bool online) override;
+    void SetWakeOnPass(std::function<void()> wake) override { m_wakeOnPass = std::move(wake); }
+    void SetModemOccupied(const std::string& modem, bool occupied) override;
     bool RenameModem(const std::string& from, const std::string& to) override;
     std::optional<ModemCounts> GetModemCounts(const std::string& modem, std::int64_t now) override;
     std::optional<MessageTally> CountMessages() override;
@@ -188,13 +189,15 @@ private:
         CSqlStore& m_store;
     };
     class CCall;
+    class COccupiedWhile;
     class CTransaction;
     struct Candidate;
     // What claims choose by, as one claim saw it.
     struct Choice {
         SendPlan plan;
         std::set<std::string> online;
-        std::string lastChosen;
+        // The modems that are sending a message this service's claims gave them.
+        std::set<std::string> busy;
     };
     // A message to queue: concurrent AddMessage calls are committed together (group commit).
     struct Intake {
@@ -253,6 +256,11 @@ private:
     std::optional<ModemCounts> CountSends(CSqlSession& session, const std::string& modem,
                                           const ModemLimits& limits, std::int64_t now,
                                           bool forClaim = false);
+    // The claim's counts of several modems in one statement (one round trip), by name; none
+    // when it failed.
+    std::optional<std::map<std::string, ModemCounts>> CountSendsOf(
+        CSqlSession& session, const std::vector<std::string>& modems, const SendPlan& plan,
+        std::int64_t now);
     static ModemLimits LimitsOf(const SendPlan& plan, const std::string& modem);
     Choice ReadChoice() const;
     std::optional<Message> TakeFor(CSqlSession& session, const Candidate& candidate,
@@ -274,7 +282,6 @@ private:
     mutable std::mutex m_stateMutex;
     SendPlan m_plan;
     std::set<std::string> m_online;
-    std::string m_strLastChosen;
     std::int64_t m_nLastSweep = 0;
     std::int64_t m_nLastExpiry = 0;
     std::int64_t m_nLastPurge = 0;
@@ -289,12 +296,20 @@ private:
     bool Reserve(std::int64_t id);
     void Unreserve(std::int64_t id);
     std::map<std::int64_t, std::uint64_t> m_taken;
+    // The modem of each message this service's claims gave out and that has not left
+    // `sending` yet. A modem busy with one cannot take another now: the even spread passes
+    // it over rather than keep a message waiting for its turn (a full queue would otherwise
+    // go at one message per modem and recheck).
+    void SetSending(std::int64_t id, const std::string& modem);
+    void LeftSending(std::int64_t id);
+    std::map<std::int64_t, std::string> m_sendingBy;
+    std::map<std::string, int> m_occupied;  // by SetModemOccupied, nested
+    // A claim passed a message to a free modem's turn: its worker is woken (not too often).
+    void PassedTurn(std::int64_t now);
+    std::function<void()> m_wakeOnPass;
+    std::int64_t m_nLastPassWake = 0;
     std::deque<std::pair<std::int64_t, std::uint64_t>> m_takenOrder;
     std::uint64_t m_nTakes = 0;
-    // Held alone by a claim from its first choice among several modems to its commit, so that
-    // the choice sees the sends and the turn of every claim before it, as when claims ran one
-    // at a time; shared by the other claims around their commits, which so run side by side.
-    std::shared_mutex m_spreadMutex;
 };
 
 }  // namespace atsms::smsd

@@ -240,6 +240,16 @@ public:
     // and not stopped) at the moment: only those share the queue.
     virtual void SetSendPlan(const SendPlan& plan) = 0;
     virtual void SetModemOnline(const std::string& modem, bool online) = 0;
+    // Called when a claim left a message that is due to another modem whose turn it is (it
+    // sent fewer and is not sending), so that its worker asks now rather than at its next
+    // look; at most every few tens of milliseconds. Set before the workers start.
+    virtual void SetWakeOnPass(std::function<void()> wake) { (void)wake; }
+    // The modem is busy with something else than a send (a listing, a USSD session): the
+    // spread leaves it no message meanwhile, as to one that is sending. Calls nest.
+    virtual void SetModemOccupied(const std::string& modem, bool occupied) {
+        (void)modem;
+        (void)occupied;
+    }
     // A modem's name changed (the name became its port's file name): its records take the
     // new one, so that reports and parts still match.
     virtual bool RenameModem(const std::string& from, const std::string& to) = 0;
@@ -279,8 +289,9 @@ public:
                                               std::int64_t afterId, int limit) = 0;
     // Takes the oldest queued message that is due for modem and that the plan gives to it
     // (allowed by its request and the routes, under the modem's limits, the one of the
-    // allowed online modems under their limits that sent the fewest in the last hour, ties
-    // in turn): it is committed as sending before the caller writes anything. A message that
+    // allowed online modems under their limits and not sending that sent the fewest in the
+    // last hour, among equals the one asking): it is committed as sending before the caller
+    // writes anything. A message that
     // finds every allowed online modem at its limit is marked waiting for the limit.
     virtual std::optional<Message> ClaimNextMessage(const std::string& modem, std::int64_t now) = 0;
     // sending -> sent with the references of every part, in part order, and whether the

@@ -132,6 +132,13 @@ struct Service {
             atsms::bench::WaitForLink(link);
         }
         board = std::make_unique<CModemBoard>(links);
+        // As the service plans its modems: each may send any message, the load spread.
+        SendPlan plan;
+        for (const std::string& link : links) {
+            plan.modems.push_back(PlannedModem{link, ModemLimits{}});
+        }
+        store->SetSendPlan(plan);
+        store->SetWakeOnPass([this] { wakeup.Notify(); });
         for (const std::string& link : links) {
             ModemConfig modem;
             modem.port = link;

@@ -87,16 +87,26 @@ TEST(LimitOpensAt, EachLimitByItsPeriod) {
     }
 }
 
-TEST(ChooseEvenly, FewestInTheLastHourTiesInTurn) {
-    const std::vector<std::string> plan = {"a", "b", "c"};
-    EXPECT_EQ(ChooseEvenly({"a", "b", "c"}, {3, 1, 2}, plan, ""), 1);
-    // Ties go round: after a comes b, after c comes a again.
-    EXPECT_EQ(ChooseEvenly({"a", "b", "c"}, {0, 0, 0}, plan, "a"), 1);
-    EXPECT_EQ(ChooseEvenly({"a", "b", "c"}, {0, 0, 0}, plan, "b"), 2);
-    EXPECT_EQ(ChooseEvenly({"a", "b", "c"}, {0, 0, 0}, plan, "c"), 0);
-    EXPECT_EQ(ChooseEvenly({"a", "c"}, {1, 1}, plan, "a"), 1);
-    EXPECT_EQ(ChooseEvenly({"a", "c"}, {1, 1}, plan, "c"), 0);
-    EXPECT_EQ(ChooseEvenly({}, {}, plan, "a"), -1);
+TEST(IsTurnOf, TheFewestInTheLastHourTiesToTheModemAsking) {
+    struct Case {
+        const char* asking;
+        std::vector<std::string> candidates;
+        std::vector<int> lastHour;
+        bool takes;
+    };
+    const std::vector<Case> cases = {
+        {"b", {"a", "b", "c"}, {3, 1, 2}, true},
+        {"a", {"a", "b", "c"}, {3, 1, 2}, false},
+        {"c", {"a", "b", "c"}, {0, 0, 0}, true},  // equals: the one asking
+        {"a", {"a", "c"}, {1, 1}, true},
+        {"a", {"a"}, {40}, true},
+        {"a", {"b", "c"}, {0, 0}, false},  // at its limit, or sending: not among them
+        {"a", {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsTurnOf(c.asking, c.candidates, c.lastHour), c.takes)
+            << c.asking << " among " << c.candidates.size();
+    }
 }
 
 }  // namespace

@@ -961,10 +961,78 @@ TEST_P(SqlStoreTest, ConcurrentClaimsAndRecordsTakeEachMessageOnce) {
     }
 }
 
+// A modem that asks is not held back by the turn of one that is busy sending (with a full
+// queue every worker would wait for its turn); among equals the one asking takes it; one that
+// sent fewer keeps its turn, and a claim that leaves it one wakes the workers (at most every
+// few tens of milliseconds).
+TEST_P(SqlStoreTest, TheModemAskingTakesWhatNoFreeModemThatSentFewerCanTake) {
+    int wakes = 0;
+    store().SetWakeOnPass([&wakes] { ++wakes; });
+    Plan({{"a", {}}, {"b", {}}, {"c", {}}});
+    for (int i = 0; i < 5; ++i) {
+        store().AddMessage(Request("+491710000001"), kNow);
+    }
+    const std::optional<Message> first = store().ClaimNextMessage("a", kNow);
+    ASSERT_TRUE(first);
+    const std::optional<Message> second = store().ClaimNextMessage("b", kNow);
+    ASSERT_TRUE(second);
+    // a sent one and is free again; c sent none and is free: its turn.
+    ASSERT_TRUE(store().MarkSent(first->id, {1}, false, kNow));
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow));
+    EXPECT_EQ(wakes, 1);
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow));
+    EXPECT_EQ(wakes, 1);
+    ASSERT_TRUE(store().ClaimNextMessage("c", kNow + 100));
+    // b and c are sending: a takes the next though it sent the most.
+    const std::optional<Message> fourth = store().ClaimNextMessage("a", kNow + 100);
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(wakes, 1);
+    // Once b's send is recorded, b (one send) has its turn before a (two).
+    ASSERT_TRUE(store().MarkSent(fourth->id, {3}, false, kNow + 100));
+    ASSERT_TRUE(store().MarkSent(second->id, {2}, false, kNow + 100));
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow + 200));
+    EXPECT_EQ(wakes, 2);
+    EXPECT_TRUE(store().ClaimNextMessage("b", kNow + 200));
+}
+
+// What failed on a modem for a reason of that modem waits for another one that may take it,
+// though that one is sending now, rather than being tried on the same modem again.
+TEST_P(SqlStoreTest, AFailureOfTheModemWaitsForABusyOtherModem) {
+    Plan({{"a", {}}, {"b", {}}});
+    const std::int64_t first = store().AddMessage(Request("+491710000001"), kNow);
+    const std::int64_t second = store().AddMessage(Request("+491710000001"), kNow);
+    ASSERT_TRUE(store().ClaimNextMessage("b", kNow));
+    ASSERT_TRUE(store().ClaimNextMessage("a", kNow));
+    ASSERT_TRUE(store().Requeue(second, "SIM busy", kNow + 10));
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow + 20));
+    ASSERT_TRUE(store().MarkSent(first, {1}, false, kNow + 30));
+    const std::optional<Message> moved = store().ClaimNextMessage("b", kNow + 30);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->id, second);
+}
+
+// A modem busy with a listing or a USSD session is passed over like one that is sending.
+TEST_P(SqlStoreTest, AnOccupiedModemIsNotLeftItsTurn) {
+    Plan({{"a", {}}, {"b", {}}});
+    for (int i = 0; i < 3; ++i) {
+        store().AddMessage(Request("+491710000001"), kNow);
+    }
+    const std::optional<Message> first = store().ClaimNextMessage("a", kNow);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(store().MarkSent(first->id, {1}, false, kNow));
+    EXPECT_FALSE(store().ClaimNextMessage("a", kNow));  // b sent none: its turn
+    store().SetModemOccupied("b", true);
+    store().SetModemOccupied("b", true);
+    store().SetModemOccupied("b", false);
+    EXPECT_TRUE(store().ClaimNextMessage("a", kNow));  // still occupied once
+    store().SetModemOccupied("b", false);
+    EXPECT_TRUE(store().ClaimNextMessage("b", kNow));
+}
+
 // Eight workers, each on its own connection where the backend gives one, claiming at once
-// among modems planned alike: the even spread still gives the messages in turn, oldest
-// first, as when the claims ran one after another.
-TEST_P(SqlStoreTest, ConcurrentWorkersKeepTheSpreadInTurn) {
+// among modems planned alike: each message is taken once, and no worker waits for the turn
+// of one that is sending.
+TEST_P(SqlStoreTest, ConcurrentWorkersAmongPlannedModemsTakeEachMessageOnce) {
     constexpr int kModems = 8;
     constexpr int kMessages = 5 * kModems;
     std::vector<PlannedModem> modems;
@@ -989,7 +1057,7 @@ TEST_P(SqlStoreTest, ConcurrentWorkersKeepTheSpreadInTurn) {
                         return;
                     }
                 }
-                // Not this modem's turn: another one's claim comes first.
+                // Not this modem's turn (a free one has it): another one's claim comes first.
                 const std::optional<Message> message = store().ClaimNextMessage(modem, kNow);
                 if (!message) {
                     std::this_thread::yield();
@@ -1005,10 +1073,8 @@ TEST_P(SqlStoreTest, ConcurrentWorkersKeepTheSpreadInTurn) {
         worker.join();
     }
     ASSERT_EQ(takenBy.size(), static_cast<std::size_t>(kMessages));
-    int i = 0;
     for (const auto& [id, modem] : takenBy) {
-        EXPECT_EQ(modem, "m" + std::to_string(i % kModems)) << "message " << id;
-        ++i;
+        EXPECT_EQ(StateOf(id), MessageState::Sent) << id;
     }
 }
 
