@@ -766,8 +766,6 @@ int CSqlStore::MarkInterruptedSends(std::int64_t now) {
 }
 
 std::optional<Message> CSqlStore::ClaimNextMessage(const std::string& modem, std::int64_t now) {
-    // A modem that asks takes what it can: the claims beside it leave it no turn.
-    const COccupiedWhile asking(*this, modem);
     // Concurrent claims (the workers of a service) share one transaction and one sync; the
     // message is returned only after that commit, before anything is written to the modem.
     std::optional<Message> claimed;
