@@ -27,21 +27,6 @@ constexpr std::int64_t kCatchUpPauseMs = 1000;
 // Status reports handed over by the modem kept at most, the oldest given up beyond.
 constexpr std::size_t kMaxUnstoredReports = 1000;
 
-// While it lives, the modem is busy with something else than a send for the store's spread.
-class COccupied {
-public:
-    COccupied(IStore& store, const std::string& modem) : m_store(store), m_modem(modem) {
-        m_store.SetModemOccupied(m_modem, true);
-    }
-    ~COccupied() { m_store.SetModemOccupied(m_modem, false); }
-    COccupied(const COccupied&) = delete;
-    COccupied& operator=(const COccupied&) = delete;
-
-private:
-    IStore& m_store;
-    const std::string& m_modem;
-};
-
 const char* OutcomeName(MessageState state) {
     return state == MessageState::Queued ? "queued again" : MessageStateName(state);
 }
@@ -199,7 +184,7 @@ bool CModemWorker::Connect() {
 
 bool CModemWorker::ReceiveStored() {
     std::vector<StoredMessage> stored;
-    const COccupied occupied(m_store, m_modem.name);
+    const CModemOccupied occupied(m_store, m_modem.name);
     m_llLastListAt = m_now();
     m_bListDue = false;
     if (!m_pLink->List(stored)) {
@@ -612,7 +597,7 @@ bool CModemWorker::ServeUssd() {
     if (m_pUssdDesk == nullptr || !m_pLink || !(request = m_pUssdDesk->Take(m_modem.name))) {
         return false;
     }
-    const COccupied occupied(m_store, m_modem.name);
+    const CModemOccupied occupied(m_store, m_modem.name);
     m_log.Info("modem " + m_modem.name + ": USSD " + request->code);
     UssdOutcome outcome = m_pLink->Ussd(request->code, request->replies);
     if (outcome.error != 0) {
@@ -629,7 +614,7 @@ bool CModemWorker::RefreshNetwork() {
         return false;
     }
     m_llNetworkAt = now;
-    const COccupied occupied(m_store, m_modem.name);
+    const CModemOccupied occupied(m_store, m_modem.name);
     ModemStatus network;
     if (!m_pLink->ReadNetwork(network)) {
         return false;
@@ -647,7 +632,7 @@ bool CModemWorker::CheckBalance() {
         return false;
     }
     m_llBalanceAt = m_now();
-    const COccupied occupied(m_store, m_modem.name);
+    const CModemOccupied occupied(m_store, m_modem.name);
     const UssdOutcome outcome = m_pLink->Ussd(m_modem.balanceCode, {});
     const std::int64_t at = m_llBalanceAt;
     m_board.Update(m_modem.port, [&](ModemStatus& status) {

@@ -326,21 +326,6 @@ CSqlStore::Choice CSqlStore::ReadChoice() const {
     return choice;
 }
 
-// While it lives, modem is occupied for the spread of the other claims.
-class CSqlStore::COccupiedWhile {
-public:
-    COccupiedWhile(CSqlStore& store, const std::string& modem) : m_store(store), m_modem(modem) {
-        m_store.SetModemOccupied(m_modem, true);
-    }
-    ~COccupiedWhile() { m_store.SetModemOccupied(m_modem, false); }
-    COccupiedWhile(const COccupiedWhile&) = delete;
-    COccupiedWhile& operator=(const COccupiedWhile&) = delete;
-
-private:
-    CSqlStore& m_store;
-    const std::string& m_modem;
-};
-
 void CSqlStore::SetModemOccupied(const std::string& modem, bool occupied) {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     if (occupied) {
@@ -379,64 +364,53 @@ void CSqlStore::LeftSending(std::int64_t id) {
     m_sendingBy.erase(id);
 }
 
-std::optional<ModemCounts> CSqlStore::CountSends(CSqlSession& session, const std::string& modem,
-                                                 const ModemLimits& limits, std::int64_t now,
-                                                 bool forClaim) {
-    const LimitPeriods periods = PeriodsAt(now);
-    std::int64_t since = CountsSince(limits, periods, now);
-    if (forClaim) {
-        // A claim by every worker: not a month of sends each time when an hour tells.
-        since = periods.hourAgo;
-        if (limits.maxPerDay > 0) {
-            since = std::min(since, periods.dayStart);
-        }
-        if (limits.maxPerMonth > 0) {
-            since = std::min(since, periods.monthStart);
-        }
-        if (limits.minIntervalMs > 0) {
-            since = std::min(since, now - limits.minIntervalMs);
-        }
+namespace {
+
+// The earliest send a claim's counts need: the last hour, and the day, month or pause its
+// limits name; not a month of sends each time when an hour tells.
+std::int64_t ClaimCountsSince(const ModemLimits& limits, const LimitPeriods& periods,
+                              std::int64_t now) {
+    std::int64_t since = periods.hourAgo;
+    if (limits.maxPerDay > 0) {
+        since = std::min(since, periods.dayStart);
     }
-    const CSqlRows rows =
-        Run(session,
-            "SELECT COUNT(*) FILTER (WHERE sent_at > $3), COUNT(*) FILTER (WHERE sent_at >= $4), "
-            "COUNT(*) FILTER (WHERE sent_at >= $5), MAX(sent_at), MIN(sent_at) FILTER (WHERE "
-            "sent_at > $3) FROM sends WHERE instance = $1 AND modem = $2 AND sent_at >= $6",
-            {m_strInstance, modem, periods.hourAgo, periods.dayStart, periods.monthStart, since});
-    if (rows.Rows() != 1) {
-        return std::nullopt;
+    if (limits.maxPerMonth > 0) {
+        since = std::min(since, periods.monthStart);
     }
+    if (limits.minIntervalMs > 0) {
+        since = std::min(since, now - limits.minIntervalMs);
+    }
+    return since;
+}
+
+// The counts in a row of the counting statement, from its column first on.
+ModemCounts CountsOfRow(const CSqlRows& rows, int row, int first, const ModemLimits& limits,
+                        const LimitPeriods& periods, std::int64_t now) {
     ModemCounts counts;
-    counts.lastHour = static_cast<int>(rows.GetInt(0, 0));
-    counts.today = static_cast<int>(rows.GetInt(0, 1));
-    counts.thisMonth = static_cast<int>(rows.GetInt(0, 2));
-    counts.lastSentAt = rows.GetInt(0, 3);
-    counts.firstInHour = rows.GetInt(0, 4);
+    counts.lastHour = static_cast<int>(rows.GetInt(row, first));
+    counts.today = static_cast<int>(rows.GetInt(row, first + 1));
+    counts.thisMonth = static_cast<int>(rows.GetInt(row, first + 2));
+    counts.lastSentAt = rows.GetInt(row, first + 3);
+    counts.firstInHour = rows.GetInt(row, first + 4);
     counts.openAt = LimitOpensAt(limits, counts, periods, now);
     return counts;
 }
 
-std::optional<std::map<std::string, ModemCounts>> CSqlStore::CountSendsOf(
-    CSqlSession& session, const std::vector<std::string>& modems, const SendPlan& plan,
-    std::int64_t now) {
+}  // namespace
+
+std::optional<std::vector<ModemCounts>> CSqlStore::CountSendsOf(
+    CSqlSession& session, const std::vector<std::pair<std::string, ModemLimits>>& modems,
+    std::int64_t now, bool forClaim) {
     const LimitPeriods periods = PeriodsAt(now);
     std::vector<SqlParam> params = {m_strInstance, periods.hourAgo, periods.dayStart,
                                     periods.monthStart};
+    // One statement for all of them (one round trip), a row each, numbered.
     std::string sql;
     for (std::size_t i = 0; i < modems.size(); ++i) {
-        const ModemLimits limits = LimitsOf(plan, modems[i]);
-        std::int64_t since = periods.hourAgo;
-        if (limits.maxPerDay > 0) {
-            since = std::min(since, periods.dayStart);
-        }
-        if (limits.maxPerMonth > 0) {
-            since = std::min(since, periods.monthStart);
-        }
-        if (limits.minIntervalMs > 0) {
-            since = std::min(since, now - limits.minIntervalMs);
-        }
-        params.emplace_back(modems[i]);
-        params.emplace_back(since);
+        const ModemLimits& limits = modems[i].second;
+        params.emplace_back(modems[i].first);
+        params.emplace_back(forClaim ? ClaimCountsSince(limits, periods, now)
+                                     : CountsSince(limits, periods, now));
         const std::string name = "$" + std::to_string(params.size() - 1);
         const std::string from = "$" + std::to_string(params.size());
         sql += std::string(i == 0 ? "" : " UNION ALL ") + "SELECT " + std::to_string(i) +
@@ -449,23 +423,23 @@ std::optional<std::map<std::string, ModemCounts>> CSqlStore::CountSendsOf(
     if (!rows.Ok() || rows.Rows() != static_cast<int>(modems.size())) {
         return std::nullopt;
     }
-    std::map<std::string, ModemCounts> result;
+    std::vector<ModemCounts> result(modems.size());
     for (int row = 0; row < rows.Rows(); ++row) {
         const std::int64_t index = rows.GetInt(row, 0);
         if (index < 0 || index >= static_cast<std::int64_t>(modems.size())) {
             return std::nullopt;
         }
-        const std::string& modem = modems[static_cast<std::size_t>(index)];
-        ModemCounts counts;
-        counts.lastHour = static_cast<int>(rows.GetInt(row, 1));
-        counts.today = static_cast<int>(rows.GetInt(row, 2));
-        counts.thisMonth = static_cast<int>(rows.GetInt(row, 3));
-        counts.lastSentAt = rows.GetInt(row, 4);
-        counts.firstInHour = rows.GetInt(row, 5);
-        counts.openAt = LimitOpensAt(LimitsOf(plan, modem), counts, periods, now);
-        result[modem] = counts;
+        const auto at = static_cast<std::size_t>(index);
+        result[at] = CountsOfRow(rows, row, 1, modems[at].second, periods, now);
     }
     return result;
+}
+
+std::optional<ModemCounts> CSqlStore::CountSends(CSqlSession& session, const std::string& modem,
+                                                 const ModemLimits& limits, std::int64_t now,
+                                                 bool forClaim) {
+    const auto counts = CountSendsOf(session, {{modem, limits}}, now, forClaim);
+    return counts ? std::optional<ModemCounts>(counts->front()) : std::nullopt;
 }
 
 std::optional<ModemCounts> CSqlStore::GetModemCounts(const std::string& modem, std::int64_t now) {
@@ -871,16 +845,13 @@ std::optional<Message> CSqlStore::ClaimLocked(CSqlSession& session, const std::s
         if (names.size() < 2 || unread.size() < 2) {
             return;
         }
-        const auto read = CountSendsOf(session, unread, choice.plan, now);
+        std::vector<std::pair<std::string, ModemLimits>> modems;
         for (const std::string& name : unread) {
-            std::optional<ModemCounts> each;
-            if (read) {
-                const auto it = read->find(name);
-                if (it != read->end()) {
-                    each = it->second;
-                }
-            }
-            counts.emplace(name, each);
+            modems.emplace_back(name, LimitsOf(choice.plan, name));
+        }
+        const auto read = CountSendsOf(session, modems, now, true);
+        for (std::size_t i = 0; i < unread.size(); ++i) {
+            counts.emplace(unread[i], read ? std::optional<ModemCounts>((*read)[i]) : std::nullopt);
         }
     };
     // Due: its time came, or it failed on another modem, or it waits for a limit that may
@@ -1113,7 +1084,7 @@ std::optional<Message> CSqlStore::MarkSentAndClaimNext(std::int64_t id,
         // Each worker commits on its own connection, and a claim's choice and reservation
         // hold until its own commit: the record and the claim each commit. Between them
         // the modem is not free for the others' spread: it is asking.
-        const COccupiedWhile asking(*this, modem);
+        const CModemOccupied asking(*this, modem);
         recorded =
             LeaveSending(id, MessageState::Sent, std::string(), references, statusReport, sentAt);
         return recorded ? ClaimNextMessage(modem, now) : std::nullopt;

@@ -189,7 +189,6 @@ private:
         CSqlStore& m_store;
     };
     class CCall;
-    class COccupiedWhile;
     class CTransaction;
     struct Candidate;
     // What claims choose by, as one claim saw it.
@@ -256,11 +255,11 @@ private:
     std::optional<ModemCounts> CountSends(CSqlSession& session, const std::string& modem,
                                           const ModemLimits& limits, std::int64_t now,
                                           bool forClaim = false);
-    // The claim's counts of several modems in one statement (one round trip), by name; none
-    // when it failed.
-    std::optional<std::map<std::string, ModemCounts>> CountSendsOf(
-        CSqlSession& session, const std::vector<std::string>& modems, const SendPlan& plan,
-        std::int64_t now);
+    // The counts of several modems (with their limits) in one statement, one round trip, in
+    // their order; none when it failed.
+    std::optional<std::vector<ModemCounts>> CountSendsOf(
+        CSqlSession& session, const std::vector<std::pair<std::string, ModemLimits>>& modems,
+        std::int64_t now, bool forClaim);
     static ModemLimits LimitsOf(const SendPlan& plan, const std::string& modem);
     Choice ReadChoice() const;
     std::optional<Message> TakeFor(CSqlSession& session, const Candidate& candidate,

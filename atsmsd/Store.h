@@ -366,6 +366,21 @@ public:
                                                        const std::string& fingerprint) = 0;
 };
 
+// While it lives, a modem is occupied for the store's spread (IStore::SetModemOccupied).
+class CModemOccupied {
+public:
+    CModemOccupied(IStore& store, const std::string& modem) : m_store(store), m_modem(modem) {
+        m_store.SetModemOccupied(m_modem, true);
+    }
+    ~CModemOccupied() { m_store.SetModemOccupied(m_modem, false); }
+    CModemOccupied(const CModemOccupied&) = delete;
+    CModemOccupied& operator=(const CModemOccupied&) = delete;
+
+private:
+    IStore& m_store;
+    const std::string m_modem;
+};
+
 }  // namespace atsms::smsd
 
 #endif
