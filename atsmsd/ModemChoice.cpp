@@ -97,12 +97,21 @@ std::int64_t LimitOpensAt(const ModemLimits& limits, const ModemCounts& counts,
     return opens > now ? opens : 0;
 }
 
-bool IsTurnOf(const std::string& asking, const std::vector<std::string>& candidates,
-              const std::vector<int>& lastHour) {
-    const auto mine = std::find(candidates.begin(), candidates.end(), asking);
-    return mine != candidates.end() &&
-           lastHour[static_cast<std::size_t>(mine - candidates.begin())] ==
-               *std::min_element(lastHour.begin(), lastHour.end());
+std::string TurnOf(const std::string& asking, const std::vector<std::string>& candidates,
+                   const std::vector<int>& lastHour, const std::set<std::string>& given) {
+    std::string chosen;
+    int fewest = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const std::string& name = candidates[i];
+        if (given.count(name) != 0) {
+            continue;
+        }
+        if (chosen.empty() || lastHour[i] < fewest || (lastHour[i] == fewest && name == asking)) {
+            chosen = name;
+            fewest = lastHour[i];
+        }
+    }
+    return chosen;
 }
 
 }  // namespace atsms::smsd

@@ -6,6 +6,7 @@
 #define ATSMS_SMSD_MODEM_CHOICE_H
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,14 @@ std::int64_t CountsSince(const ModemLimits& limits, const LimitPeriods& periods,
 std::int64_t LimitOpensAt(const ModemLimits& limits, const ModemCounts& counts,
                           const LimitPeriods& periods, std::int64_t now);
 
-// Whether the modem asking takes a message that candidates (the modems that could take it now,
-// with their sends in the last hour) may have: when none of them sent fewer. Among equals the
-// one asking takes it; a modem that sent fewer is left its turn (it is woken for it).
-bool IsTurnOf(const std::string& asking, const std::vector<std::string>& candidates,
-              const std::vector<int>& lastHour);
+// Whose turn a message is among candidates (the modems that could take it now, with their
+// sends in the last hour), passing over those already left an older message by the same claim
+// (given): the one that sent fewest, among equals the one asking (else the first). Empty when
+// none is left. So of several messages due at once the oldest goes to the modem that sent
+// fewest, the next to the next one, and the modem asking takes the one that is its turn
+// rather than wait; a modem left its turn is woken for it.
+std::string TurnOf(const std::string& asking, const std::vector<std::string>& candidates,
+                   const std::vector<int>& lastHour, const std::set<std::string>& given);
 
 }  // namespace atsms::smsd
 

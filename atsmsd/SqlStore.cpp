@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "atsmsd/ModemChoice.h"
@@ -42,6 +43,10 @@ constexpr std::size_t kRememberedTakes = 256;
 constexpr std::int64_t kPassWakeGapMs = 1;
 // The messages sending at once that the spread keeps track of at most (a modem each).
 constexpr std::size_t kMostSending = 4096;
+
+// A send taken back: its row tells the tally which one.
+constexpr const char* kDeleteSend =
+    "DELETE FROM sends WHERE message_id = $1 RETURNING modem, sent_at";
 
 constexpr const char* kInterruptedError = "the send was cut off; it may have gone out";
 constexpr const char* kExpiredError = "not sent before its expires_at";
@@ -442,6 +447,54 @@ std::optional<ModemCounts> CSqlStore::CountSends(CSqlSession& session, const std
     return counts ? std::optional<ModemCounts>(counts->front()) : std::nullopt;
 }
 
+std::optional<ModemCounts> CSqlStore::TalliedCounts(CSqlSession& session, const std::string& modem,
+                                                    std::int64_t now) {
+    if (const std::optional<int> lastHour = m_sendTally.LastHour(modem, now)) {
+        ModemCounts counts;
+        counts.lastHour = *lastHour;
+        return counts;
+    }
+    // Another claim loading it meanwhile: this one counts in the database.
+    if (!m_sendTally.BeginLoad(modem)) {
+        return std::nullopt;
+    }
+    const CSqlRows rows = Run(session,
+                              "SELECT message_id, sent_at FROM sends WHERE instance = $1 AND "
+                              "modem = $2 AND sent_at > $3",
+                              {m_strInstance, modem, PeriodsAt(now).hourAgo});
+    if (!rows.Ok()) {
+        m_sendTally.AbandonLoad(modem);
+        return std::nullopt;
+    }
+    std::vector<TalliedSend> sends;
+    sends.reserve(static_cast<std::size_t>(rows.Rows()));
+    for (int row = 0; row < rows.Rows(); ++row) {
+        sends.push_back(TalliedSend{rows.GetInt(row, 0), rows.GetInt(row, 1)});
+    }
+    m_sendTally.Load(modem, sends, now);
+    const std::optional<int> lastHour = m_sendTally.LastHour(modem, now);
+    if (!lastHour) {
+        return std::nullopt;
+    }
+    ModemCounts counts;
+    counts.lastHour = *lastHour;
+    return counts;
+}
+
+CSqlStore::DeletedSends CSqlStore::DeletedSendsOf(const CSqlRows& rows, std::int64_t id) {
+    DeletedSends sends;
+    for (int row = 0; row < rows.Rows(); ++row) {
+        sends.emplace_back(rows.GetText(row, 0), TalliedSend{id, rows.GetInt(row, 1)});
+    }
+    return sends;
+}
+
+void CSqlStore::Untally(const DeletedSends& sends) {
+    for (const auto& [modem, send] : sends) {
+        m_sendTally.Remove(modem, send);
+    }
+}
+
 std::optional<ModemCounts> CSqlStore::GetModemCounts(const std::string& modem, std::int64_t now) {
     CCall call(*this);
     CSqlSession& session = call.Session();
@@ -670,6 +723,11 @@ std::vector<Message> CSqlStore::ReadMessages(CSqlSession& session, const CSqlRow
         messages.push_back(MessageFromRow(rows, row));
     }
     for (Message& message : messages) {
+        // Parts are written only where a send is left, which counts an attempt: a message
+        // never attempted has none (every fresh claim).
+        if (message.attempts == 0 && message.parts == 0) {
+            continue;
+        }
         const CSqlRows parts =
             Run(session,
                 "SELECT part, modem, reference, status, reported_at FROM message_parts WHERE "
@@ -745,6 +803,9 @@ std::optional<Message> CSqlStore::ClaimNextMessage(const std::string& modem, std
     std::optional<Message> claimed;
     const bool committed =
         WriteGrouped([&](CSqlSession& session) { claimed = ClaimLocked(session, modem, now); });
+    if (!committed && claimed) {
+        m_sendTally.Remove(modem, TalliedSend{claimed->id, now});
+    }
     return committed ? claimed : std::nullopt;
 }
 
@@ -830,7 +891,14 @@ std::optional<Message> CSqlStore::ClaimLocked(CSqlSession& session, const std::s
                 static const std::optional<ModemCounts> kUnlimited = ModemCounts();
                 return kUnlimited;
             }
-            found = counts.emplace(name, CountSends(session, name, limits, now, true)).first;
+            std::optional<ModemCounts> tallied;
+            if (!limited) {
+                tallied = TalliedCounts(session, name, now);
+            }
+            found =
+                counts
+                    .emplace(name, tallied ? tallied : CountSends(session, name, limits, now, true))
+                    .first;
         }
         return found->second;
     };
@@ -838,7 +906,16 @@ std::optional<Message> CSqlStore::ClaimLocked(CSqlSession& session, const std::s
     const auto prefetch = [&](const std::vector<std::string>& names) {
         std::vector<std::string> unread;
         for (const std::string& name : names) {
-            if (counts.count(name) == 0) {
+            if (counts.count(name) != 0) {
+                continue;
+            }
+            const ModemLimits limits = LimitsOf(choice.plan, name);
+            const bool limited = limits.minIntervalMs > 0 || limits.maxPerHour > 0 ||
+                                 limits.maxPerDay > 0 || limits.maxPerMonth > 0;
+            std::optional<ModemCounts> tallied;
+            if (!limited && (tallied = TalliedCounts(session, name, now))) {
+                counts.emplace(name, tallied);
+            } else {
                 unread.push_back(name);
             }
         }
@@ -859,6 +936,8 @@ std::optional<Message> CSqlStore::ClaimLocked(CSqlSession& session, const std::s
     // that messages routed to modems that are down do not hide the rest.
     // Whether a message it could take was left to another modem's turn.
     bool passed = false;
+    // The modems left a message by this claim: each is left one.
+    std::set<std::string> given;
     std::int64_t afterId = 0;
     for (int window = 0; window <= kClaimWindows; ++window) {
         const int size = window == 0 ? kFirstClaimWindow : kClaimWindow;
@@ -962,9 +1041,14 @@ std::optional<Message> CSqlStore::ClaimLocked(CSqlSession& session, const std::s
                 }
                 continue;
             }
-            // Among equals the one asking, never one that may be asleep.
-            if (!IsTurnOf(modem, open, lastHour)) {
-                passed = true;
+            // Among equals the one asking, never one that may be asleep; of several messages
+            // due, the next one to the next modem, so that the one asking need not wait.
+            const std::string turn = TurnOf(modem, open, lastHour, given);
+            if (turn != modem) {
+                if (!turn.empty()) {
+                    given.insert(turn);
+                    passed = true;
+                }
                 continue;  // another modem's turn
             }
             if (!Reserve(candidate.id)) {
@@ -1014,6 +1098,9 @@ std::optional<Message> CSqlStore::TakeFor(CSqlSession& session, const Candidate&
         return std::nullopt;
     }
     SetSending(candidate.id, modem);
+    // Within a batch of grouped writes before the batch's commit: where that fails, the
+    // claim's caller takes the send back.
+    m_sendTally.Add(modem, TalliedSend{candidate.id, now});
     return messages.front();
 }
 
@@ -1021,15 +1108,20 @@ bool CSqlStore::LeaveSending(std::int64_t id, MessageState state, const std::str
                              const std::vector<int>& references, bool statusReport,
                              std::int64_t now) {
     bool left = false;
+    DeletedSends deleted;
     const bool committed = WriteGrouped([&](CSqlSession& session) {
-        left = LeaveSendingLocked(session, id, state, error, references, statusReport, now);
+        left =
+            LeaveSendingLocked(session, id, state, error, references, statusReport, now, &deleted);
     });
+    if (committed && left) {
+        Untally(deleted);
+    }
     return committed && left;
 }
 
 bool CSqlStore::LeaveSendingLocked(CSqlSession& session, std::int64_t id, MessageState state,
                                    const std::string& error, const std::vector<int>& references,
-                                   bool statusReport, std::int64_t now) {
+                                   bool statusReport, std::int64_t now, DeletedSends* deleted) {
     LeftSending(id);
     CTransaction transaction(*this, session);
     if (!transaction.IsActive()) {
@@ -1063,9 +1155,14 @@ bool CSqlStore::LeaveSendingLocked(CSqlSession& session, std::int64_t id, Messag
         }
     }
     // A send refused before anything went out did not use the SIM's allowance.
-    if (state == MessageState::Failed && references.empty() &&
-        !Run(session, "DELETE FROM sends WHERE message_id = $1", {id}).Ok()) {
-        return false;
+    if (state == MessageState::Failed && references.empty()) {
+        const CSqlRows sends = Run(session, kDeleteSend, {id});
+        if (!sends.Ok()) {
+            return false;
+        }
+        if (deleted != nullptr) {
+            *deleted = DeletedSendsOf(sends, id);
+        }
     }
     return transaction.Commit();
 }
@@ -1109,6 +1206,9 @@ std::optional<Message> CSqlStore::MarkSentAndClaimNext(std::int64_t id,
         }
     });
     recorded = committed && left;
+    if (!recorded && claimed) {
+        m_sendTally.Remove(modem, TalliedSend{claimed->id, now});
+    }
     return recorded ? claimed : std::nullopt;
 }
 
@@ -1121,11 +1221,14 @@ bool CSqlStore::ReleaseClaim(std::int64_t id) {
     }
     const CSqlRows rows = Run(
         session, "UPDATE messages SET state = 'queued' WHERE id = $1 AND state = 'sending'", {id});
-    if (rows.Changed() != 1 ||
-        !Run(session, "DELETE FROM sends WHERE message_id = $1", {id}).Ok() ||
-        !AnnounceQueued(session) || !transaction.Commit()) {
+    if (rows.Changed() != 1) {
         return false;
     }
+    const CSqlRows sends = Run(session, kDeleteSend, {id});
+    if (!sends.Ok() || !AnnounceQueued(session) || !transaction.Commit()) {
+        return false;
+    }
+    Untally(DeletedSendsOf(sends, id));
     // Queued again, it may be taken again.
     Unreserve(id);
     LeftSending(id);
@@ -1159,10 +1262,16 @@ bool CSqlStore::Requeue(std::int64_t id, const std::string& error, std::int64_t 
             "UPDATE messages SET state = 'queued', error = $1, next_attempt_at = $2, attempts = "
             "attempts + 1, failed_modem = modem WHERE id = $3 AND state = 'sending'",
             {error, nextAttemptAt, id});
+    if (rows.Changed() != 1) {
+        return false;
+    }
+    const CSqlRows sends = Run(session, kDeleteSend, {id});
     // Another service's modem may take it at once.
-    return rows.Changed() == 1 &&
-           Run(session, "DELETE FROM sends WHERE message_id = $1", {id}).Ok() &&
-           AnnounceQueued(session) && transaction.Commit();
+    if (!sends.Ok() || !AnnounceQueued(session) || !transaction.Commit()) {
+        return false;
+    }
+    Untally(DeletedSendsOf(sends, id));
+    return true;
 }
 
 std::int64_t CSqlStore::ApplyStatusReport(const StatusReport& report, std::int64_t now) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "atsmsd/GroupCommit.h"
+#include "atsmsd/SendTally.h"
 #include "atsmsd/Store.h"
 
 namespace atsms::smsd {
@@ -217,9 +218,12 @@ private:
     bool WriteGrouped(const WriteBody& body);
     std::optional<Message> ClaimLocked(CSqlSession& session, const std::string& modem,
                                        std::int64_t now);
+    // A message's send rows deleted, by modem.
+    using DeletedSends = std::vector<std::pair<std::string, TalliedSend>>;
+    // deleted: the send's row deleted with it (a send refused before anything went out).
     bool LeaveSendingLocked(CSqlSession& session, std::int64_t id, MessageState state,
                             const std::string& error, const std::vector<int>& references,
-                            bool statusReport, std::int64_t now);
+                            bool statusReport, std::int64_t now, DeletedSends* deleted = nullptr);
     // Tells the other services that a message may be taken (the dialect's announceQueued).
     bool AnnounceQueued(CSqlSession& session);
 
@@ -260,6 +264,14 @@ private:
     std::optional<std::vector<ModemCounts>> CountSendsOf(
         CSqlSession& session, const std::vector<std::pair<std::string, ModemLimits>>& modems,
         std::int64_t now, bool forClaim);
+    // The last hour's sends of a modem without limits from the tally (loaded at its first
+    // use); nullopt where the database must count them.
+    std::optional<ModemCounts> TalliedCounts(CSqlSession& session, const std::string& modem,
+                                             std::int64_t now);
+    // The rows of a message's sends that a statement deleted (DELETE ... RETURNING modem,
+    // sent_at), taken from the tally once that is committed.
+    static DeletedSends DeletedSendsOf(const CSqlRows& rows, std::int64_t id);
+    void Untally(const DeletedSends& sends);
     static ModemLimits LimitsOf(const SendPlan& plan, const std::string& modem);
     Choice ReadChoice() const;
     std::optional<Message> TakeFor(CSqlSession& session, const Candidate& candidate,
@@ -303,6 +315,7 @@ private:
     void LeftSending(std::int64_t id);
     std::map<std::int64_t, std::string> m_sendingBy;
     std::map<std::string, int> m_occupied;  // by SetModemOccupied, nested
+    CSendTally m_sendTally;
     // A claim passed a message to a free modem's turn: its worker is woken (not too often).
     void PassedTurn(std::int64_t now);
     std::function<void()> m_wakeOnPass;

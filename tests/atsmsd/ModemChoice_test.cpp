@@ -87,25 +87,32 @@ TEST(LimitOpensAt, EachLimitByItsPeriod) {
     }
 }
 
-TEST(IsTurnOf, TheFewestInTheLastHourTiesToTheModemAsking) {
+TEST(TurnOf, TheFewestInTheLastHourTiesToTheModemAskingAndEachModemTakesOneInTurn) {
     struct Case {
         const char* asking;
         std::vector<std::string> candidates;
         std::vector<int> lastHour;
-        bool takes;
+        std::set<std::string> given;
+        std::string turn;
     };
     const std::vector<Case> cases = {
-        {"b", {"a", "b", "c"}, {3, 1, 2}, true},
-        {"a", {"a", "b", "c"}, {3, 1, 2}, false},
-        {"c", {"a", "b", "c"}, {0, 0, 0}, true},  // equals: the one asking
-        {"a", {"a", "c"}, {1, 1}, true},
-        {"a", {"a"}, {40}, true},
-        {"a", {"b", "c"}, {0, 0}, false},  // at its limit, or sending: not among them
-        {"a", {}, {}, false},
+        {"b", {"a", "b", "c"}, {3, 1, 2}, {}, "b"},
+        {"a", {"a", "b", "c"}, {3, 1, 2}, {}, "b"},
+        {"c", {"a", "b", "c"}, {0, 0, 0}, {}, "c"},  // equals: the one asking
+        {"a", {"b", "c"}, {1, 1}, {}, "b"},          // equals, not asking: the first
+        {"a", {"a", "c"}, {1, 1}, {}, "a"},
+        {"a", {"a"}, {40}, {}, "a"},
+        {"a", {"b", "c"}, {0, 0}, {}, "b"},  // at its limit, or sending: not among them
+        {"a", {}, {}, {}, ""},
+        // b was left the older message: the next is the next one's
+        {"a", {"a", "b", "c"}, {3, 1, 2}, {"b"}, "c"},
+        {"a", {"a", "b", "c"}, {3, 1, 2}, {"b", "c"}, "a"},
+        {"a", {"b", "c"}, {1, 2}, {"b", "c"}, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsTurnOf(c.asking, c.candidates, c.lastHour), c.takes)
-            << c.asking << " among " << c.candidates.size();
+        EXPECT_EQ(TurnOf(c.asking, c.candidates, c.lastHour, c.given), c.turn)
+            << c.asking << " among " << c.candidates.size() << " with " << c.given.size()
+            << " given";
     }
 }
 

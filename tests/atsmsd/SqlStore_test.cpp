@@ -693,16 +693,58 @@ TEST_P(SqlStoreTest, TheLoadSpreadsEvenlyOverTheOnlineModems) {
         ASSERT_TRUE(store().ClaimNextMessage("b", kNow - 600'000));
     }
     store().SetModemOnline("a", true);
-    for (int i = 0; i < 30; ++i) {
+    // One message at a time: a takes each until it caught up, though b asks first.
+    for (int i = 0; i < 3; ++i) {
         store().AddMessage(Request("+491710000002"), kNow);
+        std::map<std::string, int> sent = SendAll({"b", "a"}, kNow);
+        EXPECT_EQ(sent["a"], 1) << i;
+        EXPECT_EQ(sent["b"], 0) << i;
     }
-    // a catches up first, then they alternate, whichever asks first.
-    std::map<std::string, int> sent = SendAll({"b", "a"}, kNow);
-    EXPECT_EQ(sent["a"], 17);
-    EXPECT_EQ(sent["b"], 13);
+    // A full queue: neither waits for the other; of each two messages the older goes to the
+    // one that sent fewer.
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 30; ++i) {
+        ids.push_back(store().AddMessage(Request("+491710000002"), kNow));
+    }
+    std::map<std::string, std::vector<std::int64_t>> took;
+    for (int round = 0; round < 15; ++round) {
+        for (const char* modem : {"b", "a"}) {
+            std::optional<Message> message = store().ClaimNextMessage(modem, kNow);
+            ASSERT_TRUE(message) << modem << " waited in round " << round;
+            took[modem].push_back(message->id);
+        }
+        for (const char* modem : {"b", "a"}) {
+            EXPECT_TRUE(store().MarkSent(took[modem].back(), {1}, false, kNow));
+        }
+    }
+    EXPECT_EQ(took["a"].front(), ids[0]);
+    EXPECT_EQ(took["b"].front(), ids[1]);
+    EXPECT_EQ(took["a"].size(), 15u);
     const std::optional<ModemCounts> counts = store().GetModemCounts("b", kNow);
     ASSERT_TRUE(counts);
-    EXPECT_EQ(counts->lastHour, 17);
+    EXPECT_EQ(counts->lastHour, 19);
+}
+
+// The spread weighs the sends that stand: a claim given back, or a send refused before
+// anything went out, no longer counts.
+TEST_P(SqlStoreTest, ASendTakenBackNoLongerCountsForTheSpread) {
+    Plan({{"a", {}}, {"b", {}}});
+    store().AddMessage(Request("+491710000001"), kNow);
+    const std::optional<Message> first = store().ClaimNextMessage("b", kNow);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(store().MarkSent(first->id, {1}, false, kNow));
+    const std::int64_t id = store().AddMessage(Request("+491710000001"), kNow);
+    ASSERT_TRUE(store().ClaimNextMessage("a", kNow));
+    ASSERT_TRUE(store().ReleaseClaim(id));
+    EXPECT_FALSE(store().ClaimNextMessage("b", kNow + 10));  // a sent none: its turn
+    ASSERT_TRUE(store().ClaimNextMessage("a", kNow + 10));
+    ASSERT_TRUE(store().MarkFailed(id, "+CMS ERROR: 304", {}, false, kNow + 20));
+    store().AddMessage(Request("+491710000001"), kNow + 20);
+    EXPECT_FALSE(store().ClaimNextMessage("b", kNow + 30));
+    EXPECT_TRUE(store().ClaimNextMessage("a", kNow + 30));
+    const std::optional<ModemCounts> counts = store().GetModemCounts("a", kNow + 30);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->lastHour, 1);
 }
 
 TEST_P(SqlStoreTest, AModemThatIsDownTakesNothingAndIsNotWaitedFor) {
@@ -969,27 +1011,37 @@ TEST_P(SqlStoreTest, TheModemAskingTakesWhatNoFreeModemThatSentFewerCanTake) {
     int wakes = 0;
     store().SetWakeOnPass([&wakes] { ++wakes; });
     Plan({{"a", {}}, {"b", {}}, {"c", {}}});
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 3; ++i) {
         store().AddMessage(Request("+491710000001"), kNow);
     }
     const std::optional<Message> first = store().ClaimNextMessage("a", kNow);
     ASSERT_TRUE(first);
     const std::optional<Message> second = store().ClaimNextMessage("b", kNow);
     ASSERT_TRUE(second);
-    // a sent one and is free again; c sent none and is free: its turn.
+    // a sent one and is free again; c sent none and is free: the one message due is its turn.
     ASSERT_TRUE(store().MarkSent(first->id, {1}, false, kNow));
     EXPECT_FALSE(store().ClaimNextMessage("a", kNow));
     EXPECT_EQ(wakes, 1);
     EXPECT_FALSE(store().ClaimNextMessage("a", kNow));
     EXPECT_EQ(wakes, 1);
-    ASSERT_TRUE(store().ClaimNextMessage("c", kNow + 100));
-    // b and c are sending: a takes the next though it sent the most.
-    const std::optional<Message> fourth = store().ClaimNextMessage("a", kNow + 100);
+    // Two due: c is left the older, and a takes the newer rather than wait.
+    const std::int64_t newer = store().AddMessage(Request("+491710000001"), kNow);
+    const std::optional<Message> fourth = store().ClaimNextMessage("a", kNow);
     ASSERT_TRUE(fourth);
-    EXPECT_EQ(wakes, 1);
-    // Once b's send is recorded, b (one send) has its turn before a (two).
+    EXPECT_EQ(fourth->id, newer);
+    const std::optional<Message> third = store().ClaimNextMessage("c", kNow + 100);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->id, second->id + 1);
+    // b and c are sending: a takes the next though it sent the most.
     ASSERT_TRUE(store().MarkSent(fourth->id, {3}, false, kNow + 100));
+    store().AddMessage(Request("+491710000001"), kNow + 100);
+    const std::optional<Message> fifth = store().ClaimNextMessage("a", kNow + 100);
+    ASSERT_TRUE(fifth);
+    EXPECT_EQ(wakes, 1);
+    // Once b's send is recorded, b (one send) has its turn before a (three).
+    ASSERT_TRUE(store().MarkSent(fifth->id, {4}, false, kNow + 100));
     ASSERT_TRUE(store().MarkSent(second->id, {2}, false, kNow + 100));
+    store().AddMessage(Request("+491710000001"), kNow + 100);
     EXPECT_FALSE(store().ClaimNextMessage("a", kNow + 200));
     EXPECT_EQ(wakes, 2);
     EXPECT_TRUE(store().ClaimNextMessage("b", kNow + 200));
@@ -1014,7 +1066,7 @@ TEST_P(SqlStoreTest, AFailureOfTheModemWaitsForABusyOtherModem) {
 // A modem busy with a listing or a USSD session is passed over like one that is sending.
 TEST_P(SqlStoreTest, AnOccupiedModemIsNotLeftItsTurn) {
     Plan({{"a", {}}, {"b", {}}});
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         store().AddMessage(Request("+491710000001"), kNow);
     }
     const std::optional<Message> first = store().ClaimNextMessage("a", kNow);
@@ -1026,6 +1078,7 @@ TEST_P(SqlStoreTest, AnOccupiedModemIsNotLeftItsTurn) {
     store().SetModemOccupied("b", false);
     EXPECT_TRUE(store().ClaimNextMessage("a", kNow));  // still occupied once
     store().SetModemOccupied("b", false);
+    store().AddMessage(Request("+491710000001"), kNow);
     EXPECT_TRUE(store().ClaimNextMessage("b", kNow));
 }
 
