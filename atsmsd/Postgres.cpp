@@ -2,10 +2,71 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <initializer_list>
 #include <utility>
 
 namespace atsms::smsd {
+namespace {
+
+// What a statement does to the session's transaction.
+enum class Control { kOther, kBegin, kCommit, kRollback };
+
+// By the statement's words; a text with more than words (several statements, a savepoint's
+// name, a string) is an other statement, which is sent as it is.
+Control ControlOf(const char* sql) {
+    std::vector<std::string> words(1);
+    for (const char* at = sql; *at != '\0'; ++at) {
+        const auto c = static_cast<unsigned char>(*at);
+        if (std::isalpha(c) != 0) {
+            words.back() += static_cast<char>(std::toupper(c));
+        } else if (std::isspace(c) != 0 || (c == ';' && at[1] == '\0')) {
+            if (!words.back().empty()) {
+                words.emplace_back();
+            }
+        } else {
+            return Control::kOther;
+        }
+    }
+    if (words.back().empty()) {
+        words.pop_back();
+    }
+    if (words.empty()) {
+        return Control::kOther;
+    }
+    const auto only = [&words](std::initializer_list<const char*> allowed) {
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            bool found = false;
+            for (const char* word : allowed) {
+                found = found || words[i] == word;
+            }
+            if (!found) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const std::string& first = words.front();
+    if (first == "BEGIN" || (first == "START" && words.size() > 1 && words[1] == "TRANSACTION")) {
+        return Control::kBegin;
+    }
+    if ((first == "COMMIT" || first == "END") && only({"WORK", "TRANSACTION"})) {
+        return Control::kCommit;
+    }
+    if ((first == "ROLLBACK" || first == "ABORT") && only({"WORK", "TRANSACTION"})) {
+        return Control::kRollback;
+    }
+    return Control::kOther;
+}
+
+void TrimNewlines(std::string& text) {
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+}
+
+}  // namespace
 
 CPgResult::CPgResult(pg_result* result) : m_pResult(result) {}
 
@@ -69,6 +130,12 @@ std::string CPgResult::GetErrorCode() const {
     return code != nullptr ? code : "";
 }
 
+std::string CPgResult::GetErrorMessage() const {
+    std::string message = m_pResult != nullptr ? PQresultErrorMessage(m_pResult) : "";
+    TrimNewlines(message);
+    return message;
+}
+
 std::int64_t CPgResult::GetInt(int row, int column) const {
     if (IsNull(row, column)) {
         return 0;
@@ -95,18 +162,32 @@ bool CPgConnection::Open(const std::string& url) {
         PQfinish(m_pConn);
     }
     m_prepared.clear();
+    m_strBegin.clear();
+    m_bInTransaction = false;
+    m_strLost.clear();
+    m_bBroken = false;
     m_pConn = PQconnectdb(url.c_str());
     if (m_pConn == nullptr || PQstatus(m_pConn) != CONNECTION_OK) {
         m_strError = m_pConn != nullptr ? PQerrorMessage(m_pConn) : "out of memory";
-        while (!m_strError.empty() && m_strError.back() == '\n') {
-            m_strError.pop_back();
-        }
+        TrimNewlines(m_strError);
         return false;
     }
     // Notices (such as "relation already exists, skipping") are not the service's log.
     PQsetNoticeProcessor(
         m_pConn, [](void*, const char*) {}, nullptr);
     return true;
+}
+
+void CPgConnection::SetTrace(std::FILE* file) {
+    if (m_pConn == nullptr) {
+        return;
+    }
+    if (file == nullptr) {
+        PQuntrace(m_pConn);
+        return;
+    }
+    PQtrace(m_pConn, file);
+    PQsetTraceFlags(m_pConn, PQTRACE_SUPPRESS_TIMESTAMPS);
 }
 
 int CPgConnection::GetSocket() const {
@@ -133,23 +214,70 @@ bool CPgConnection::EnsureOpen() {
         m_strError = "the database is not open";
         return false;
     }
-    if (PQstatus(m_pConn) != CONNECTION_OK) {
-        // A new session has none of the old one's prepared statements.
+    if (PQstatus(m_pConn) != CONNECTION_OK || m_bBroken) {
+        // A new session has none of the old one's prepared statements, nor its transaction.
         m_prepared.clear();
+        m_bBroken = false;
+        if (std::exchange(m_bInTransaction, false) && m_strLost.empty()) {
+            m_strLost = "the connection to the database broke inside the transaction";
+        }
         PQreset(m_pConn);
         if (PQstatus(m_pConn) != CONNECTION_OK) {
             m_strError = PQerrorMessage(m_pConn);
+            TrimNewlines(m_strError);
             return false;
         }
         if (m_onReconnect) {
+            // The hook's statements are the session's own, outside the caller's transaction; a
+            // BEGIN still held goes to the new session with the caller's next statement.
+            std::string begin = std::move(m_strBegin);
+            m_strBegin.clear();
+            std::string lost = std::move(m_strLost);
+            m_strLost.clear();
             m_onReconnect();
+            m_strBegin = std::move(begin);
+            m_strLost = std::move(lost);
         }
     }
     return true;
 }
 
+bool CPgConnection::RefusedAfterLoss() {
+    if (!m_strLost.empty()) {
+        m_strError = m_strLost + "; statements are refused until the transaction ends";
+        return true;
+    }
+    return false;
+}
+
+void CPgConnection::NoteTransaction(bool ended) {
+    switch (PQtransactionStatus(m_pConn)) {
+        case PQTRANS_IDLE:
+            m_bInTransaction = false;
+            break;
+        case PQTRANS_INTRANS:
+        case PQTRANS_INERROR:
+            m_bInTransaction = true;
+            break;
+        default:
+            // Unknown on a broken connection: the transaction is as it was, unless this
+            // statement ended it.
+            m_bInTransaction = m_bInTransaction && !ended;
+            break;
+    }
+}
+
+void CPgConnection::NoteBeginFailed(const std::string& error) {
+    // Only where the session is outside a transaction: a statement after the BEGIN that
+    // failed left it aborted, and a broken connection is found at the next statement.
+    if (PQtransactionStatus(m_pConn) == PQTRANS_IDLE) {
+        m_bInTransaction = false;
+        m_strLost = "the transaction did not begin (" + error + ")";
+    }
+}
+
 CPgResult CPgConnection::Query(const char* sql, const std::vector<std::string>& params) {
-    if (!EnsureOpen()) {
+    if (!EnsureOpen() || RefusedAfterLoss()) {
         return CPgResult();
     }
     std::vector<const char*> values;
@@ -157,9 +285,10 @@ CPgResult CPgConnection::Query(const char* sql, const std::vector<std::string>& 
     for (const std::string& param : params) {
         values.push_back(param.c_str());
     }
-    CPgResult result = RunPrepared(sql, values);
+    CPgResult result = m_strBegin.empty() ? RunPrepared(sql, values) : RunAfterBegin(sql, values);
+    NoteTransaction(false);
     if (!result.Ok()) {
-        TakeError();
+        TakeError(result);
     }
     return result;
 }
@@ -200,20 +329,168 @@ CPgResult CPgConnection::RunPrepared(const char* sql, const std::vector<const ch
     return RunPrepared(sql, values, false);
 }
 
-void CPgConnection::TakeError() {
-    m_strError = PQerrorMessage(m_pConn);
-    while (!m_strError.empty() && m_strError.back() == '\n') {
-        m_strError.pop_back();
+CPgResult CPgConnection::RunAfterBegin(const char* sql, const std::vector<const char*>& values) {
+    const std::string begin = std::move(m_strBegin);
+    m_strBegin.clear();
+    const int count = static_cast<int>(values.size());
+    auto found = m_prepared.find(sql);
+    const bool known = found != m_prepared.end() && found->second.params == count;
+    const bool whole = !known && (found != m_prepared.end() || m_prepared.size() >= kMaxPrepared);
+    Prepared prepared;
+    if (known) {
+        prepared = found->second;
+    } else if (!whole) {
+        // The server infers the parameters' types, as for a statement sent whole.
+        prepared = Prepared{"atsmsd_" + std::to_string(++m_nPrepared), count};
+    }
+    if (PQenterPipelineMode(m_pConn) == 0) {
+        TakeError(CPgResult());
+        NoteBeginFailed(m_strError);
+        return CPgResult();
+    }
+    // From here the caller's transaction is the session's (or is lost with it).
+    m_bInTransaction = true;
+    bool sent =
+        PQsendQueryParams(m_pConn, begin.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    std::size_t commands = sent ? 1 : 0;
+    if (sent && !known && !whole) {
+        sent = PQsendPrepare(m_pConn, prepared.name.c_str(), sql, count, nullptr) == 1;
+        commands += sent ? 1 : 0;
+    }
+    if (sent) {
+        sent = (whole ? PQsendQueryParams(m_pConn, sql, count, nullptr, values.data(), nullptr,
+                                          nullptr, 0)
+                      : PQsendQueryPrepared(m_pConn, prepared.name.c_str(), count, values.data(),
+                                            nullptr, nullptr, 0)) == 1;
+        commands += sent ? 1 : 0;
+    }
+    const std::string sendError = sent ? "" : PQerrorMessage(m_pConn);
+    // What was queued is answered up to the sync; after a break libpq answers no more.
+    std::vector<CPgResult> results;
+    if (PQpipelineSync(m_pConn) == 1) {
+        for (int nulls = 0; nulls < 2;) {
+            PGresult* next = PQgetResult(m_pConn);
+            if (next == nullptr) {
+                nulls = PQstatus(m_pConn) == CONNECTION_OK ? nulls + 1 : 2;
+                continue;
+            }
+            nulls = 0;
+            if (PQresultStatus(next) == PGRES_PIPELINE_SYNC) {
+                PQclear(next);
+                break;
+            }
+            results.emplace_back(next);
+        }
+    }
+    if (PQexitPipelineMode(m_pConn) == 0) {
+        m_bBroken = true;
+    }
+    // The first command that failed tells why; the pipeline skipped those after it.
+    for (std::size_t i = 0; i < commands; ++i) {
+        if (i >= results.size()) {
+            m_strError = sendError.empty() ? PQerrorMessage(m_pConn) : sendError;
+            TrimNewlines(m_strError);
+            if (m_strError.empty()) {
+                m_strError = "the server sent no answer";
+            }
+            return CPgResult();
+        }
+        if (!results[i].Ok()) {
+            if (i == 0) {
+                NoteBeginFailed(results[i].GetErrorMessage());
+            }
+            // A statement the session lost is prepared again at its next use: the failure
+            // aborted the transaction.
+            const std::string code = results[i].GetErrorCode();
+            if (known && i + 1 == commands && (code == "26000" || code == "0A000")) {
+                m_prepared.erase(found);
+            }
+            return std::move(results[i]);
+        }
+    }
+    if (!sent) {
+        m_strError = sendError;
+        TrimNewlines(m_strError);
+        if (commands == 0) {
+            NoteBeginFailed(m_strError);
+        }
+        return CPgResult();
+    }
+    if (!known && !whole) {
+        m_prepared.emplace(sql, std::move(prepared));
+    }
+    return std::move(results[commands - 1]);
+}
+
+void CPgConnection::TakeError(const CPgResult& result) {
+    m_strError = result.GetErrorMessage();
+    if (m_strError.empty()) {
+        m_strError = PQerrorMessage(m_pConn);
+        TrimNewlines(m_strError);
     }
 }
 
-bool CPgConnection::Execute(const char* sql) {
-    if (!EnsureOpen()) {
+bool CPgConnection::EndTransaction(const char* sql, bool commit) {
+    if (!m_strBegin.empty()) {
+        // Nothing was sent: there is nothing to end.
+        m_strBegin.clear();
+        return true;
+    }
+    const bool open = EnsureOpen();
+    const std::string lost = std::move(m_strLost);
+    m_strLost.clear();
+    if (!open) {
         return false;
     }
+    if (!lost.empty()) {
+        // The session has no transaction: there is nothing to end.
+        if (commit) {
+            m_strError = lost + "; nothing was committed";
+            return false;
+        }
+        return true;
+    }
     CPgResult result(PQexec(m_pConn, sql));
+    NoteTransaction(true);
     if (!result.Ok()) {
-        TakeError();
+        TakeError(result);
+        return false;
+    }
+    return true;
+}
+
+bool CPgConnection::Execute(const char* sql) {
+    const Control control = ControlOf(sql);
+    if (control == Control::kCommit || control == Control::kRollback) {
+        return EndTransaction(sql, control == Control::kCommit);
+    }
+    if (control == Control::kBegin && !m_strBegin.empty()) {
+        // The server would only warn that a transaction is open.
+        return true;
+    }
+    if (!EnsureOpen() || RefusedAfterLoss()) {
+        return false;
+    }
+    if (control == Control::kBegin && PQtransactionStatus(m_pConn) == PQTRANS_IDLE) {
+        m_strBegin = sql;
+        return true;
+    }
+    std::string text;
+    if (!m_strBegin.empty()) {
+        // The text may hold several statements, which the pipeline's protocol refuses; a
+        // simple query takes them all in one round trip.
+        text = m_strBegin + ";\n" + sql;
+        m_strBegin.clear();
+        m_bInTransaction = true;
+        sql = text.c_str();
+    }
+    CPgResult result(PQexec(m_pConn, sql));
+    NoteTransaction(false);
+    if (!result.Ok()) {
+        TakeError(result);
+        if (!text.empty()) {
+            NoteBeginFailed(m_strError);
+        }
         return false;
     }
     return true;

@@ -2,12 +2,14 @@
 // Parameters and columns travel as text; a connection that broke is opened again before
 // the next statement. A statement with parameters is prepared once per connection (a named
 // statement of the session) and run by its name after that, which spares the server its
-// parsing and planning at every use.
+// parsing and planning at every use. A BEGIN waits for the transaction's first statement and
+// goes to the server in the same round trip (libpq's pipeline mode).
 #ifndef ATSMS_SMSD_POSTGRES_H
 #define ATSMS_SMSD_POSTGRES_H
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -39,6 +41,8 @@ public:
     std::int64_t GetInt(int row, int column) const;
     // The SQLSTATE of a failure ("23505"), empty when there is none.
     std::string GetErrorCode() const;
+    // The failure's message as the server or libpq wrote it, empty when there is none.
+    std::string GetErrorMessage() const;
 
 private:
     pg_result* m_pResult = nullptr;
@@ -61,7 +65,12 @@ public:
     // Texts beyond this many are sent whole at each use: the service's statements are far
     // fewer, so only text built from values would come this far.
     static constexpr std::size_t kMaxPrepared = 256;
-    // Statements without parameters or rows.
+    // Statements without parameters or rows. A BEGIN outside a transaction is held and sent
+    // with the next statement, whose result then tells whether it failed; a COMMIT or
+    // ROLLBACK while it is held sends nothing. When the connection broke inside a
+    // transaction, or the held BEGIN failed, the statements that follow fail until the
+    // transaction's COMMIT (which fails) or ROLLBACK: they would otherwise run outside any
+    // transaction.
     bool Execute(const char* sql);
     const std::string& GetLastError() const { return m_strError; }
     // The connection's socket, to wait on for notifications (LISTEN); -1 when not open.
@@ -75,6 +84,9 @@ public:
     void SetOnReconnect(std::function<void()> onReconnect) {
         m_onReconnect = std::move(onReconnect);
     }
+    // The protocol's messages, as libpq writes them, go to file (nullptr: no more); for
+    // seeing what a session sends.
+    void SetTrace(std::FILE* file);
 
 private:
     bool EnsureOpen();
@@ -82,7 +94,16 @@ private:
     // again allows and the session lost it).
     CPgResult RunPrepared(const char* sql, const std::vector<const char*>& values,
                           bool again = true);
-    void TakeError();
+    // Runs sql as RunPrepared does, after the held BEGIN, in one pipeline.
+    CPgResult RunAfterBegin(const char* sql, const std::vector<const char*>& values);
+    bool EndTransaction(const char* sql, bool commit);
+    // Fails (with the reason) while a transaction lost with its connection has not ended.
+    bool RefusedAfterLoss();
+    // Whether the session is inside a transaction, from the status after an exchange.
+    void NoteTransaction(bool ended);
+    // After an exchange that carried the held BEGIN failed with error.
+    void NoteBeginFailed(const std::string& error);
+    void TakeError(const CPgResult& result);
 
     struct Prepared {
         std::string name;
@@ -93,6 +114,16 @@ private:
     std::string m_strError;
     std::unordered_map<std::string, Prepared> m_prepared;
     int m_nPrepared = 0;
+    // The BEGIN not sent yet, empty when there is none.
+    std::string m_strBegin;
+    // Whether the session was inside a transaction at its last exchange.
+    bool m_bInTransaction = false;
+    // Why the caller's transaction is not the session's (its connection broke, its BEGIN
+    // failed) until it ends, empty when it is.
+    std::string m_strLost;
+    // Whether the session must be opened again although libpq sees it open (its pipeline
+    // could not be left).
+    bool m_bBroken = false;
 };
 
 // A transaction that rolls back unless committed.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "PostgresDatabase.h"
 
@@ -150,6 +153,161 @@ TEST(Postgres, AStatementTheSessionLostIsPreparedAgain) {
     const CPgResult wider = db.Query(all, {"1"});
     ASSERT_TRUE(wider.Ok()) << db.GetLastError();
     EXPECT_EQ(wider.Columns(), 2);
+}
+
+// The exchanges that a trace holds: each ends with the server ready for the next query.
+int RoundTrips(std::FILE* trace) {
+    std::fflush(trace);
+    std::rewind(trace);
+    int count = 0;
+    char line[4096];
+    while (std::fgets(line, sizeof line, trace) != nullptr) {
+        count += std::string(line).find("\tReadyForQuery\t") != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+// A step of a transaction: a statement (Execute without parameters, Query with them), or
+// "end" for the session's backend ended by another connection.
+struct Step {
+    const char* sql;
+    std::vector<std::string> params;
+    // Empty when it succeeds, else a part of the failure's text ("?" for any).
+    const char* failure = "";
+    bool execute = false;
+};
+
+Step Exec(const char* sql, const char* failure = "") {
+    return Step{sql, {}, failure, true};
+}
+
+Step Insert(int n, const char* failure = "") {
+    return Step{"INSERT INTO t VALUES ($1)", {std::to_string(n)}, failure, false};
+}
+
+TEST(Postgres, ABeginGoesWithTheTransactionsFirstStatement) {
+    test::PostgresDatabase database;
+    ATSMS_NEED_POSTGRES(database);
+    const Step end{"end", {}, "", true};
+    const char* refused = "statements are refused until the transaction ends";
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<int> rows;
+        // Of the steps (a statement new to the session outside a transaction is prepared in a
+        // round trip of its own); -1 where the session is opened again among them.
+        int roundTrips;
+    };
+    const std::vector<Case> cases = {
+        {"a statement then COMMIT", {Exec("BEGIN"), Insert(1), Exec("COMMIT")}, {1}, 2},
+        {"a statement then ROLLBACK", {Exec("BEGIN"), Insert(1), Exec("ROLLBACK")}, {}, 2},
+        {"BEGIN then COMMIT or ROLLBACK alone",
+         {Exec("BEGIN"), Exec("COMMIT"), Exec("BEGIN"), Exec("ROLLBACK")},
+         {},
+         0},
+        {"a known statement, one sent whole and several statements after the BEGIN",
+         {Step{"INSERT INTO t SELECT $1::int + 100", {"1"}}, Exec("BEGIN"),
+          Step{"INSERT INTO t SELECT $1::int + 100", {"2", "3"}, "bind message supplies 2"},
+          Exec("ROLLBACK"), Exec("BEGIN"), Step{"INSERT INTO t SELECT $1::int + 100", {"2"}},
+          Exec("INSERT INTO t VALUES (3); INSERT INTO t VALUES (4)"), Exec("COMMIT")},
+         {3, 4, 101, 102},
+         7},
+        {"a failing statement aborts the transaction until ROLLBACK",
+         {Exec("BEGIN"), Insert(1), Insert(1, "duplicate key"), Insert(2, "is aborted"),
+          Exec("ROLLBACK"), Insert(3)},
+         {3},
+         5},
+        {"a statement that cannot be prepared after the BEGIN",
+         {Exec("BEGIN"), Step{"INSERT INTO nowhere VALUES ($1)", {"1"}, "does not exist"},
+          Insert(2, "is aborted"), Exec("ROLLBACK"), Insert(3)},
+         {3},
+         5},
+        {"a BEGIN that fails fails its statement and those until the transaction ends",
+         {Exec("BEGIN ISOLATION LEVEL SOMETIMES"), Insert(1, "syntax error"), Insert(2, refused),
+          Exec("COMMIT", "did not begin"), Insert(3)},
+         {3},
+         3},
+        {"a BEGIN inside a transaction is sent",
+         {Exec("BEGIN"), Insert(1), Exec("BEGIN"), Exec("COMMIT")},
+         {1},
+         3},
+        {"the connection ended while the BEGIN was held",
+         {Exec("BEGIN"), end, Insert(1, "?"), Insert(2, refused), Exec("COMMIT", "broke"),
+          Insert(3)},
+         {3},
+         -1},
+        {"the connection ended inside the transaction",
+         {Exec("BEGIN"), Insert(1), end, Insert(2, "?"), Insert(3, refused),
+          Exec("INSERT INTO t VALUES (4)", refused), Exec("COMMIT", "nothing was committed"),
+          Insert(5)},
+         {5},
+         -1},
+        {"ROLLBACK after the connection ended",
+         {Exec("BEGIN"), Insert(1), end, Insert(2, "?"), Exec("ROLLBACK"), Insert(3)},
+         {3},
+         -1},
+    };
+    CPgConnection other;
+    ASSERT_TRUE(other.Open(database.Url())) << other.GetLastError();
+    ASSERT_TRUE(other.Execute("CREATE TABLE t(n INTEGER PRIMARY KEY)"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(other.Execute("DELETE FROM t"));
+        CPgConnection db;
+        ASSERT_TRUE(db.Open(database.Url())) << db.GetLastError();
+        // What a session holds is taken again on the new one, outside the transaction.
+        int reconnects = 0;
+        db.SetOnReconnect([&db, &reconnects] {
+            ++reconnects;
+            EXPECT_TRUE(db.Query("SELECT set_config('atsms.again', $1, false)", {"yes"}).Ok())
+                << db.GetLastError();
+        });
+        const std::string pid = db.Query("SELECT pg_backend_pid()").GetText(0, 0);
+        std::FILE* trace = std::tmpfile();
+        ASSERT_NE(trace, nullptr);
+        db.SetTrace(trace);
+        int ended = 0;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE("step " + std::to_string(i) + ": " + step.sql);
+            if (std::string(step.sql) == "end") {
+                ASSERT_TRUE(other.Query("SELECT pg_terminate_backend($1, 10000)", {pid}).Ok())
+                    << other.GetLastError();
+                ++ended;
+                continue;
+            }
+            const bool ok =
+                step.execute ? db.Execute(step.sql) : db.Query(step.sql, step.params).Ok();
+            if (*step.failure == '\0') {
+                EXPECT_TRUE(ok) << db.GetLastError();
+            } else {
+                EXPECT_FALSE(ok);
+                if (*step.failure != '?') {
+                    EXPECT_NE(db.GetLastError().find(step.failure), std::string::npos)
+                        << db.GetLastError();
+                } else {
+                    EXPECT_FALSE(db.GetLastError().empty());
+                }
+            }
+        }
+        db.SetTrace(nullptr);
+        if (c.roundTrips >= 0) {
+            EXPECT_EQ(RoundTrips(trace), c.roundTrips);
+        }
+        std::fclose(trace);
+        EXPECT_EQ(reconnects, ended);
+        // The session knows the statements it prepared, and only those.
+        const CPgResult prepared = db.Query("SELECT COUNT(*) FROM pg_prepared_statements");
+        EXPECT_EQ(prepared.GetInt(0, 0), static_cast<std::int64_t>(db.GetPreparedCount()));
+        EXPECT_EQ(db.Query("SELECT current_setting('atsms.again', true)").GetText(0, 0),
+                  ended > 0 ? "yes" : "");
+        const CPgResult rows = other.Query("SELECT n FROM t ORDER BY n");
+        std::vector<int> found;
+        for (int row = 0; row < rows.Rows(); ++row) {
+            found.push_back(static_cast<int>(rows.GetInt(row, 0)));
+        }
+        EXPECT_EQ(found, c.rows);
+    }
 }
 
 TEST(Postgres, AServerThatIsNotThereIsAnError) {
