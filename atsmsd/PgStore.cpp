@@ -193,8 +193,8 @@ bool HoldClaimToken(CPgConnection& db, std::int64_t& token) {
         .Ok();
 }
 
-CSqlRows RowsOf(CPgConnection& db, const std::string& sql, const std::vector<SqlParam>& params) {
-    // Parameters travel as text; the server gives them the types of their columns.
+// Parameters travel as text; the server gives them the types of their columns.
+std::vector<std::string> TextsOf(const std::vector<SqlParam>& params) {
     std::vector<std::string> texts;
     texts.reserve(params.size());
     for (const SqlParam& param : params) {
@@ -204,7 +204,11 @@ CSqlRows RowsOf(CPgConnection& db, const std::string& sql, const std::vector<Sql
             texts.push_back(std::get<std::string>(param));
         }
     }
-    const CPgResult result = db.Query(sql.c_str(), texts);
+    return texts;
+}
+
+CSqlRows RowsOf(CPgConnection& db, const std::string& sql, const std::vector<SqlParam>& params) {
+    const CPgResult result = db.Query(sql.c_str(), TextsOf(params));
     CSqlRows rows;
     rows.SetOk(result.Ok());
     rows.SetChanged(result.Changed());
@@ -242,6 +246,9 @@ public:
     }
     bool Execute(const std::string& sql) override {
         return EnsureOpen() && m_db.Execute(sql.c_str());
+    }
+    bool QueryDeferred(const std::string& sql, const std::vector<SqlParam>& params) override {
+        return EnsureOpen() && m_db.QueryDeferred(sql.c_str(), TextsOf(params));
     }
     std::string GetLastError() const override { return m_db.GetLastError(); }
     void SetLastError(const std::string& error) override { m_db.SetLastError(error); }
@@ -361,6 +368,10 @@ CSqlRows CPgStore::Query(const std::string& sql, const std::vector<SqlParam>& pa
 
 bool CPgStore::Execute(const std::string& sql) {
     return m_db.Execute(sql.c_str());
+}
+
+bool CPgStore::QueryDeferred(const std::string& sql, const std::vector<SqlParam>& params) {
+    return m_db.QueryDeferred(sql.c_str(), TextsOf(params));
 }
 
 std::string CPgStore::ConnectionError() const {

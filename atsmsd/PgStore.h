@@ -61,6 +61,7 @@ public:
 protected:
     CSqlRows Query(const std::string& sql, const std::vector<SqlParam>& params) override;
     bool Execute(const std::string& sql) override;
+    bool QueryDeferred(const std::string& sql, const std::vector<SqlParam>& params) override;
     std::string ConnectionError() const override;
     void SetError(const std::string& error) override;
     CSqlSession& CallerSession() const override;

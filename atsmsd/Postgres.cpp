@@ -163,6 +163,7 @@ bool CPgConnection::Open(const std::string& url) {
     }
     m_prepared.clear();
     m_strBegin.clear();
+    m_held.clear();
     m_bInTransaction = false;
     m_strLost.clear();
     m_bBroken = false;
@@ -218,8 +219,12 @@ bool CPgConnection::EnsureOpen() {
         // A new session has none of the old one's prepared statements, nor its transaction.
         m_prepared.clear();
         m_bBroken = false;
-        if (std::exchange(m_bInTransaction, false) && m_strLost.empty()) {
-            m_strLost = "the connection to the database broke inside the transaction";
+        if (std::exchange(m_bInTransaction, false)) {
+            // What is held belonged to the lost transaction.
+            m_held.clear();
+            if (m_strLost.empty()) {
+                m_strLost = "the connection to the database broke inside the transaction";
+            }
         }
         PQreset(m_pConn);
         if (PQstatus(m_pConn) != CONNECTION_OK) {
@@ -229,13 +234,14 @@ bool CPgConnection::EnsureOpen() {
         }
         if (m_onReconnect) {
             // The hook's statements are the session's own, outside the caller's transaction; a
-            // BEGIN still held goes to the new session with the caller's next statement.
-            std::string begin = std::move(m_strBegin);
-            m_strBegin.clear();
-            std::string lost = std::move(m_strLost);
-            m_strLost.clear();
+            // BEGIN still held goes to the new session with the caller's next statement, and
+            // so do the statements held with it (none of the transaction was sent yet).
+            std::string begin = std::exchange(m_strBegin, std::string());
+            std::vector<Held> held = std::exchange(m_held, std::vector<Held>());
+            std::string lost = std::exchange(m_strLost, std::string());
             m_onReconnect();
             m_strBegin = std::move(begin);
+            m_held = std::move(held);
             m_strLost = std::move(lost);
         }
     }
@@ -285,7 +291,8 @@ CPgResult CPgConnection::Query(const char* sql, const std::vector<std::string>& 
     for (const std::string& param : params) {
         values.push_back(param.c_str());
     }
-    CPgResult result = m_strBegin.empty() ? RunPrepared(sql, values) : RunAfterBegin(sql, values);
+    CPgResult result = m_strBegin.empty() && m_held.empty() ? RunPrepared(sql, values)
+                                                            : RunPipeline(sql, values, true);
     NoteTransaction(false);
     if (!result.Ok()) {
         TakeError(result);
@@ -329,40 +336,94 @@ CPgResult CPgConnection::RunPrepared(const char* sql, const std::vector<const ch
     return RunPrepared(sql, values, false);
 }
 
-CPgResult CPgConnection::RunAfterBegin(const char* sql, const std::vector<const char*>& values) {
-    const std::string begin = std::move(m_strBegin);
-    m_strBegin.clear();
-    const int count = static_cast<int>(values.size());
-    auto found = m_prepared.find(sql);
-    const bool known = found != m_prepared.end() && found->second.params == count;
-    const bool whole = !known && (found != m_prepared.end() || m_prepared.size() >= kMaxPrepared);
-    Prepared prepared;
-    if (known) {
-        prepared = found->second;
-    } else if (!whole) {
-        // The server infers the parameters' types, as for a statement sent whole.
-        prepared = Prepared{"atsmsd_" + std::to_string(++m_nPrepared), count};
+CPgResult CPgConnection::RunPipeline(const char* sql, const std::vector<const char*>& values,
+                                     bool prepare) {
+    const std::string begin = std::exchange(m_strBegin, std::string());
+    const std::vector<Held> held = std::exchange(m_held, std::vector<Held>());
+    enum class How { kKnown, kNew, kWhole };
+    struct Statement {
+        const char* sql;
+        std::vector<const char*> values;
+        Prepared prepared;
+        How how;
+    };
+    std::vector<Statement> statements;
+    statements.reserve(held.size() + 1);
+    // Those prepared by this pipeline: a text that comes twice is prepared once.
+    std::unordered_map<std::string, Prepared> fresh;
+    const auto add = [&](const char* text, std::vector<const char*> params, bool named) {
+        const int count = static_cast<int>(params.size());
+        Statement statement{text, std::move(params), Prepared(), How::kWhole};
+        const auto known = m_prepared.find(text);
+        const auto made = fresh.find(text);
+        if (named && known != m_prepared.end() && known->second.params == count) {
+            statement.prepared = known->second;
+            statement.how = How::kKnown;
+        } else if (named && made != fresh.end() && made->second.params == count) {
+            statement.prepared = made->second;
+            statement.how = How::kKnown;
+        } else if (named && known == m_prepared.end() && made == fresh.end() &&
+                   m_prepared.size() + fresh.size() < kMaxPrepared) {
+            // The server infers the parameters' types, as for a statement sent whole.
+            statement.prepared = Prepared{"atsmsd_" + std::to_string(++m_nPrepared), count};
+            statement.how = How::kNew;
+            fresh.emplace(text, statement.prepared);
+        }
+        statements.push_back(std::move(statement));
+    };
+    for (const Held& statement : held) {
+        std::vector<const char*> params;
+        params.reserve(statement.params.size());
+        for (const std::string& param : statement.params) {
+            params.push_back(param.c_str());
+        }
+        add(statement.sql.c_str(), std::move(params), true);
+    }
+    if (sql != nullptr) {
+        add(sql, values, prepare);
     }
     if (PQenterPipelineMode(m_pConn) == 0) {
         TakeError(CPgResult());
-        NoteBeginFailed(m_strError);
+        if (!begin.empty()) {
+            NoteBeginFailed(m_strError);
+        }
         return CPgResult();
     }
     // From here the caller's transaction is the session's (or is lost with it).
     m_bInTransaction = true;
-    bool sent =
-        PQsendQueryParams(m_pConn, begin.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-    std::size_t commands = sent ? 1 : 0;
-    if (sent && !known && !whole) {
-        sent = PQsendPrepare(m_pConn, prepared.name.c_str(), sql, count, nullptr) == 1;
-        commands += sent ? 1 : 0;
+    // What each result answers: the BEGIN (statement -1), or a statement's preparation or run.
+    struct Command {
+        int statement;
+        bool prepare;
+    };
+    std::vector<Command> commands;
+    bool sent = true;
+    const auto send = [&commands, &sent](Command command, int queued) {
+        sent = queued == 1;
+        if (sent) {
+            commands.push_back(command);
+        }
+    };
+    if (!begin.empty()) {
+        send(Command{-1, false},
+             PQsendQueryParams(m_pConn, begin.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
     }
-    if (sent) {
-        sent = (whole ? PQsendQueryParams(m_pConn, sql, count, nullptr, values.data(), nullptr,
-                                          nullptr, 0)
-                      : PQsendQueryPrepared(m_pConn, prepared.name.c_str(), count, values.data(),
-                                            nullptr, nullptr, 0)) == 1;
-        commands += sent ? 1 : 0;
+    for (std::size_t i = 0; sent && i < statements.size(); ++i) {
+        const Statement& statement = statements[i];
+        const int count = static_cast<int>(statement.values.size());
+        const int index = static_cast<int>(i);
+        if (statement.how == How::kNew) {
+            send(Command{index, true}, PQsendPrepare(m_pConn, statement.prepared.name.c_str(),
+                                                     statement.sql, count, nullptr));
+        }
+        if (sent) {
+            send(Command{index, false},
+                 statement.how == How::kWhole
+                     ? PQsendQueryParams(m_pConn, statement.sql, count, nullptr,
+                                         statement.values.data(), nullptr, nullptr, 0)
+                     : PQsendQueryPrepared(m_pConn, statement.prepared.name.c_str(), count,
+                                           statement.values.data(), nullptr, nullptr, 0));
+        }
     }
     const std::string sendError = sent ? "" : PQerrorMessage(m_pConn);
     // What was queued is answered up to the sync; after a break libpq answers no more.
@@ -386,7 +447,7 @@ CPgResult CPgConnection::RunAfterBegin(const char* sql, const std::vector<const 
         m_bBroken = true;
     }
     // The first command that failed tells why; the pipeline skipped those after it.
-    for (std::size_t i = 0; i < commands; ++i) {
+    for (std::size_t i = 0; i < commands.size(); ++i) {
         if (i >= results.size()) {
             m_strError = sendError.empty() ? PQerrorMessage(m_pConn) : sendError;
             TrimNewlines(m_strError);
@@ -395,51 +456,79 @@ CPgResult CPgConnection::RunAfterBegin(const char* sql, const std::vector<const 
             }
             return CPgResult();
         }
-        if (!results[i].Ok()) {
-            if (i == 0) {
-                NoteBeginFailed(results[i].GetErrorMessage());
+        const Command& command = commands[i];
+        if (results[i].Ok()) {
+            if (command.prepare) {
+                const Statement& statement =
+                    statements[static_cast<std::size_t>(command.statement)];
+                m_prepared.emplace(statement.sql, statement.prepared);
             }
+            continue;
+        }
+        if (command.statement < 0) {
+            NoteBeginFailed(results[i].GetErrorMessage());
+        } else if (!command.prepare) {
             // A statement the session lost is prepared again at its next use: the failure
             // aborted the transaction.
+            const Statement& statement = statements[static_cast<std::size_t>(command.statement)];
             const std::string code = results[i].GetErrorCode();
-            if (known && i + 1 == commands && (code == "26000" || code == "0A000")) {
+            const auto found = m_prepared.find(statement.sql);
+            if ((code == "26000" || code == "0A000") && found != m_prepared.end() &&
+                found->second.name == statement.prepared.name) {
                 m_prepared.erase(found);
             }
-            return std::move(results[i]);
         }
+        return std::move(results[i]);
     }
-    if (!sent) {
-        m_strError = sendError;
+    if (!sent || commands.empty()) {
+        m_strError = sent ? "nothing was sent" : sendError;
         TrimNewlines(m_strError);
-        if (commands == 0) {
+        if (commands.empty() && !begin.empty()) {
             NoteBeginFailed(m_strError);
         }
         return CPgResult();
     }
-    if (!known && !whole) {
-        m_prepared.emplace(sql, std::move(prepared));
+    return std::move(results[commands.size() - 1]);
+}
+
+bool CPgConnection::QueryDeferred(const char* sql, const std::vector<std::string>& params) {
+    if (!EnsureOpen() || RefusedAfterLoss()) {
+        return false;
     }
-    return std::move(results[commands - 1]);
+    const bool inside = !m_strBegin.empty() || PQtransactionStatus(m_pConn) != PQTRANS_IDLE;
+    if (!inside || m_held.size() >= kMaxHeld) {
+        // Outside a transaction nothing follows that would report its failure.
+        return Query(sql, params).Ok();
+    }
+    m_held.push_back(Held{sql, params});
+    return true;
 }
 
 void CPgConnection::TakeError(const CPgResult& result) {
-    m_strError = result.GetErrorMessage();
-    if (m_strError.empty()) {
-        m_strError = PQerrorMessage(m_pConn);
-        TrimNewlines(m_strError);
+    std::string error = result.GetErrorMessage();
+    if (error.empty()) {
+        error = PQerrorMessage(m_pConn);
+        TrimNewlines(error);
+    }
+    // A pipeline that got no answer said why already.
+    if (!error.empty()) {
+        m_strError = std::move(error);
     }
 }
 
 bool CPgConnection::EndTransaction(const char* sql, bool commit) {
-    if (!m_strBegin.empty()) {
+    if (!m_strBegin.empty() && (!commit || m_held.empty())) {
         // Nothing was sent: there is nothing to end.
         m_strBegin.clear();
+        m_held.clear();
         return true;
     }
     const bool open = EnsureOpen();
     const std::string lost = std::move(m_strLost);
     m_strLost.clear();
     if (!open) {
+        m_strBegin.clear();
+        m_held.clear();
         return false;
     }
     if (!lost.empty()) {
@@ -450,13 +539,34 @@ bool CPgConnection::EndTransaction(const char* sql, bool commit) {
         }
         return true;
     }
-    CPgResult result(PQexec(m_pConn, sql));
-    NoteTransaction(true);
-    if (!result.Ok()) {
-        TakeError(result);
-        return false;
+    if (!commit || (m_held.empty() && m_strBegin.empty())) {
+        m_held.clear();
+        CPgResult result(PQexec(m_pConn, sql));
+        NoteTransaction(true);
+        if (!result.Ok()) {
+            TakeError(result);
+            return false;
+        }
+        return true;
     }
-    return true;
+    // The held statements go with the COMMIT.
+    const CPgResult result = RunPipeline(sql, {}, false);
+    NoteTransaction(true);
+    // The transaction ends here, whether its BEGIN failed or not.
+    m_strLost.clear();
+    if (result.Ok()) {
+        return true;
+    }
+    TakeError(result);
+    if (m_bInTransaction) {
+        // A held statement failed and the pipeline skipped the COMMIT: the transaction ends
+        // as that of a failed COMMIT does, with nothing committed.
+        const std::string error = m_strError;
+        const CPgResult rolledBack(PQexec(m_pConn, "ROLLBACK"));
+        NoteTransaction(true);
+        m_strError = error + "; nothing was committed";
+    }
+    return false;
 }
 
 bool CPgConnection::Execute(const char* sql) {
@@ -474,6 +584,16 @@ bool CPgConnection::Execute(const char* sql) {
     if (control == Control::kBegin && PQtransactionStatus(m_pConn) == PQTRANS_IDLE) {
         m_strBegin = sql;
         return true;
+    }
+    if (!m_held.empty()) {
+        // The text may hold several statements, which a pipeline refuses: what is held goes
+        // first.
+        const CPgResult held = RunPipeline(nullptr, {}, false);
+        NoteTransaction(false);
+        if (!held.Ok()) {
+            TakeError(held);
+            return false;
+        }
     }
     std::string text;
     if (!m_strBegin.empty()) {

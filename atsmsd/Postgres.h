@@ -3,7 +3,8 @@
 // the next statement. A statement with parameters is prepared once per connection (a named
 // statement of the session) and run by its name after that, which spares the server its
 // parsing and planning at every use. A BEGIN waits for the transaction's first statement and
-// goes to the server in the same round trip (libpq's pipeline mode).
+// goes to the server in the same round trip (libpq's pipeline mode); so do statements whose
+// rows nobody reads (QueryDeferred), which go with the transaction's next statement or COMMIT.
 #ifndef ATSMS_SMSD_POSTGRES_H
 #define ATSMS_SMSD_POSTGRES_H
 
@@ -60,6 +61,14 @@ public:
     // One statement with $1, $2, ... filled from params; a failure leaves its text in
     // GetLastError().
     CPgResult Query(const char* sql, const std::vector<std::string>& params = {});
+    // A statement whose rows are not read: inside a transaction it is held and sent with the
+    // next statement, or the COMMIT, in one round trip; outside one it runs at once. True
+    // when it is held or ran. A held statement that fails fails the exchange that carried it
+    // (with its own error text), which leaves the transaction aborted; a COMMIT that carried
+    // it commits nothing and ends the transaction. A ROLLBACK drops what is held.
+    bool QueryDeferred(const char* sql, const std::vector<std::string>& params = {});
+    // Statements held at most: the next one goes with what is held.
+    static constexpr std::size_t kMaxHeld = 64;
     // The statements prepared on this session.
     std::size_t GetPreparedCount() const { return m_prepared.size(); }
     // Texts beyond this many are sent whole at each use: the service's statements are far
@@ -94,8 +103,10 @@ private:
     // again allows and the session lost it).
     CPgResult RunPrepared(const char* sql, const std::vector<const char*>& values,
                           bool again = true);
-    // Runs sql as RunPrepared does, after the held BEGIN, in one pipeline.
-    CPgResult RunAfterBegin(const char* sql, const std::vector<const char*>& values);
+    // Sends the held BEGIN and statements, then sql (nullptr: none) as RunPrepared does, or
+    // whole (prepare false), in one pipeline: the result of the first that failed, else sql's
+    // (else the last held one's).
+    CPgResult RunPipeline(const char* sql, const std::vector<const char*>& values, bool prepare);
     bool EndTransaction(const char* sql, bool commit);
     // Fails (with the reason) while a transaction lost with its connection has not ended.
     bool RefusedAfterLoss();
@@ -116,6 +127,12 @@ private:
     int m_nPrepared = 0;
     // The BEGIN not sent yet, empty when there is none.
     std::string m_strBegin;
+    // The deferred statements not sent yet, in their order.
+    struct Held {
+        std::string sql;
+        std::vector<std::string> params;
+    };
+    std::vector<Held> m_held;
     // Whether the session was inside a transaction at its last exchange.
     bool m_bInTransaction = false;
     // Why the caller's transaction is not the session's (its connection broke, its BEGIN

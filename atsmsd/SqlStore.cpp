@@ -1087,10 +1087,10 @@ std::optional<Message> CSqlStore::TakeFor(CSqlSession& session, const Candidate&
                 m_dialect.claimLock + ") RETURNING " + kMessageColumns,
             {modem, m_strInstance, candidate.id});
     if (rows.Rows() != 1 ||
-        !Run(session,
-             "INSERT INTO sends(message_id, instance, modem, sent_at) VALUES($1, $2, $3, $4)",
-             {candidate.id, m_strInstance, modem, now})
-             .Ok()) {
+        !RunDeferred(
+            session,
+            "INSERT INTO sends(message_id, instance, modem, sent_at) VALUES($1, $2, $3, $4)",
+            {candidate.id, m_strInstance, modem, now})) {
         return std::nullopt;
     }
     std::vector<Message> messages = ReadMessages(session, rows);
@@ -1143,14 +1143,13 @@ bool CSqlStore::LeaveSendingLocked(CSqlSession& session, std::int64_t id, Messag
     const std::string modem = rows.GetText(0, 0);
     const std::string instance = rows.GetText(0, 1);
     for (std::size_t i = 0; i < references.size(); ++i) {
-        if (!Run(session,
-                 "INSERT INTO message_parts(message_id, part, instance, modem, reference) "
-                 "VALUES($1, $2, $3, $4, $5) ON CONFLICT (message_id, part) DO UPDATE SET "
-                 "instance = excluded.instance, modem = excluded.modem, reference = "
-                 "excluded.reference, status = -1, final = false, reported_at = 0",
-                 {id, static_cast<std::int64_t>(i + 1), instance, modem,
-                  std::int64_t{references[i]}})
-                 .Ok()) {
+        if (!RunDeferred(session,
+                         "INSERT INTO message_parts(message_id, part, instance, modem, reference) "
+                         "VALUES($1, $2, $3, $4, $5) ON CONFLICT (message_id, part) DO UPDATE SET "
+                         "instance = excluded.instance, modem = excluded.modem, reference = "
+                         "excluded.reference, status = -1, final = false, reported_at = 0",
+                         {id, static_cast<std::int64_t>(i + 1), instance, modem,
+                          std::int64_t{references[i]}})) {
             return false;
         }
     }

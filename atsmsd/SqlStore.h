@@ -84,6 +84,12 @@ public:
     // held.
     virtual CSqlRows Query(const std::string& sql, const std::vector<SqlParam>& params) = 0;
     virtual bool Execute(const std::string& sql) = 0;
+    // A statement whose rows nobody reads: inside a transaction the session may hold it and
+    // send it with its next statement or COMMIT, which then fail where it failed. True when
+    // it is held or ran; by default it runs at once.
+    virtual bool QueryDeferred(const std::string& sql, const std::vector<SqlParam>& params) {
+        return Query(sql, params).Ok();
+    }
     virtual std::string GetLastError() const = 0;
     virtual void SetLastError(const std::string& error) = 0;
 
@@ -165,6 +171,10 @@ protected:
     // without (transactions), and the text of the last failure.
     virtual CSqlRows Query(const std::string& sql, const std::vector<SqlParam>& params) = 0;
     virtual bool Execute(const std::string& sql) = 0;
+    // As CSqlSession's.
+    virtual bool QueryDeferred(const std::string& sql, const std::vector<SqlParam>& params) {
+        return Query(sql, params).Ok();
+    }
     virtual std::string ConnectionError() const = 0;
     virtual void SetError(const std::string& error) = 0;
 
@@ -183,6 +193,9 @@ private:
             return m_store.Query(sql, params);
         }
         bool Execute(const std::string& sql) override { return m_store.Execute(sql); }
+        bool QueryDeferred(const std::string& sql, const std::vector<SqlParam>& params) override {
+            return m_store.QueryDeferred(sql, params);
+        }
         std::string GetLastError() const override { return m_store.ConnectionError(); }
         void SetLastError(const std::string& error) override { m_store.SetError(error); }
 
@@ -230,6 +243,11 @@ private:
     static CSqlRows Run(CSqlSession& session, const std::string& sql,
                         const std::vector<SqlParam>& params = {}) {
         return session.Query(sql, params);
+    }
+    // A statement whose rows are not read (see CSqlSession::QueryDeferred).
+    static bool RunDeferred(CSqlSession& session, const std::string& sql,
+                            const std::vector<SqlParam>& params) {
+        return session.QueryDeferred(sql, params);
     }
     bool Begin(CSqlSession& session);
     bool Commit(CSqlSession& session);

@@ -167,6 +167,70 @@ TEST_F(PgStoreTest, EndsOfASendAndTheQueueAgain) {
     EXPECT_TRUE(m_west->ClaimNextMessage("m", kNow + 500));
 }
 
+// The rows that a claim and a record write without reading them go to the server with the
+// transaction's next statement or COMMIT: where the server refuses one, the claim or the
+// record fails whole and says why, on the first connection and on a leased one alike, and the
+// connection goes on.
+TEST_F(PgStoreTest, ARowTheServerRefusesFailsItsClaimOrRecordWhole) {
+    CPgConnection admin;
+    ASSERT_TRUE(admin.Open(m_database.Url())) << admin.GetLastError();
+    ASSERT_TRUE(admin.Execute(
+        "ALTER TABLE sends ADD CONSTRAINT no_refused_modem CHECK (modem <> 'refused'); "
+        "ALTER TABLE message_parts ADD CONSTRAINT no_reference_99 CHECK (reference <> 99)"))
+        << admin.GetLastError();
+    const auto rowsOf = [&admin](const char* table, std::int64_t id) {
+        return admin
+            .Query(
+                (std::string("SELECT COUNT(*) FROM ") + table + " WHERE message_id = $1").c_str(),
+                {std::to_string(id)})
+            .GetInt(0, 0);
+    };
+    const struct {
+        const char* name;
+        // Whether the write is on a message that "m" claimed.
+        bool claimed;
+        bool (*refused)(CPgStore&, std::int64_t);
+        const char* constraint;
+        MessageState state;
+    } cases[] = {
+        {"a claim's send", false,
+         [](CPgStore& s, std::int64_t) { return s.ClaimNextMessage("refused", kNow).has_value(); },
+         "no_refused_modem", MessageState::Queued},
+        {"a sent message's parts", true,
+         [](CPgStore& s, std::int64_t id) {
+             return s.MarkSent(id, {5, 99, 7}, true, kNow);
+         },
+         "no_reference_99", MessageState::Sending},
+        {"a part of a send of unknown outcome", true,
+         [](CPgStore& s, std::int64_t id) { return s.MarkUnknown(id, "cut", {99}, true, kNow); },
+         "no_reference_99", MessageState::Sending},
+    };
+    for (const bool leased : {false, true}) {
+        const CStoreLease lease = leased ? m_east->LeaseConnection() : CStoreLease();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (leased ? ", on a leased connection" : ""));
+            const std::int64_t id = m_east->AddMessage(Request("+491710000001"), kNow);
+            ASSERT_GT(id, 0) << m_east->GetLastError();
+            if (c.claimed) {
+                ASSERT_TRUE(m_east->ClaimNextMessage("m", kNow)) << m_east->GetLastError();
+            }
+            EXPECT_FALSE(c.refused(*m_east, id));
+            EXPECT_NE(m_east->GetLastError().find(c.constraint), std::string::npos)
+                << m_east->GetLastError();
+            EXPECT_EQ(StateOf(id), c.state);
+            EXPECT_EQ(rowsOf("sends", id), c.claimed ? 1 : 0);
+            EXPECT_EQ(rowsOf("message_parts", id), 0);
+            if (!c.claimed) {
+                ASSERT_TRUE(m_east->ClaimNextMessage("m", kNow)) << m_east->GetLastError();
+            }
+            ASSERT_TRUE(m_east->MarkSent(id, {5, 6}, true, kNow)) << m_east->GetLastError();
+            EXPECT_EQ(StateOf(id), MessageState::Sent);
+            EXPECT_EQ(rowsOf("sends", id), 1);
+            EXPECT_EQ(rowsOf("message_parts", id), 2);
+        }
+    }
+}
+
 TEST_F(PgStoreTest, ConcurrentClaimsTakeEachMessageOnce) {
     constexpr int kMessages = 40;
     for (int i = 0; i < kMessages; ++i) {

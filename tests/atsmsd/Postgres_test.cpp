@@ -167,14 +167,17 @@ int RoundTrips(std::FILE* trace) {
     return count;
 }
 
-// A step of a transaction: a statement (Execute without parameters, Query with them), or
-// "end" for the session's backend ended by another connection.
+// A step of a transaction: a statement (Execute without parameters, Query with them, or
+// QueryDeferred), or "end" for the session's backend ended by another connection.
 struct Step {
     const char* sql;
     std::vector<std::string> params;
     // Empty when it succeeds, else a part of the failure's text ("?" for any).
     const char* failure = "";
     bool execute = false;
+    bool deferred = false;
+    // The first row's first column that a Query returns, when not nullptr.
+    const char* first = nullptr;
 };
 
 Step Exec(const char* sql, const char* failure = "") {
@@ -185,19 +188,103 @@ Step Insert(int n, const char* failure = "") {
     return Step{"INSERT INTO t VALUES ($1)", {std::to_string(n)}, failure, false};
 }
 
+Step Defer(int n, const char* failure = "") {
+    return Step{"INSERT INTO t VALUES ($1)", {std::to_string(n)}, failure, false, true};
+}
+
+// A transaction's steps, the rows of t after them, and the round trips they took.
+struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<int> rows;
+    // Of the steps (a statement new to the session outside a transaction is prepared in a
+    // round trip of its own); -1 where the session is opened again among them.
+    int roundTrips;
+};
+
+const Step kEnd{"end", {}, "", true};
+const char* const kRefused = "statements are refused until the transaction ends";
+
+// Each case on a session of its own, traced, with a reconnect hook that takes a setting again.
+void RunCases(const test::PostgresDatabase& database, const std::vector<Case>& cases) {
+    CPgConnection other;
+    ASSERT_TRUE(other.Open(database.Url())) << other.GetLastError();
+    ASSERT_TRUE(other.Execute("CREATE TABLE t(n INTEGER PRIMARY KEY)"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(other.Execute("DELETE FROM t"));
+        CPgConnection db;
+        ASSERT_TRUE(db.Open(database.Url())) << db.GetLastError();
+        // What a session holds is taken again on the new one, outside the transaction.
+        int reconnects = 0;
+        db.SetOnReconnect([&db, &reconnects] {
+            ++reconnects;
+            EXPECT_TRUE(db.Query("SELECT set_config('atsms.again', $1, false)", {"yes"}).Ok())
+                << db.GetLastError();
+        });
+        const std::string pid = db.Query("SELECT pg_backend_pid()").GetText(0, 0);
+        std::FILE* trace = std::tmpfile();
+        ASSERT_NE(trace, nullptr);
+        db.SetTrace(trace);
+        int ended = 0;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE("step " + std::to_string(i) + ": " + step.sql);
+            if (std::string(step.sql) == "end") {
+                ASSERT_TRUE(other.Query("SELECT pg_terminate_backend($1, 10000)", {pid}).Ok())
+                    << other.GetLastError();
+                ++ended;
+                continue;
+            }
+            bool ok = false;
+            if (step.execute) {
+                ok = db.Execute(step.sql);
+            } else if (step.deferred) {
+                ok = db.QueryDeferred(step.sql, step.params);
+            } else {
+                const CPgResult result = db.Query(step.sql, step.params);
+                ok = result.Ok();
+                if (ok && step.first != nullptr) {
+                    EXPECT_EQ(result.GetText(0, 0), step.first);
+                }
+            }
+            if (*step.failure == '\0') {
+                EXPECT_TRUE(ok) << db.GetLastError();
+            } else {
+                EXPECT_FALSE(ok);
+                if (*step.failure != '?') {
+                    EXPECT_NE(db.GetLastError().find(step.failure), std::string::npos)
+                        << db.GetLastError();
+                } else {
+                    EXPECT_FALSE(db.GetLastError().empty());
+                }
+            }
+        }
+        db.SetTrace(nullptr);
+        if (c.roundTrips >= 0) {
+            EXPECT_EQ(RoundTrips(trace), c.roundTrips);
+        }
+        std::fclose(trace);
+        EXPECT_EQ(reconnects, ended);
+        // The session knows the statements it prepared, and only those.
+        const CPgResult prepared = db.Query("SELECT COUNT(*) FROM pg_prepared_statements");
+        EXPECT_EQ(prepared.GetInt(0, 0), static_cast<std::int64_t>(db.GetPreparedCount()));
+        EXPECT_EQ(db.Query("SELECT current_setting('atsms.again', true)").GetText(0, 0),
+                  ended > 0 ? "yes" : "");
+        const CPgResult rows = other.Query("SELECT n FROM t ORDER BY n");
+        std::vector<int> found;
+        for (int row = 0; row < rows.Rows(); ++row) {
+            found.push_back(static_cast<int>(rows.GetInt(row, 0)));
+        }
+        EXPECT_EQ(found, c.rows);
+    }
+}
+
 TEST(Postgres, ABeginGoesWithTheTransactionsFirstStatement) {
     test::PostgresDatabase database;
     ATSMS_NEED_POSTGRES(database);
-    const Step end{"end", {}, "", true};
-    const char* refused = "statements are refused until the transaction ends";
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;
-        std::vector<int> rows;
-        // Of the steps (a statement new to the session outside a transaction is prepared in a
-        // round trip of its own); -1 where the session is opened again among them.
-        int roundTrips;
-    };
+    const Step& end = kEnd;
+    const char* refused = kRefused;
     const std::vector<Case> cases = {
         {"a statement then COMMIT", {Exec("BEGIN"), Insert(1), Exec("COMMIT")}, {1}, 2},
         {"a statement then ROLLBACK", {Exec("BEGIN"), Insert(1), Exec("ROLLBACK")}, {}, 2},
@@ -247,67 +334,77 @@ TEST(Postgres, ABeginGoesWithTheTransactionsFirstStatement) {
          {3},
          -1},
     };
-    CPgConnection other;
-    ASSERT_TRUE(other.Open(database.Url())) << other.GetLastError();
-    ASSERT_TRUE(other.Execute("CREATE TABLE t(n INTEGER PRIMARY KEY)"));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(other.Execute("DELETE FROM t"));
-        CPgConnection db;
-        ASSERT_TRUE(db.Open(database.Url())) << db.GetLastError();
-        // What a session holds is taken again on the new one, outside the transaction.
-        int reconnects = 0;
-        db.SetOnReconnect([&db, &reconnects] {
-            ++reconnects;
-            EXPECT_TRUE(db.Query("SELECT set_config('atsms.again', $1, false)", {"yes"}).Ok())
-                << db.GetLastError();
-        });
-        const std::string pid = db.Query("SELECT pg_backend_pid()").GetText(0, 0);
-        std::FILE* trace = std::tmpfile();
-        ASSERT_NE(trace, nullptr);
-        db.SetTrace(trace);
-        int ended = 0;
-        for (std::size_t i = 0; i < c.steps.size(); ++i) {
-            const Step& step = c.steps[i];
-            SCOPED_TRACE("step " + std::to_string(i) + ": " + step.sql);
-            if (std::string(step.sql) == "end") {
-                ASSERT_TRUE(other.Query("SELECT pg_terminate_backend($1, 10000)", {pid}).Ok())
-                    << other.GetLastError();
-                ++ended;
-                continue;
-            }
-            const bool ok =
-                step.execute ? db.Execute(step.sql) : db.Query(step.sql, step.params).Ok();
-            if (*step.failure == '\0') {
-                EXPECT_TRUE(ok) << db.GetLastError();
-            } else {
-                EXPECT_FALSE(ok);
-                if (*step.failure != '?') {
-                    EXPECT_NE(db.GetLastError().find(step.failure), std::string::npos)
-                        << db.GetLastError();
-                } else {
-                    EXPECT_FALSE(db.GetLastError().empty());
-                }
-            }
-        }
-        db.SetTrace(nullptr);
-        if (c.roundTrips >= 0) {
-            EXPECT_EQ(RoundTrips(trace), c.roundTrips);
-        }
-        std::fclose(trace);
-        EXPECT_EQ(reconnects, ended);
-        // The session knows the statements it prepared, and only those.
-        const CPgResult prepared = db.Query("SELECT COUNT(*) FROM pg_prepared_statements");
-        EXPECT_EQ(prepared.GetInt(0, 0), static_cast<std::int64_t>(db.GetPreparedCount()));
-        EXPECT_EQ(db.Query("SELECT current_setting('atsms.again', true)").GetText(0, 0),
-                  ended > 0 ? "yes" : "");
-        const CPgResult rows = other.Query("SELECT n FROM t ORDER BY n");
-        std::vector<int> found;
-        for (int row = 0; row < rows.Rows(); ++row) {
-            found.push_back(static_cast<int>(rows.GetInt(row, 0)));
-        }
-        EXPECT_EQ(found, c.rows);
-    }
+    RunCases(database, cases);
+}
+
+TEST(Postgres, ADeferredStatementGoesWithTheNextOneAndItsFailureIsNeverLost) {
+    test::PostgresDatabase database;
+    ATSMS_NEED_POSTGRES(database);
+    const Step count1{"SELECT COUNT(*) FROM t WHERE n = $1", {"1"}, "", false, false, "1"};
+    const char* several = "INSERT INTO t VALUES (3); INSERT INTO t VALUES (4)";
+    const std::vector<Case> cases = {
+        {"deferred statements go with the COMMIT",
+         {Exec("BEGIN"), Insert(1), Defer(2), Defer(3), Exec("COMMIT")},
+         {1, 2, 3},
+         2},
+        {"a transaction of deferred statements new to the session, prepared once",
+         {Exec("BEGIN"), Defer(1), Defer(2), Exec("COMMIT")},
+         {1, 2},
+         1},
+        {"a statement after a deferred one sees its row",
+         {Exec("BEGIN"), Defer(1), count1, Exec("COMMIT")},
+         {1},
+         2},
+        {"a deferred statement that fails fails the COMMIT, which commits nothing",
+         {Exec("BEGIN"), Insert(1), Defer(2), Defer(1), Defer(3), Exec("COMMIT", "duplicate key"),
+          Exec("ROLLBACK"), Insert(4)},
+         {4},
+         5},
+        {"after such a COMMIT the session is outside any transaction",
+         {Exec("BEGIN"), Defer(1), Defer(1), Exec("COMMIT", "duplicate key"), Insert(5)},
+         {5},
+         3},
+        {"a deferred statement that fails fails the next statement",
+         {Exec("BEGIN"), Insert(1), Defer(1), Insert(2, "duplicate key"), Insert(3, "is aborted"),
+          Exec("ROLLBACK"), Insert(4)},
+         {4},
+         5},
+        {"what is held goes before a text of several statements",
+         {Exec("BEGIN"), Insert(1), Defer(2), Exec(several), Exec("COMMIT")},
+         {1, 2, 3, 4},
+         4},
+        {"and fails it where it failed",
+         {Exec("BEGIN"), Insert(1), Defer(1), Exec(several, "duplicate key"), Exec("ROLLBACK")},
+         {},
+         3},
+        {"ROLLBACK drops what is held",
+         {Exec("BEGIN"), Insert(1), Defer(2), Exec("ROLLBACK"), Exec("BEGIN"), Defer(3),
+          Exec("ROLLBACK")},
+         {},
+         2},
+        {"outside a transaction a deferred statement runs at once",
+         {Defer(1), Defer(1, "duplicate key")},
+         {1},
+         3},
+        {"the connection ended with a deferred statement held",
+         {Exec("BEGIN"), Insert(1), Defer(2), kEnd, Exec("COMMIT", "?"), Insert(3)},
+         {3},
+         -1},
+        {"the connection ended before the statement after a deferred one",
+         {Exec("BEGIN"), Insert(1), Defer(2), kEnd, Insert(3, "?"), Defer(4, kRefused),
+          Exec("COMMIT", "nothing was committed"), Insert(5)},
+         {5},
+         -1},
+        {"the connection ended while the BEGIN and a deferred statement were held",
+         {Exec("BEGIN"), kEnd, Defer(1), Exec("COMMIT", "?"), Insert(2)},
+         {2},
+         -1},
+        {"a transaction not sent yet goes whole to the session opened again",
+         {kEnd, Insert(1, "?"), Exec("BEGIN"), Defer(2), Exec("COMMIT")},
+         {2},
+         -1},
+    };
+    RunCases(database, cases);
 }
 
 TEST(Postgres, AServerThatIsNotThereIsAnError) {
