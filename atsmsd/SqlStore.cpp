@@ -698,6 +698,29 @@ std::optional<MessageTally> CSqlStore::CountMessages() {
 }
 
 std::optional<std::int64_t> CSqlStore::GetNextDueAt(const std::string& modem) {
+    std::vector<Route> routes;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        routes = m_plan.routes;
+    }
+    std::vector<SqlParam> params = {modem, m_strInstance};
+    // Not a message the routes give to other modems only: their worker would otherwise look
+    // again every little while for what it may never take. The longest prefix decides (the
+    // first written among equals), as in the claim.
+    std::string routed;
+    if (!modem.empty() && !routes.empty()) {
+        std::stable_sort(routes.begin(), routes.end(), [](const Route& a, const Route& b) {
+            return a.prefix.size() > b.prefix.size();
+        });
+        routed = " AND (requested_modem <> '' OR CASE";
+        for (const Route& route : routes) {
+            params.emplace_back(route.prefix);
+            routed += " WHEN substr(recipient, 1, " + std::to_string(route.prefix.size()) +
+                      ") = $" + std::to_string(params.size()) + " THEN " +
+                      (Contains(route.modems, modem) ? "1" : "0");
+        }
+        routed += " ELSE 1 END = 1)";
+    }
     CCall call(*this);
     CSqlSession& session = call.Session();
     // A message that failed on one modem is due at once for the others.
@@ -705,8 +728,10 @@ std::optional<std::int64_t> CSqlStore::GetNextDueAt(const std::string& modem) {
         Run(session,
             "SELECT COUNT(*), MIN(CASE WHEN failed_modem <> '' AND failed_modem <> $1 THEN 0 ELSE "
             "next_attempt_at END), MIN(expires_at) FILTER (WHERE expires_at > 0) FROM messages "
-            "WHERE state = 'queued' AND ($1 = '' OR requested_modem = '' OR requested_modem = $1)",
-            {modem});
+            "WHERE state = 'queued' AND ($1 = '' OR requested_modem = '' OR (requested_modem = $1 "
+            "AND origin = $2))" +
+                routed,
+            params);
     if (rows.Rows() != 1 || rows.GetInt(0, 0) == 0) {
         return std::nullopt;
     }

@@ -278,8 +278,8 @@ public:
     // The earliest time after which a queued message may be claimed (its next attempt, its
     // send_at, a limit's opening) or expires; nothing while none is queued. A worker may
     // sleep until then unless woken by a new message. With a modem, only what that modem may
-    // take: not a message asked of another modem, and one that failed on it at its next
-    // attempt (for any other modem at once).
+    // take: not a message asked of another modem or one the routes give to others only, and
+    // one that failed on it at its next attempt (for any other modem at once).
     virtual std::optional<std::int64_t> GetNextDueAt(const std::string& modem) = 0;
     virtual std::optional<Message> GetMessage(std::int64_t id) = 0;
     // The counts of the messages by state (for the metrics); nothing on a failure.

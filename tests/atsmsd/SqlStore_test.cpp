@@ -580,10 +580,19 @@ TEST_P(SqlStoreTest, RoutesByTheLongestPrefixAsWritten) {
     ASSERT_TRUE(claimed);
     EXPECT_EQ(claimed->id, national);
     EXPECT_FALSE(store().ClaimNextMessage("a", kNow));
+    // Nor is a woken for what it may never take.
+    EXPECT_FALSE(store().GetNextDueAt("a"));
     claimed = store().ClaimNextMessage("b", kNow);
     ASSERT_TRUE(claimed);
     EXPECT_EQ(claimed->id, uk);
     EXPECT_FALSE(store().ClaimNextMessage("b", kNow));
+    EXPECT_FALSE(store().GetNextDueAt("b"));  // London's is c's alone
+    EXPECT_TRUE(store().GetNextDueAt("c"));
+    // A message's own modem goes before the routes.
+    OutgoingRequest asked = Request("+442071234567");
+    asked.modem = "a";
+    store().AddMessage(asked, kNow);
+    EXPECT_TRUE(store().GetNextDueAt("a"));
     claimed = store().ClaimNextMessage("c", kNow);
     ASSERT_TRUE(claimed);
     EXPECT_EQ(claimed->id, london);
