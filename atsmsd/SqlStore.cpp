@@ -109,6 +109,11 @@ bool Contains(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+bool HasLimits(const ModemLimits& limits) {
+    return limits.minIntervalMs > 0 || limits.maxPerHour > 0 || limits.maxPerDay > 0 ||
+           limits.maxPerMonth > 0;
+}
+
 }  // namespace
 
 bool CSqlRows::IsNull(int row, int column) const {
@@ -448,33 +453,34 @@ std::optional<ModemCounts> CSqlStore::CountSends(CSqlSession& session, const std
 }
 
 std::optional<ModemCounts> CSqlStore::TalliedCounts(CSqlSession& session, const std::string& modem,
-                                                    std::int64_t now) {
-    if (const std::optional<int> lastHour = m_sendTally.LastHour(modem, now)) {
-        ModemCounts counts;
-        counts.lastHour = *lastHour;
-        return counts;
-    }
-    // Another claim loading it meanwhile: this one counts in the database.
-    if (!m_sendTally.BeginLoad(modem)) {
+                                                    const ModemLimits& limits, std::int64_t now) {
+    if (HasLimits(limits)) {
         return std::nullopt;
     }
-    const CSqlRows rows = Run(session,
-                              "SELECT message_id, sent_at FROM sends WHERE instance = $1 AND "
-                              "modem = $2 AND sent_at > $3",
-                              {m_strInstance, modem, PeriodsAt(now).hourAgo});
-    if (!rows.Ok()) {
-        m_sendTally.AbandonLoad(modem);
-        return std::nullopt;
-    }
-    std::vector<TalliedSend> sends;
-    sends.reserve(static_cast<std::size_t>(rows.Rows()));
-    for (int row = 0; row < rows.Rows(); ++row) {
-        sends.push_back(TalliedSend{rows.GetInt(row, 0), rows.GetInt(row, 1)});
-    }
-    m_sendTally.Load(modem, sends, now);
-    const std::optional<int> lastHour = m_sendTally.LastHour(modem, now);
+    std::optional<int> lastHour = m_sendTally.LastHour(modem, now);
     if (!lastHour) {
-        return std::nullopt;
+        // Another claim loading it meanwhile: this one counts in the database.
+        if (!m_sendTally.BeginLoad(modem)) {
+            return std::nullopt;
+        }
+        const CSqlRows rows = Run(session,
+                                  "SELECT message_id, sent_at FROM sends WHERE instance = $1 AND "
+                                  "modem = $2 AND sent_at > $3",
+                                  {m_strInstance, modem, PeriodsAt(now).hourAgo});
+        if (!rows.Ok()) {
+            m_sendTally.AbandonLoad(modem);
+            return std::nullopt;
+        }
+        std::vector<TalliedSend> sends;
+        sends.reserve(static_cast<std::size_t>(rows.Rows()));
+        for (int row = 0; row < rows.Rows(); ++row) {
+            sends.push_back(TalliedSend{rows.GetInt(row, 0), rows.GetInt(row, 1)});
+        }
+        m_sendTally.Load(modem, sends, now);
+        lastHour = m_sendTally.LastHour(modem, now);
+        if (!lastHour) {
+            return std::nullopt;
+        }
     }
     ModemCounts counts;
     counts.lastHour = *lastHour;
@@ -910,20 +916,15 @@ std::optional<Message> CSqlStore::ClaimLocked(CSqlSession& session, const std::s
         auto found = counts.find(name);
         if (found == counts.end()) {
             const ModemLimits limits = LimitsOf(choice.plan, name);
-            const bool limited = limits.minIntervalMs > 0 || limits.maxPerHour > 0 ||
-                                 limits.maxPerDay > 0 || limits.maxPerMonth > 0;
-            if (alone && !limited) {
+            if (alone && !HasLimits(limits)) {
                 static const std::optional<ModemCounts> kUnlimited = ModemCounts();
                 return kUnlimited;
             }
-            std::optional<ModemCounts> tallied;
-            if (!limited) {
-                tallied = TalliedCounts(session, name, now);
+            std::optional<ModemCounts> sent = TalliedCounts(session, name, limits, now);
+            if (!sent) {
+                sent = CountSends(session, name, limits, now, true);
             }
-            found =
-                counts
-                    .emplace(name, tallied ? tallied : CountSends(session, name, limits, now, true))
-                    .first;
+            found = counts.emplace(name, sent).first;
         }
         return found->second;
     };
@@ -934,11 +935,8 @@ std::optional<Message> CSqlStore::ClaimLocked(CSqlSession& session, const std::s
             if (counts.count(name) != 0) {
                 continue;
             }
-            const ModemLimits limits = LimitsOf(choice.plan, name);
-            const bool limited = limits.minIntervalMs > 0 || limits.maxPerHour > 0 ||
-                                 limits.maxPerDay > 0 || limits.maxPerMonth > 0;
-            std::optional<ModemCounts> tallied;
-            if (!limited && (tallied = TalliedCounts(session, name, now))) {
+            if (std::optional<ModemCounts> tallied =
+                    TalliedCounts(session, name, LimitsOf(choice.plan, name), now)) {
                 counts.emplace(name, tallied);
             } else {
                 unread.push_back(name);
@@ -1236,23 +1234,28 @@ std::optional<Message> CSqlStore::MarkSentAndClaimNext(std::int64_t id,
     return recorded ? claimed : std::nullopt;
 }
 
-bool CSqlStore::ReleaseClaim(std::int64_t id) {
+bool CSqlStore::BackToQueue(std::int64_t id, const std::string& update,
+                            const std::vector<SqlParam>& params) {
     CCall call(*this);
     CSqlSession& session = call.Session();
     CTransaction transaction(*this, session);
-    if (!transaction.IsActive()) {
-        return false;
-    }
-    const CSqlRows rows = Run(
-        session, "UPDATE messages SET state = 'queued' WHERE id = $1 AND state = 'sending'", {id});
-    if (rows.Changed() != 1) {
+    if (!transaction.IsActive() || Run(session, update, params).Changed() != 1) {
         return false;
     }
     const CSqlRows sends = Run(session, kDeleteSend, {id});
+    // Another service's modem may take it at once.
     if (!sends.Ok() || !AnnounceQueued(session) || !transaction.Commit()) {
         return false;
     }
     Untally(DeletedSendsOf(sends, id));
+    return true;
+}
+
+bool CSqlStore::ReleaseClaim(std::int64_t id) {
+    if (!BackToQueue(id, "UPDATE messages SET state = 'queued' WHERE id = $1 AND state = 'sending'",
+                     {id})) {
+        return false;
+    }
     // Queued again, it may be taken again.
     Unreserve(id);
     LeftSending(id);
@@ -1275,27 +1278,11 @@ bool CSqlStore::Requeue(std::int64_t id, const std::string& error, std::int64_t 
     // Queued again, it may be taken again.
     Unreserve(id);
     LeftSending(id);
-    CCall call(*this);
-    CSqlSession& session = call.Session();
-    CTransaction transaction(*this, session);
-    if (!transaction.IsActive()) {
-        return false;
-    }
-    const CSqlRows rows =
-        Run(session,
-            "UPDATE messages SET state = 'queued', error = $1, next_attempt_at = $2, attempts = "
-            "attempts + 1, failed_modem = modem WHERE id = $3 AND state = 'sending'",
-            {error, nextAttemptAt, id});
-    if (rows.Changed() != 1) {
-        return false;
-    }
-    const CSqlRows sends = Run(session, kDeleteSend, {id});
-    // Another service's modem may take it at once.
-    if (!sends.Ok() || !AnnounceQueued(session) || !transaction.Commit()) {
-        return false;
-    }
-    Untally(DeletedSendsOf(sends, id));
-    return true;
+    return BackToQueue(id,
+                       "UPDATE messages SET state = 'queued', error = $1, next_attempt_at = $2, "
+                       "attempts = attempts + 1, failed_modem = modem WHERE id = $3 AND state = "
+                       "'sending'",
+                       {error, nextAttemptAt, id});
 }
 
 std::int64_t CSqlStore::ApplyStatusReport(const StatusReport& report, std::int64_t now) {

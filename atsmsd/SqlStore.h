@@ -283,9 +283,13 @@ private:
         CSqlSession& session, const std::vector<std::pair<std::string, ModemLimits>>& modems,
         std::int64_t now, bool forClaim);
     // The last hour's sends of a modem without limits from the tally (loaded at its first
-    // use); nullopt where the database must count them.
+    // use); nullopt where the database must count them (a modem with limits among them).
     std::optional<ModemCounts> TalliedCounts(CSqlSession& session, const std::string& modem,
-                                             std::int64_t now);
+                                             const ModemLimits& limits, std::int64_t now);
+    // A sending message queued again by update (which matches it only while sending): its
+    // send no longer counts, and the other services are told.
+    bool BackToQueue(std::int64_t id, const std::string& update,
+                     const std::vector<SqlParam>& params);
     // The rows of a message's sends that a statement deleted (DELETE ... RETURNING modem,
     // sent_at), taken from the tally once that is committed.
     static DeletedSends DeletedSendsOf(const CSqlRows& rows, std::int64_t id);
